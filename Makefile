@@ -1,0 +1,29 @@
+# The front door: `make test` and `make play`. Everything else is in scripts/.
+BUILD ?= build
+JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all setup build test play bench sanitize clean
+
+all: build
+
+setup:
+	@bash scripts/setup.sh
+
+build: setup
+	@bash scripts/build.sh $(BUILD)
+
+test: build
+	@bash scripts/test.sh $(BUILD)
+
+play: build
+	@bash scripts/play.sh $(BUILD)
+
+bench: setup
+	@bash scripts/bench.sh
+
+sanitize: setup
+	@bash scripts/build.sh build-san -DXYBOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	@bash scripts/test.sh build-san
+
+clean:
+	rm -rf $(BUILD) build-san build-bench

@@ -1,0 +1,104 @@
+// The door kit: everything a caller and the sysop see and type goes through
+// these operations. The kit starts itself on the first operation (reading
+// its configuration file and the BBS drop file then), keeps an 80 x 25
+// shadow screen that is the one truth of what is shown, sends the remote
+// line only what changed in the caller's emulation (ANSI, AVATAR or plain),
+// draws the local console from the shadow, and ends the door through
+// od_exit on every kind of end: quit, lost carrier, time-out, inactivity.
+// Nothing here knows the game.
+#pragma once
+
+#include <cstdarg>
+
+using od_hook = void (*)();
+
+enum {
+  OD_STATUS_ON = 0,
+  OD_STATUS_NONE = 8,  // od_set_statusline(8): no local status line
+};
+
+// Who typed the last key (od_control.last_input).
+enum { OD_INPUT_REMOTE = 0, OD_INPUT_LOCAL = 1 };
+
+struct od_control_block {
+  // Set by the program before the first operation.
+  char info_path[60] = "";        // drop-file directory
+  char user_name[36] = "";        // the caller's name (local mode: set by the program)
+  int node = 0;
+  bool force_local = false;       // local mode: the console is the only line
+  int inactivity = 0;             // seconds without a key before the door ends; 0 off
+  bool page_pausing = true;       // "Continue? [Y/n/=]" after each screenful of od_send_file
+  bool config_reader = false;     // read config_file at start
+  const char* config_file = "XYBOR.CFG";
+  char prog_name[40] = "";
+  const char* status_banner = nullptr;  // 79-character title of the local status line
+  od_hook before_exit = nullptr;  // run exactly once before the door ends
+  od_hook chat_hook = nullptr;    // replaces the kit's chat when set
+  char colour_names[12][33] = {};
+  char colour_delimiter = '`';
+  char colour_char = '@';
+
+  // Filled by the kit from the drop file and configuration.
+  char user_alias[36] = "";
+  char user_location[36] = "";
+  char sysop_name[40] = "";
+  char system_name[40] = "";
+  bool user_ansi = false;
+  bool user_avatar = false;
+  long baud = 0;                  // 0 local
+  int user_timelimit = 0;         // minutes left when the door started
+  char drop_file[16] = "";        // name of the drop file used; "" none
+
+  // Chat and shell (the sysop's split-screen chat replaces the kit's).
+  int last_input = OD_INPUT_REMOTE;
+  int chat_hot_key = 0;           // local key that starts a chat; 0 none
+  bool chat_active = false;       // the kit runs its own chat after chat_hook while set
+  od_hook before_shell_hook = nullptr;
+  od_hook after_shell_hook = nullptr;
+  const char* before_shell_message = nullptr;
+  const char* after_shell_message = nullptr;
+
+  // Settings of the program read from the configuration file.
+  int tester_count = 0;
+  char testers[16][36] = {};      // "Tester NAME" lines, in order; the first is the chief
+  bool remote_utf8 = false;       // "RemoteCharset UTF-8": send UTF-8 instead of CP437
+};
+
+extern od_control_block od_control;
+
+// Output. od_printf formats into a 512-byte buffer, then acts on colour codes.
+void od_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void od_disp_str(const char* text);
+void od_putch(int c);
+void od_repeat(char c, unsigned char times);
+void od_set_cursor(int row, int col);  // 1-based
+void od_clr_scr();
+void od_clr_line();                    // cursor to end of line
+void od_set_attrib(int attribute);     // foreground + 16 x background (+128 blink)
+void od_disp(const char* buffer, int size, bool local_echo);
+void od_disp_emu(const char* text, bool remote);  // ANSI/AVATAR codes, local screen follows
+bool od_send_file(const char* filename);
+bool od_draw_box(int left, int top, int right, int bottom);
+void* od_window_create(int left, int top, int right, int bottom, const char* title,
+                       int board_attrib, int title_attrib, int insides_attrib, int reserved);
+bool od_window_remove(void* window);
+bool od_scroll(int left, int top, int right, int bottom, int distance, unsigned flags);
+void od_set_statusline(int setting);
+
+// Input. Arrows, Home, End, Page Up and Page Down arrive as the keypad
+// digits 8 2 4 6 7 1 9 3; CR, LF and CR LF are one Enter ('\r').
+int od_get_key(bool wait);  // 0 when none waits and wait is false
+char od_get_answer(const char* allowed);
+void od_input_str(char* buffer, int max, unsigned char lo, unsigned char hi);
+void od_clear_keybuffer();
+
+// Housekeeping: carrier, time limits, sysop keys, status line.
+void od_kernel();
+void od_chat();
+// Ends the door: before_exit once, the log line, then exit(errorlevel).
+[[noreturn]] void od_exit(int errorlevel, bool hang_up);
+// The reading of the kit's clock is the host's; time left in seconds.
+int od_time_left();
+
+// One dated line in the door log (LogFileName, DOOR.LOG by default).
+void od_log_write(const char* text);

@@ -1,0 +1,153 @@
+// The table store's binding: the small C-style interface through which the
+// game reaches its shared xBase tables (FoxPro 2.x DBF, FPT memo and
+// structural CDX files).
+//
+// Promises:
+//  - d4open finds "players" as PLAYERS.DBF (names matched without regard to
+//    case) with its structural PLAYERS.CDX and, for memo tables, PLAYERS.FPT.
+//  - A changed record is written, with every tag brought up to date, before
+//    the table moves (d4top, d4go, d4skip, d4seek...) and at flush and close.
+//  - Locks are POSIX record locks at the FoxPro offsets; a refused lock is
+//    retried once a second, without limit when lock_attempts is WAIT4EVER.
+//  - Seeks answer 0 (found, on the match), 2 (not found, on the next higher
+//    key) or 3 (not found, at end of file). A character seek compares only as
+//    many characters as the text has.
+//  - Errors set code->error_code to a negative e4... value and, for opens,
+//    describe the file and the reason (e4text_last).
+// Nothing here knows the game.
+#pragma once
+
+#include <cstddef>
+
+struct DATA4;
+struct FIELD4;
+struct TAG4;
+struct CODE4_ENGINE;
+
+// Access modes for CODE4::access_mode.
+enum { OPEN4DENY_NONE = 0, OPEN4DENY_RW = 1 };
+// lock_attempts value: retry without limit.
+enum { WAIT4EVER = -1 };
+
+// Results and error codes.
+enum {
+  r4success = 0,
+  r4found = 0,
+  r4after = 2,
+  r4eof = 3,
+  r4bof = 4,
+  r4locked = 50,
+  e4open = -60,
+  e4create = -70,
+  e4read = -110,
+  e4write = -120,
+  e4data = -200,   // a damaged DBF or FPT
+  e4index = -300,  // a damaged CDX
+  e4field = -210,  // no such field
+  e4tag = -310,    // no such tag
+  e4lock = -50,
+  e4memory = -920,
+  e4parm = -930,
+};
+
+struct CODE4 {
+  int access_mode = OPEN4DENY_NONE;  // OPEN4DENY_RW: exclusive opening
+  int read_lock = 0;                 // lock records while reading them
+  int lock_attempts = WAIT4EVER;     // attempts before a lock fails, once a second
+  int read_only = 0;                 // open tables read-only
+  int error_code = 0;                // last error, negative; 0 none
+  int auto_open = 1;                 // open the structural CDX with the table
+  CODE4_ENGINE* engine = nullptr;    // owned by the table store
+};
+
+// Descriptions for d4create (tables and tags are made by tools and tests).
+struct FIELD4INFO {
+  const char* name;
+  char type;  // 'C', 'N', 'M'
+  int len;
+  int dec;
+};
+struct TAG4INFO {
+  const char* name;        // tag name, up to 10 characters
+  const char* expression;  // a field name
+  const char* filter;      // nullptr: every record
+  int unique;
+  int descending;
+};
+
+int d4init(CODE4* code);
+int d4init_undo(CODE4* code);
+// Ends the program (after printing the error on the console and in the
+// error hook) when code->error_code is negative; otherwise returns 0.
+int e4exit_test(CODE4* code);
+int e4set(CODE4* code, int new_code);  // returns the previous code
+const char* e4text(int error_code);
+const char* e4text_last(CODE4* code);  // the last error with file and reason
+// Called by e4exit_test with the full message before the program ends; the
+// door kit installs one that writes its log. Default: standard error.
+void e4set_exit_hook(void (*hook)(const char* message));
+
+DATA4* d4open(CODE4* code, const char* name);
+DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields,
+                const TAG4INFO* tags);  // arrays end with a null name
+int d4close(DATA4* data);
+int d4close_all(CODE4* code);
+const char* d4alias(DATA4* data);
+
+FIELD4* d4field(DATA4* data, const char* name);
+int d4num_fields(DATA4* data);
+FIELD4* d4field_j(DATA4* data, int j);  // 1-based
+TAG4* d4tag(DATA4* data, const char* name);
+TAG4* d4tag_next(DATA4* data, TAG4* tag);  // nullptr starts; nullptr ends
+void d4tag_select(DATA4* data, TAG4* tag);  // nullptr: record order
+TAG4* d4tag_selected(DATA4* data);
+
+int d4top(DATA4* data);
+int d4bottom(DATA4* data);
+int d4go(DATA4* data, long recno);
+int d4skip(DATA4* data, long n);
+int d4eof(DATA4* data);
+int d4bof(DATA4* data);
+long d4recno(DATA4* data);
+long d4reccount(DATA4* data);
+int d4deleted(DATA4* data);
+
+int d4seek(DATA4* data, const char* text);
+int d4seek_double(DATA4* data, double value);
+
+// Field access. f4str's buffer is shared and valid until the next call.
+char* f4str(FIELD4* field);
+void f4ncpy(FIELD4* field, char* buf, unsigned n);  // at most n-1, terminated
+int f4int(FIELD4* field);
+long f4long(FIELD4* field);
+double f4double(FIELD4* field);
+void f4assign(FIELD4* field, const char* text);  // cut or blank-padded
+void f4assign_int(FIELD4* field, int value);
+void f4assign_long(FIELD4* field, long value);
+void f4assign_double(FIELD4* field, double value);
+int f4memo_assign(FIELD4* field, const char* text);
+char* f4memo_str(FIELD4* field);
+const char* f4name(FIELD4* field);
+char f4type(FIELD4* field);
+int f4len(FIELD4* field);
+int f4decimals(FIELD4* field);
+
+int d4append_start(DATA4* data, int use_memo_entries);
+void d4blank(DATA4* data);
+int d4append(DATA4* data);
+void d4delete(DATA4* data);
+void d4recall(DATA4* data);
+int d4pack(DATA4* data);
+int d4reindex(DATA4* data);
+
+int d4flush(DATA4* data);
+int d4flush_data(DATA4* data);
+int d4unlock(DATA4* data);
+int d4refresh(DATA4* data);
+
+// Utilities.
+void u4ncpy(char* to, const char* from, unsigned n);  // at most n-1, terminated
+void c4trim_n(char* text, int n);                      // drop trailing blanks
+int c4atoi(const char* text, int len);
+long c4atol(const char* text, int len);
+int date4dow(const char* date_ccyymmdd);  // 1 Sunday ... 7 Saturday; 0 bad date
