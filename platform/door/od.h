@@ -58,9 +58,10 @@ struct od_control_block {
   const char* before_shell_message = nullptr;
   const char* after_shell_message = nullptr;
 
-  // Settings of the program read from the configuration file.
-  int tester_count = 0;
-  char testers[16][36] = {};      // "Tester NAME" lines, in order; the first is the chief
+  // Configuration. Keywords the kit does not know go to config_custom (the
+  // program's own settings); it returns false for a keyword nobody knows,
+  // which the kit reports with the line number.
+  bool (*config_custom)(const char* keyword, const char* value) = nullptr;
   bool remote_utf8 = false;       // "RemoteCharset UTF-8": send UTF-8 instead of CP437
 };
 
