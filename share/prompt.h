@@ -1,0 +1,15 @@
+// The standard prompts. Each clears its line from the given column before it
+// prints and again after the answer (anykey/anykey2 use row 23).
+#pragma once
+
+// "Ready to continue? Y or Enter": waits for Y, y or Enter.
+void yes(int row, int col);
+// "(Y)es or (N)o? (or Enter for Yes)": 0 for N or n, 1 for Y, y or Enter;
+// every other key is ignored.
+int yesorno(int row, int col);
+// "Continue? (Y)/N": 0 for N or n, 1 for any other key.
+int yes_no(int row, int col);
+// "Any Key..." at row 23, column 1, in white; anykey clears row 23 first,
+// anykey2 leaves what is already there. Row 23 is cleared afterwards.
+void anykey();
+void anykey2();

@@ -1,0 +1,13 @@
+// The tester list: caller names set by the sysop, one "Tester NAME" line per
+// tester in XYBOR.CFG, the first one the chief tester; empty by default.
+#pragma once
+
+// 2 when the kit's user_name is the first tester, 1 for any other tester, 0
+// when it is not in the list. Names compare exactly (case counts).
+int is_tester();
+// The kit's config_custom hook: takes "Tester" lines (the rest of the line is
+// the name, at most 35 characters) and answers false for other keywords.
+bool tester_config(const char* keyword, const char* value);
+void tester_add(const char* name);
+void tester_clear();
+int tester_count();
