@@ -1,0 +1,65 @@
+// The center: the agent's walled base of rooms between trips onto the zone
+// map. Its layout is layout 0 of the `mission` table, loaded once at
+// start-up and never changed; a letter key acts in the room the agent last
+// stepped into.
+#pragma once
+
+#include <cstdint>
+
+struct centercell {
+  char glyph[2];            // the character drawn
+  char room[2];             // room code: "0" lobby, blank corridor, "A".."J" rooms
+  std::int16_t foreground;  // colour of the glyph
+  std::int16_t background;  // always 0
+};
+
+enum { CENTER_CELLS = 480, CENTER_LENGTH = 30, CENTER_EXIT_COLUMN = 13 };
+extern centercell center[CENTER_CELLS];
+extern int centermax;
+// The column of the exit in the bottom wall of the map being walked (the
+// center's 13; the mission maps set their own). The movement code leaves
+// the center through it.
+extern int mcol;
+
+// The room code of the floor or door cell the agent last stepped on ("0" at
+// program start) and of the step before (blank at start; "?" after a door).
+extern char room_in[2];
+extern char prev_room_in[2];
+// The key handed to the action routine.
+extern int ccnum;
+// 1 after the agent lost a battle and was sent here; the set-up clears it.
+extern int battleover;
+
+// Operations: 1 load, 2 action for key `value`, 3 open the store, 4 the
+// equipment view from row `value`, 5 redraw, 6 set up and draw, 7 draw cell
+// m_num, 8 the store's header line at row `value`, 9 the keys owned, 10 the
+// shield refund, 12 the movement instructions at column `value`, 13 the
+// roaming lab, 14 the store renumbering. Any other number does nothing.
+void centercall(int operation, int value);
+
+// The step check of module 1 (m_num is the target cell): 1 the agent may
+// stand there, 0 not.
+int do_center();
+// 23 blanks at the cursor.
+void clearline();
+// The bank's "try again" notice.
+void tryagain();
+
+// The pieces behind the operations.
+void assigncenter();   // length 30, startrow 1, startcol 0, centermax 480, mcol 13
+void centerstruct();   // operation 1
+void centersetup();    // operation 6
+void redrawcenter();   // operation 5
+void printcenter();    // operation 7
+void centeraction();   // operation 2, with ccnum set
+void clearcenter();    // blanks the menu area (rows 1..16 from column 31)
+void centermenu();     // the menu of the room at (crow, ccol)
+void commandmenu();    // the lobby's command menu
+void movement(int col);  // text 162 in style 2 at row 9, column col
+// Clears the screen, shows a file of the game directory, waits, redraws.
+void showfile(const char* name);
+void whatnew();
+// The gallery: four pictures, one key each.
+void ansidraw();
+// Asks, then deletes the caller's agent and ends the door.
+void terminate();

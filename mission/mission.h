@@ -1,0 +1,23 @@
+// The `mission` table: the mission maps, the key quest, the lair and the
+// center's layout 0, one record per map cell, three character fields per
+// layout N: mitemN (glyph), mroom_idN (room), mitem_idN (item id). The table
+// is opened read-only for a load and closed again at once.
+#pragma once
+
+#include "platform/table/d4.h"
+
+extern DATA4* missiontable;
+// The fields of the layout being loaded.
+extern FIELD4 *d_mitem, *d_mroom_id, *d_mitem_id;
+
+// Opens `mission` read-only at the top (record order, no tag); a table
+// that cannot be opened ends the program through the table store's exit.
+void openmission();
+void closemission();
+// Binds d_mitem, d_mroom_id, d_mitem_id to the fields of layout `layout`.
+void assignlayout(int layout);
+
+// 5 openmission, 6 closemission. The mission screens' operations (1 redraw,
+// 2 load and draw, 3 draw a cell, 4 the phase clock) come with mission play.
+// Any other type does nothing.
+void missioncall(int type);
