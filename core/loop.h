@@ -41,5 +41,3 @@ void bottommenu();
 void help();
 // 1 when the agent may leave (pays the night in the center), 0 when not.
 int quitzap();
-// One trap game and its bonus.
-void hit_trap();

@@ -61,3 +61,11 @@ void lifeload();
 void resetbattle();
 // Beginner hints before each command while the rank is 5 or less.
 void NewAgent();
+// The hint NewAgent shows for a module, step count, battles left and game
+// mode; 0 for none.
+int hint_text(int module, int life, int moves, int battles, int game_mode);
+
+// The current record holds exactly the kit's user_name (trailing blanks aside).
+bool current_is_caller();
+// Fills playeralias and playername from the current record.
+void copy_login_names();

@@ -28,6 +28,11 @@ long clock_ticks();
 void random_seed(unsigned value);
 int random_next();
 
+// The real clock, for a scripted source that keeps part of it real.
+game_date clock_today_real();
+long clock_seconds_real();
+long clock_ticks_real();
+
 // Replace a source; nullptr restores the real one.
 void set_clock_source(const clock_source* source);
 void set_random_source(const random_source* source);

@@ -1,0 +1,87 @@
+// The agent between logins: life reload, the battle counter, looking up
+// other agents and the save at exit.
+#include <cstring>
+
+#include "core/loop.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "scores/status.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+#include "share/timing.h"
+#include "zone/grid.h"
+
+void lifeload() {
+  int capsules = f4int(p_lifecaps);
+  int missing = f4int(p_maxlife) - f4int(p_life);
+  if (capsules == 0 || missing == 0) {
+    talk(capsules == 0 ? 10 : 11, 21, 1);
+    anykey();
+    clearset(21, 1);
+    bottommenu();
+    return;
+  }
+  if (capsules >= missing) {
+    f4assign_int(p_lifecaps, capsules - missing);
+    f4assign_int(p_life, f4int(p_life) + missing);
+  } else {
+    f4assign_int(p_life, f4int(p_life) + capsules);
+    f4assign_int(p_lifecaps, 0);
+  }
+  score_life();
+}
+
+void resetbattle() {
+  randomize();
+  dobattle = 20 + randnum(25) + randnum(25);
+  movecounter = 0;
+  int module = f4int(p_module);
+  if (module == MODULE_CHALLENGE)
+    f4assign_int(p_challs, f4int(p_challs) - 1);
+  else if (module != MODULE_DOORBATTLE)
+    f4assign_int(p_battle, f4int(p_battle) - 1);
+}
+
+int lookagent() {
+  colormitem(14);
+  clearscreen(17);
+  talk(55, 17, 1);
+  od_set_cursor(17, 29);
+  od_repeat(static_cast<char>(176), 12);
+  od_set_cursor(17, 29);
+  colormitem(15);
+  char alias[13] = "";
+  od_input_str(alias, 12, ' ', 'z');
+  od_clr_line();
+  d4tag_select(players, p_aliastag);
+  d4top(players);
+  if (alias[0] != '\0' && d4seek(players, alias) == r4found) return 0;
+  talk(56, 17, 1);
+  seekplayer();
+  anykey();
+  return 1;
+}
+
+void save_player() {
+  if (players == nullptr || p_name == nullptr) return;
+  if (seekplayer() != r4found) return;
+  int module = f4int(p_module);
+  if (module == MODULE_ZONE) {
+    // The position is known only once a zone was set up in this run; an
+    // exit before that (during login) keeps the stored cell.
+    if (previouszone != 0 && length == ZONE_LENGTH) {
+      // An exit cell on the rim would put the agent through the door at
+      // once on the next call: store it one cell inward.
+      if ((crow == 2 || crow == 15) && ccol == 35) crow = crow == 2 ? 3 : 14;
+      if ((ccol == 2 || ccol == 53) && crow == 9) ccol = ccol == 2 ? 3 : 52;
+      assign_position();
+    }
+  } else if (module != MODULE_CENTER) {
+    f4assign_int(p_module, MODULE_ZONE);
+  }
+  f4assign_int(p_node, 0);
+  f4assign_long(p_phonenum, 0);
+  flushplayer();
+}

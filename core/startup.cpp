@@ -1,0 +1,146 @@
+// Start-up: the command line, the kit's control block, the tables kept open
+// for the run, the opening screen and the hand-over to the command loop.
+#include "core/startup.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "center/center.h"
+#include "core/code.h"
+#include "core/loop.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+#include "share/tester.h"
+#include "sysop/maint.h"
+#include "zone/zone.h"
+
+CODE4 code;
+int nodenum = 0;
+int editmode = 0;
+
+namespace {
+
+// 79 characters: the local status line's title.
+const char status_title[80] =
+    "Xybor - hunt Dr. Xybor through the hundred zones                               ";
+
+// The numeric value of the leading digits; 0 when there are none.
+int leading_number(const char* text) {
+  int value = 0;
+  for (const char* p = text; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > 32767) return 32767;
+  }
+  return value;
+}
+
+void copy_cut(char* to, const char* from, size_t limit) {
+  std::strncpy(to, from, limit);
+  to[limit] = '\0';
+}
+
+void table_error_to_log(const char* message) {
+  od_log_write(message);
+}
+
+}  // namespace
+
+void save_file() {
+  save_player();
+  d4close_all(&code);
+}
+
+void sysopchat() {
+  clearscreen(1);
+  od_chat();
+  redraw();
+}
+
+void startup_screen(int node) {
+  colormitem(14);
+  clearscreen(1);
+  od_control.page_pausing = false;
+  od_send_file("SPARKY.ANS");
+  readgamemode();
+  anykey2();
+  clearscreen(1);
+  lookupplayer(node);
+}
+
+int xybor_main(int argc, char** argv) {
+  colornames();
+  const int args = argc - 1;
+  const char* first = args >= 1 ? argv[1] : "";
+  if (args >= 2) {
+    nodenum = leading_number(argv[2]);
+    od_control.node = nodenum;
+  } else {
+    nodenum = od_control.node;
+  }
+  const bool local = strcasecmp(first, "local") == 0;
+  const bool sysop = strcasecmp(first, "sysop") == 0;
+  const bool maint = strcasecmp(first, "maint") == 0;
+  if (local) {
+    nodenum = 99;
+    copy_cut(od_control.user_name, args >= 2 ? argv[2] : "Sysop", 35);
+  } else if (!sysop && !maint) {
+    copy_cut(od_control.info_path, first, 59);
+  }
+  od_control.config_reader = true;
+  od_control.config_file = args == 3 ? argv[3] : "XYBOR.CFG";
+  od_control.config_custom = tester_config;
+  od_control.chat_hook = sysopchat;
+
+  setglyphs();
+  d4init(&code);
+  e4set_exit_hook(table_error_to_log);
+
+  if (maint) {
+    od_control.force_local = true;
+    od_set_statusline(OD_STATUS_NONE);
+    maintenance();
+    d4init_undo(&code);
+    return 0;
+  }
+
+  code.access_mode = OPEN4DENY_NONE;
+  code.read_lock = 0;
+  code.lock_attempts = WAIT4EVER;
+  code.read_only = 1;
+  opentalk();
+  // The phone table joins here, before the agents, once the node phone runs.
+  openplayer();
+
+  if (local || (sysop && args == 1)) {
+    od_control.force_local = true;
+    od_control.inactivity = 0;
+    od_set_statusline(OD_STATUS_NONE);
+  }
+  if (sysop && args == 1) {
+    editmode = 1;
+    clearscreen(1);
+    // The agent editor arrives with the sysop tools; until then the sysop
+    // form has nothing to run and ends the door.
+    od_exit(10, false);
+  }
+
+  od_control.before_exit = save_file;
+  colorback(0);
+  std::strcpy(od_control.prog_name, "Xybor");
+  od_control.status_banner = status_title;
+
+  startup_screen(nodenum);
+
+  clearscreen(1);
+  talk(191, 18, 1);
+  zonecall(1);
+  centercall(1, 0);
+  setmodule();
+  playgame();
+}
