@@ -14,6 +14,9 @@ extern FIELD4 *d_mitem, *d_mroom_id, *d_mitem_id;
 // that cannot be opened ends the program through the table store's exit.
 void openmission();
 void closemission();
+// The field prefix + layout ("mitem0", "mroom_id75", ...) of the open table;
+// a missing field ends the program through the table store's exit.
+FIELD4* missionfield(const char* prefix, int layout);
 // Binds d_mitem, d_mroom_id, d_mitem_id to the fields of layout `layout`.
 void assignlayout(int layout);
 

@@ -1,0 +1,68 @@
+// The menus of the center's rooms, shown from column 32 beside the map.
+#include "center/center.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "share/cells.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+
+namespace {
+
+constexpr int kMenuCol = 32;
+
+}  // namespace
+
+void clearline() { od_repeat(' ', 23); }
+
+void clearcenter() {
+  for (int row = 1; row <= 16; ++row) {
+    od_set_cursor(row, kMenuCol - 1);
+    clearline();
+  }
+  od_set_cursor(18, 1);
+}
+
+void movement(int col) { talk2(162, 9, col); }
+
+void commandmenu() {
+  colormitem(14);
+  talk2(159, 2, kMenuCol);
+  if (f4int(p_zapper) == 0 || f4long(p_waves) == 0) talk2(160, 6, kMenuCol);
+  talk2(161, 15, kMenuCol);
+  movement(kMenuCol);
+}
+
+void centermenu() {
+  colormitem(14);
+  m_num = gorec(crow, ccol, 1, CENTER_LENGTH, 0);
+  if (m_num < 0 || m_num >= centermax) return;
+  switch (center[m_num].room[0]) {
+    case '0': commandmenu(); break;
+    case 'A': talk2(149, 2, kMenuCol); break;
+    case 'B': talk2(150, 2, kMenuCol); break;  // the account lines come with the bank
+    case 'D':
+      talk2(153, 2, kMenuCol);
+      talk2(154, 13, kMenuCol);
+      break;
+    case 'E': talk2(151, 2, kMenuCol); break;
+    case 'F': talk2(157, 2, kMenuCol); break;
+    case 'G': talk2(156, 2, kMenuCol); break;
+    case 'H': talk2(155, 2, kMenuCol); break;
+    case 'I': talk2(158, 2, kMenuCol); break;
+    case 'J': talk2(152, 2, kMenuCol); break;
+    default: break;
+  }
+}
+
+void tryagain() {
+  od_set_cursor(11, kMenuCol);
+  clearline();
+  talk2(164, 12, kMenuCol);
+  anykey();
+  for (int row = 12; row <= 14; ++row) {
+    od_set_cursor(row, kMenuCol);
+    clearline();
+  }
+}

@@ -1,0 +1,201 @@
+// The listings over every agent in the order of the p_exper tag, sixteen to
+// a page. Other nodes update their own agents meanwhile; each row shows what
+// the table holds when it is read.
+#include "scores/rankings.h"
+
+#include <cstring>
+
+#include "core/loop.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+
+namespace {
+
+constexpr int kFirstRow = 5, kPerPage = 16;
+
+enum Listing { RANKS_ALIAS = 1, RANKS_NAME = 2, ROMANCE = 3, RADAR = 4 };
+
+void at(int row, int col) { od_set_cursor(row, col); }
+
+// A field of the current record as data: at most `width` characters,
+// trailing blanks removed.
+void put_field(FIELD4* field, int width) {
+  char text[64];
+  const unsigned size = static_cast<unsigned>(width + 1 < 64 ? width + 1 : 64);
+  u4ncpy(text, f4str(field), size);
+  c4trim_n(text, static_cast<int>(size));
+  od_disp_str(text);  // names are typed by callers: colour codes stay inert
+}
+
+bool is_caller() {
+  char name[37];
+  u4ncpy(name, f4str(p_name), sizeof name);
+  c4trim_n(name, sizeof name);
+  return std::strcmp(name, od_control.user_name) == 0;
+}
+
+void draw_page(Listing kind) {
+  colormitem(1);
+  clearscreen(1);
+  if (kind == ROMANCE) {
+    od_draw_box(4, 1, 45, 22);
+    colormitem(12);
+    at(2, 17);
+    od_printf("ROMANCE RATINGS");
+    at(4, 6);
+    od_printf("Node:");
+    at(4, 12);
+    od_printf("Agent:");
+    at(4, 32);
+    od_printf("Romance:");
+  } else if (kind == RADAR) {
+    od_draw_box(4, 1, 75, 22);
+    colormitem(3);
+    at(2, 28);
+    od_printf("ZONE RADAR TRACKER");
+    at(4, 6);
+    od_printf("Node:");
+    at(4, 12);
+    od_printf("Agent:");
+    at(4, 32);
+    od_printf("Rank:");
+    at(4, 41);
+    od_printf("Zone:");
+    at(4, 54);
+    od_printf("Location:");
+  } else {
+    od_draw_box(4, 1, 75, 22);
+    colormitem(14);
+    at(2, 28);
+    od_printf("AGENT RANKS");
+    at(3, 54);
+    od_printf("                High");
+    at(4, 6);
+    od_printf("Node:");
+    at(4, 12);
+    od_printf("Agent:");
+    at(4, 32);
+    od_printf("Rank:");
+    at(4, 41);
+    od_printf("Experience:");
+    at(4, 54);
+    od_printf("Missions/Tries  Trap");
+  }
+  colormitem(15);
+}
+
+void show_row(Listing kind, int row) {
+  const int node = f4int(p_node);
+  colormitem(node != 0 ? 14 : 15);  // yellow: playing now on that node
+  at(row, 7);
+  od_printf("%d", node);
+  const int sex = f4int(p_sex);
+  if (sex == 1) {
+    colormitem(9);
+    talk2(322, row, 10);
+  } else if (sex == 2) {
+    colormitem(12);
+    talk2(323, row, 10);
+  }
+  // The caller's own row stands out on the ranking screens, found by name.
+  colormitem(kind != RADAR && is_caller() ? 11 : 15);
+  at(row, 12);
+  switch (kind) {
+    case RANKS_NAME:
+      put_field(p_name, 36);
+      at(row, 1);
+      od_printf("%2d/%2d", f4int(p_month), f4int(p_day));
+      break;
+    case RADAR:
+      put_field(p_alias, 30);
+      break;
+    default:
+      put_field(p_alias, 12);
+      break;
+  }
+  switch (kind) {
+    case ROMANCE:
+      at(row, 31);
+      od_printf("%3d", f4int(p_romance));
+      break;
+    case RADAR:
+      at(row, 31);
+      od_printf("%3d", f4int(p_rank));
+      at(row, 41);
+      od_printf("%2d", f4int(p_zone));
+      at(row, 56);
+      od_printf("%s", module_label(f4int(p_module)));
+      break;
+    default:
+      at(row, 31);
+      od_printf("%3d", f4int(p_rank));
+      at(row, 41);
+      od_printf("%10ld", f4long(p_exper));
+      at(row, 58);
+      od_printf("%3d/%3d     %4ld", f4int(p_mission), f4int(p_tries), f4long(p_trapsc));
+      break;
+  }
+}
+
+// To the next record that is not marked deleted; false at the end.
+bool next_live() {
+  do {
+    d4skip(players, 1);
+    if (d4eof(players)) return false;
+  } while (d4deleted(players));
+  return true;
+}
+
+void listing(Listing kind) {
+  flushplayer();
+  d4tag_select(players, p_expertag);
+  d4top(players);
+  // A deleted agent stays in the table until the maintenance run packs it;
+  // it is never listed, not even first.
+  bool more = !d4eof(players) && (!d4deleted(players) || next_live());
+  for (;;) {
+    draw_page(kind);
+    for (int n = 0; more && n < kPerPage; ++n) {
+      show_row(kind, kFirstRow + n);
+      more = next_live();
+    }
+    if (!more) {
+      at(23, 1);
+      od_printf(kind == RADAR ? "Any Key..." : "`b w`Any Key...");
+      od_get_key(true);
+      break;
+    }
+    if (!yes_no(23, 1)) break;
+  }
+  seekplayer();
+  redraw();
+}
+
+}  // namespace
+
+const char* module_label(int module) {
+  switch (module) {
+    case 1: return "Center";
+    case 2: return "Zone";
+    case 3: return "Mission";
+    case 4: return "Battle";
+    case 5: return "Xybor's Droid";
+    case 6: return "Lab";
+    case 9: return "Key Quest";
+    case 10: return "Challenge";
+    default: return "";
+  }
+}
+
+void scores(int type) {
+  if (type == 1) listing(RANKS_ALIAS);
+  if (type == 2) listing(RANKS_NAME);
+  if (type == 3) listing(ROMANCE);
+}
+
+void scanner(int type) {
+  if (type == 1) listing(RADAR);
+}

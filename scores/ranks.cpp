@@ -1,0 +1,83 @@
+#include "scores/ranks.h"
+
+#include "core/loop.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "scores/status.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+
+long calcamt(long base_amount, long step, int level) {
+  if (level > 1) return base_amount + step * (level - 1);
+  return base_amount;
+}
+
+long rank_threshold(int rank) {
+  if (rank <= 1) return 2000;
+  // Wide arithmetic: a rank past 181 must not wrap to a threshold below
+  // the experience, which would promote without end.
+  return static_cast<long>(rank) * rank * 1000;
+}
+
+void rank_increase() {
+  for (;;) {
+    const int rank = f4int(p_rank);
+    if (f4long(p_exper) < rank_threshold(rank)) return;
+    f4assign_int(p_rank, rank + 1);
+    if (f4int(p_maxlife) <= 997) f4assign_int(p_maxlife, f4int(p_maxlife) + 4);
+    colorback(8);
+    talk(271, 19, 1);
+    colormitem(14);
+    od_set_cursor(base, left + 5);
+    od_printf("%3d", rank + 1);
+    flushplayer();
+    anykey();
+    clearset(19, 1);
+    colorback(0);
+  }
+}
+
+void docked() {
+  const long amount = calcamt(50, 25, f4int(p_rank));
+  colormitem(14);
+  colorback(8);
+  if (f4long(p_exper) >= amount) {
+    talk2(273, 19, 3);
+    od_printf("%ld points!", amount);
+    f4assign_long(p_exper, f4long(p_exper) - amount);
+  } else {
+    talk2(274, 19, 3);
+    f4assign_long(p_exper, 0);
+  }
+  colorback(0);
+  score_exper();
+}
+
+void demote() {
+  if (f4long(p_exper) > 0) docked();
+  colormitem(14);
+  colorback(8);
+  talk(272, 18, 3);
+  colormitem(14);
+  colorback(0);
+}
+
+void rank_scores() {
+  // Three pages of at most 20 lines, so the table never scrolls the screen.
+  clearscreen(1);
+  od_set_cursor(1, 1);
+  colormitem(15);
+  od_printf("%2d / %10ld\n\r", 2, 2000L);
+  for (int i = 2; i <= 49; ++i) {
+    od_printf("%2d / %10ld\n\r", i + 1, static_cast<long>(i) * i * 1000);
+    if (i == 20 || i == 40) {
+      anykey();
+      clearscreen(1);
+      od_set_cursor(1, 1);
+      colormitem(15);
+    }
+  }
+  anykey();
+  redraw();
+}

@@ -1,0 +1,133 @@
+#include "zone/grid.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/code.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "platform/door/od.h"
+#include "scores/status.h"
+#include "share/cells.h"
+#include "share/screen.h"
+
+zonecell zone[ZONE_GRID];
+int zonemax = ZONE_CELLS;
+
+char centerdoor[2] = ">";
+char xybordoor[2] = "\\";
+char scuba[2] = "\x14";
+
+DATA4* zonetable = nullptr;
+FIELD4* z_zone = nullptr;
+
+int zonecolor(unsigned char glyph) {
+  switch (glyph) {
+    case 4:    // diamond
+    case '/':  // door
+    case '>':  // center door
+      return 14;
+    case 6:  // tree
+      return 2;
+    case 30:  // mountain
+      return 5;
+    case ' ':
+      return 15;
+    case '~':  // water
+      return 9;
+    case 179: case 191: case 192: case 196:
+    case 217: case 218: case 222: case 254:  // walls
+      return 10;
+    default:
+      return 1;
+  }
+}
+
+void zonevars() {
+  length = ZONE_LENGTH;
+  zonemax = ZONE_CELLS;
+  startrow = 1;
+  startcol = 0;
+}
+
+void openzone() {
+  code.read_only = 1;
+  zonetable = d4open(&code, "zone");
+  e4exit_test(&code);
+  d4top(zonetable);
+}
+
+void closezone() {
+  if (zonetable) d4close(zonetable);
+  zonetable = nullptr;
+  z_zone = nullptr;
+}
+
+void assignzone() {
+  char name[16];
+  std::snprintf(name, sizeof name, "zone%d", f4int(p_zone));
+  z_zone = d4field(zonetable, name);
+  if (!z_zone) {
+    // A zone without a column: the table is not the one the game ships.
+    if (code.error_code >= 0) e4set(&code, e4field);
+    e4exit_test(&code);
+  }
+}
+
+void zonestruct() {
+  m_num = 0;
+  std::strcpy(centerdoor, ">");
+  std::strcpy(xybordoor, "\\");
+  std::strcpy(scuba, "\x14");
+  openzone();
+  zonevars();
+  assignzone();
+  d4top(zonetable);
+  for (int i = 0; i < ZONE_CELLS; ++i) {
+    char glyph = ' ';
+    if (!d4eof(zonetable)) glyph = f4str(z_zone)[0];
+    zone[i].glyph[0] = glyph;
+    zone[i].glyph[1] = '\0';
+    zone[i].background = 0;
+    zone[i].foreground = static_cast<std::int16_t>(zonecolor(static_cast<unsigned char>(glyph)));
+    d4skip(zonetable, 1);
+  }
+  closezone();
+  m_num = 0;
+}
+
+void zonesetup() {
+  zonevars();
+  m_num = f4int(p_position);
+  gorow(m_num, length, startrow, startcol);
+  crow = prow = frow;
+  ccol = pcol = fcol;
+  redrawzone();
+}
+
+void redrawzone() {
+  colormitem(15);
+  clearscreen(1);
+  const int saved = m_num;
+  for (int i = 0; i < ZONE_CELLS; ++i) {
+    if (zone[i].glyph[0] == ' ') continue;
+    m_num = i;
+    printzone();
+  }
+  m_num = saved;
+  stat_box();
+  score_battles();
+  score_challs();
+  score_quota(1);
+  score_zones();
+  blueguy();
+}
+
+void printzone() {
+  if (m_num < 0 || m_num >= ZONE_CELLS) return;  // cell 864 is never drawn
+  const zonecell& cell = zone[m_num];
+  gorow(m_num, length, startrow, startcol);
+  od_set_cursor(frow, fcol);
+  od_set_attrib(cell.foreground + 16 * cell.background);
+  od_printf("%s", cell.glyph);
+}

@@ -1,0 +1,150 @@
+#include "zone/step.h"
+
+#include "core/loop.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "scores/status.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+#include "zone/grid.h"
+#include "zone/level.h"
+
+namespace {
+
+// The walkable interior of a zone: rows 2..15, columns 2..53. Doors on its
+// rim lead to the neighbouring zones.
+constexpr int kTopRow = 2, kBottomRow = 15, kLeftCol = 2, kRightCol = 53;
+
+// Arrival cells: the cell beside the matching door of the new zone, so that
+// the agent arrives one step inside the world, facing away from the door.
+constexpr int kArrivalRight = 433;   // row 9, column 2
+constexpr int kArrivalBottom = 88;   // row 2, column 35
+constexpr int kArrivalTop = 790;     // row 15, column 35
+constexpr int kArrivalLeft = 484;    // row 9, column 53
+
+void clear_message_rows() {
+  for (int row = 17; row <= 19; ++row) clearset(row, 1);
+}
+
+// Dr. Xybor's door in zone 42: captured already, or the question of the
+// battle. Returns what do_zone returns.
+int xybor_door() {
+  if (f4int(p_drhead) == 1) {
+    clearscreen(1);
+    talk(290, 17, 1);
+    anykey();
+    redraw();
+    return 1;
+  }
+  talk(291, 17, 1);
+  if (yesorno(20, 1)) {
+    f4assign_int(p_position, m_num);
+    f4assign_int(p_module, MODULE_DOORBATTLE);
+    setmodule();
+    return 0;
+  }
+  for (int row = 17; row <= 20; ++row) clearset(row, 1);
+  return 1;
+}
+
+}  // namespace
+
+int door_direction(int row, int col) {
+  if (col == kRightCol) return DOOR_RIGHT;
+  if (row == kBottomRow) return DOOR_BOTTOM;
+  if (row == kTopRow) return DOOR_TOP;
+  if (col == kLeftCol) return DOOR_LEFT;
+  return DOOR_NONE;
+}
+
+int door_zone(int zone_number, int direction) {
+  int next = zone_number;
+  switch (direction) {
+    case DOOR_RIGHT: next += 10; break;
+    case DOOR_BOTTOM: next += 1; break;
+    case DOOR_TOP: next -= 1; break;
+    case DOOR_LEFT: next -= 10; break;
+    default: return 0;
+  }
+  if (next < 1 || next > maxzones) return 0;
+  return next;
+}
+
+int door_arrival(int direction) {
+  switch (direction) {
+    case DOOR_RIGHT: return kArrivalRight;
+    case DOOR_BOTTOM: return kArrivalBottom;
+    case DOOR_TOP: return kArrivalTop;
+    case DOOR_LEFT: return kArrivalLeft;
+    default: return -1;
+  }
+}
+
+long diamond_value(int module, int level, long battles_left) {
+  if (module != MODULE_ZONE) return 75;
+  if (battles_left == 0) return 25;
+  return level + 24;
+}
+
+void diamond_f() {
+  const long value = diamond_value(f4int(p_module), difficulty, f4long(p_battle));
+  f4assign_long(p_gleckles, f4long(p_gleckles) + value);
+  score_gleckles();
+}
+
+void do_centerdoor() {
+  f4assign_int(p_module, MODULE_CENTER);
+  setmodule();
+}
+
+void do_door() {
+  const int direction = door_direction(crow, ccol);
+  if (direction == DOOR_NONE) {
+    do_centerdoor();
+    return;
+  }
+  const int next = door_zone(f4int(p_zone), direction);
+  if (next == 0) {
+    // Out of the world: the zone stays and the step is taken back.
+    clear_message_rows();
+    return;
+  }
+  f4assign_int(p_zone, next);
+  f4assign_int(p_position, door_arrival(direction));
+  setmodule();
+}
+
+int do_zone() {
+  if (m_num < 0 || m_num >= ZONE_CELLS) return 0;
+  const int blocked = hitwall;
+  hitwall = 0;
+  const unsigned char glyph = static_cast<unsigned char>(zone[m_num].glyph[0]);
+  switch (glyph) {
+    case ' ':
+      return 1;
+    case 4:  // diamond
+      diamond_f();
+      zone[m_num].glyph[0] = ' ';
+      zone[m_num].foreground = 15;
+      if (f4int(p_quota) > 0) {
+        f4assign_int(p_quota, f4int(p_quota) - 1);
+        score_quota(2);
+      }
+      return 1;
+    case 20:  // key-quest item: walked over until the key quests are in play
+      return 1;
+    case '\\':
+      if (f4int(p_zone) == XYBOR_ZONE) return xybor_door();
+      return 0;
+    case '/':
+      do_door();
+      return 0;
+    case '>':
+      do_centerdoor();
+      return 0;
+    default:
+      hitwall = blocked;
+      return 0;
+  }
+}
