@@ -13,14 +13,23 @@ namespace harness {
 
 struct ProgramOptions {
   std::string path;
-  std::vector<std::string> args;
-  std::vector<std::string> env;  // "NAME=value", added to the environment
+  std::vector<std::string> args;  // after argv[0], which is the path
+  // "NAME=value" added to the environment (replacing NAME), "NAME" alone takes
+  // NAME out of it; TERM is "ansi" unless set here.
+  std::vector<std::string> env;
   std::string cwd;               // "" the current directory
   std::vector<int> keep_fds;     // descriptors the child inherits as they are
   bool avatar = false;           // decode the output as AVATAR/0
   bool utf8 = false;             // decode the output as UTF-8
+  // Answer the program's terminal queries (ESC[6n cursor position, ESC[c) as a
+  // caller's terminal does.
+  bool answer_queries = true;
 };
 
+// The program runs in its own session with the pseudo-terminal as its
+// controlling terminal (cooked mode, echo on, until the program changes it),
+// default signal handling, and no descriptors of the test's beyond keep_fds.
+// A program that cannot be started throws std::runtime_error naming the path.
 class PtyProgram {
  public:
   explicit PtyProgram(ProgramOptions options);
@@ -28,28 +37,41 @@ class PtyProgram {
   PtyProgram(const PtyProgram&) = delete;
   PtyProgram& operator=(const PtyProgram&) = delete;
 
+  // Writes the keys as the caller's terminal sends them; output that arrives
+  // meanwhile is read so that neither side blocks. A failure (hung up, or the
+  // program reads nothing for seconds) shows in last_failure().
   void type(std::string_view keys);
   // Waits until the text shows anywhere on the screen; false on timeout, with
   // last_failure() telling what the screen showed.
   bool wait_for(std::string_view utf8, int timeout_ms = 5000);
-  // Waits until nothing arrives for quiet_ms; false when it never settles.
+  // Waits until nothing arrives for quiet_ms (at once when the program has
+  // closed its terminal); false when it never settles.
   bool wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
   // Waits for the program to end; its exit code, or -1 on timeout, 128+N on signal N.
   int wait_exit(int timeout_ms = 5000);
   bool running();
-  void hang_up();  // closes the master side, as a lost carrier
+  // Closes the master side, as a lost carrier: the program gets SIGHUP, reads
+  // end and writes fail. The screen stays as it was.
+  void hang_up();
 
   const Screen& screen();
   const std::string& output() const;  // every byte received so far
-  const std::string& last_failure() const;
+  const std::string& last_failure() const;  // of the last wait or type()
   int pid() const;
 
  private:
-  void pump(int timeout_ms);
+  bool pump(int timeout_ms);  // true when output arrived
+  bool read_available();
+  void write_all(std::string_view bytes);
+  bool reap(bool block);
+  void fail(std::string what);
+
   ProgramOptions options_;
   int master_ = -1;
   int pid_ = -1;
   int status_ = -1;
+  bool reaped_ = false;
+  bool eof_ = false;  // every slave descriptor closed: nothing more can arrive
   std::string output_;
   std::string failure_;
   Screen screen_;

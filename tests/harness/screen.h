@@ -2,6 +2,13 @@
 // libvterm from the bytes a program sent. Bytes outside escape sequences are
 // code page 437 (0x01 is ☺, 0xDB is █); only BEL, BS, TAB, LF, CR and ESC act
 // as controls. Each cell gives its character and its PC colours.
+//
+// Where a BBS terminal and libvterm's VT emulation differ, the BBS terminal
+// wins (see decoder.h): bold is the bright bit of the foreground, ESC[2J also
+// homes the cursor, ESC[s / ESC[u save and restore the position. LF moves down
+// without a carriage return; writing in the last column wraps when the next
+// character comes. Cleared cells (ESC[2J, ESC[K) take the colours of the
+// moment but not blink, which only shows on a glyph anyway.
 #pragma once
 
 #include <memory>
@@ -38,6 +45,11 @@ class Screen {
   int cursor_row() const;                 // 1-based
   int cursor_col() const;
   std::string dump() const;               // rows numbered, for failure messages
+  int bells() const;                      // BEL bytes seen so far
+
+  // What the terminal answered to queries in the stream (ESC[6n, ESC[c), as
+  // a caller's terminal would send them back; taken once.
+  std::string take_replies();
 
  private:
   struct Impl;
