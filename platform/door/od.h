@@ -20,6 +20,16 @@ enum {
 // Who typed the last key (od_control.last_input).
 enum { OD_INPUT_REMOTE = 0, OD_INPUT_LOCAL = 1 };
 
+// The sysop's function keys on the local console (F1 .. F10), as
+// chat_hot_key values. The sysop's keys: F1 (or Ctrl-T) chat, F2 (Ctrl-X)
+// hang up, F3 (Ctrl-U) five minutes more, F4 (Ctrl-D) five minutes less,
+// F5 (Ctrl-Z) a shell, F6 the next status-line page.
+enum { OD_KEY_F1 = 0x101, OD_KEY_F2, OD_KEY_F3, OD_KEY_F4, OD_KEY_F5, OD_KEY_F6,
+       OD_KEY_F7, OD_KEY_F8, OD_KEY_F9, OD_KEY_F10 };
+
+// od_scroll flags.
+enum { OD_SCROLL_NORMAL = 0, OD_SCROLL_NO_CLEAR = 1 };
+
 struct od_control_block {
   // Set by the program before the first operation.
   char info_path[60] = "";        // drop-file directory
@@ -51,7 +61,7 @@ struct od_control_block {
 
   // Chat and shell (the sysop's split-screen chat replaces the kit's).
   int last_input = OD_INPUT_REMOTE;
-  int chat_hot_key = 0;           // local key that starts a chat; 0 none
+  int chat_hot_key = OD_KEY_F1;   // local key that starts a chat; 0 none
   bool chat_active = false;       // the kit runs its own chat after chat_hook while set
   od_hook before_shell_hook = nullptr;
   od_hook after_shell_hook = nullptr;
@@ -63,6 +73,11 @@ struct od_control_block {
   // which the kit reports with the line number.
   bool (*config_custom)(const char* keyword, const char* value) = nullptr;
   bool remote_utf8 = false;       // "RemoteCharset UTF-8": send UTF-8 instead of CP437
+
+  // The errorlevel of the ends the kit decides itself: lost carrier, time
+  // limit, inactivity, the sysop's hang-up.
+  int auto_errorlevel = 10;
+  int user_screen_rows = 24;      // the caller's screen height, from the drop file
 };
 
 extern od_control_block od_control;

@@ -1,0 +1,132 @@
+#include "platform/door/config.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <type_traits>
+
+namespace od {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+bool parse_long(const std::string& value, long lo, long hi, long& out) {
+  if (value.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long v = std::strtol(value.c_str(), &end, 10);
+  if (errno || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parse_bool(const std::string& value, bool& out) {
+  for (const char* t : {"yes", "on", "true", "1"})
+    if (is(value, t)) return out = true, true;
+  for (const char* f : {"no", "off", "false", "0"})
+    if (is(value, f)) return out = false, true;
+  return false;
+}
+
+}  // namespace
+
+bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error) {
+  long n = 0;
+  auto number = [&](long lo, long hi, auto& field, const char* what) {
+    if (parse_long(value, lo, hi, n))
+      field = static_cast<std::remove_reference_t<decltype(field)>>(n);
+    else
+      error = keyword + " needs " + what + ", not \"" + value + "\"; using " + std::to_string(field);
+  };
+  auto flag = [&](bool& field) {
+    if (!parse_bool(value, field))
+      error = keyword + " needs Yes or No, not \"" + value + "\"; using " + (field ? "Yes" : "No");
+  };
+  if (is(keyword, "Node")) {
+    number(0, 65535, config.node, "a node number");
+  } else if (is(keyword, "BBSDir")) {
+    config.bbs_dir = value;
+  } else if (is(keyword, "DoorDir")) {
+    config.door_dir = value;
+  } else if (is(keyword, "LogFileName")) {
+    if (value.empty())
+      error = "LogFileName needs a file name; using " + config.log_file;
+    else
+      config.log_file = value;
+  } else if (is(keyword, "DisableLogging")) {
+    bool off = !config.log_enabled;
+    if (value.empty())
+      config.log_enabled = false;
+    else if (parse_bool(value, off))
+      config.log_enabled = !off;
+    else
+      error = "DisableLogging needs Yes or No, not \"" + value + "\"";
+  } else if (is(keyword, "SysopName")) {
+    config.sysop_name = value.substr(0, 39);
+  } else if (is(keyword, "SystemName")) {
+    config.system_name = value.substr(0, 39);
+  } else if (is(keyword, "SerialPort")) {
+    config.serial_port = value;
+  } else if (is(keyword, "LockedBPS")) {
+    number(0, 4000000, config.locked_bps, "a speed in bits a second");
+  } else if (is(keyword, "InactivityTimeout")) {
+    number(0, 86400, config.inactivity, "a number of seconds");
+  } else if (is(keyword, "MaximumDoorTime")) {
+    number(0, 1440, config.max_door_time, "a number of minutes");
+  } else if (is(keyword, "TimeWarning")) {
+    number(0, 60, config.time_warning, "a number of minutes");
+  } else if (is(keyword, "LocalMode")) {
+    flag(config.local_mode);
+  } else if (is(keyword, "StatusLine")) {
+    flag(config.status_line);
+  } else if (is(keyword, "RemoteCharset")) {
+    if (is(value, "UTF-8") || is(value, "UTF8"))
+      config.remote_utf8 = true;
+    else if (is(value, "CP437") || is(value, "IBM437") || is(value, "437"))
+      config.remote_utf8 = false;
+    else
+      error = "RemoteCharset needs CP437 or UTF-8, not \"" + value + "\"; using " +
+              (config.remote_utf8 ? "UTF-8" : "CP437");
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool read_config(const std::string& path, Config& config, ConfigCustom custom, std::vector<std::string>& messages) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    size_t semi = line.find(';');
+    if (semi != std::string::npos) line.erase(semi);
+    line = trim(line);
+    if (line.empty()) continue;
+    size_t gap = line.find_first_of(" \t");
+    std::string keyword = line.substr(0, gap);
+    std::string value = gap == std::string::npos ? "" : trim(line.substr(gap));
+    std::string where = path + " line " + std::to_string(number) + ": ";
+    std::string error;
+    if (apply_config_keyword(config, keyword, value, error)) {
+      if (!error.empty()) messages.push_back(where + error);
+    } else if (!custom || !custom(keyword.c_str(), value.c_str())) {
+      messages.push_back(where + "unknown keyword \"" + keyword + "\"; line ignored");
+    }
+  }
+  return true;
+}
+
+}  // namespace od

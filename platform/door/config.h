@@ -1,0 +1,40 @@
+// The kit's configuration file (XYBOR.CFG or the file the program names):
+// one "Keyword value" per line, keywords without regard to case, ";" starts
+// a comment. A missing file means every default. A value that cannot be
+// used gives a message naming the file and line, and the default stays.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace od {
+
+struct Config {
+  int node = 0;                    // 0: from the command line or drop file
+  std::string bbs_dir;             // drop-file directory when the program names none
+  std::string door_dir;            // where a relative log file name lives
+  std::string log_file = "DOOR.LOG";
+  bool log_enabled = true;
+  std::string sysop_name;          // overrides the drop file's
+  std::string system_name;
+  std::string serial_port;         // a device: the remote line is that serial port
+  long locked_bps = 0;             // serial speed; 0 the drop file's
+  int inactivity = 300;            // seconds; 0 off
+  int max_door_time = 0;           // minutes a call may stay in the door; 0 no cap
+  bool local_mode = false;
+  bool remote_utf8 = false;
+  bool status_line = true;
+  int time_warning = 5;            // minutes left when the caller is warned
+};
+
+// Hands a keyword the kit does not know to the program; false: nobody knows it.
+using ConfigCustom = bool (*)(const char* keyword, const char* value);
+
+// Reads the file into config; returns false when it does not exist. Problems
+// are appended to messages, each naming the file and line.
+bool read_config(const std::string& path, Config& config, ConfigCustom custom, std::vector<std::string>& messages);
+
+// Applies one keyword; false when unknown. error is set for a bad value.
+bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error);
+
+}  // namespace od

@@ -1,0 +1,265 @@
+#include "platform/door/dropfile.h"
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace od {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r\n");
+  return s.substr(b, e - b + 1);
+}
+
+std::vector<std::string> split_lines(const std::string& contents) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(contents);
+  while (std::getline(in, line)) lines.push_back(trim(line));
+  return lines;
+}
+
+// Line n (1-based) or "" when the file is shorter.
+const std::string& line(const std::vector<std::string>& lines, size_t n) {
+  static const std::string empty;
+  return n >= 1 && n <= lines.size() ? lines[n - 1] : empty;
+}
+
+long number(const std::string& s, long fallback = 0) {
+  const char* p = s.c_str();
+  while (*p == ' ') ++p;
+  char* end = nullptr;
+  long v = std::strtol(p, &end, 10);
+  return end == p ? fallback : v;
+}
+
+bool upper_is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// "COM0", "COM0:", "0": local; "COMn": serial port n.
+bool com_is_local(const std::string& s) {
+  std::string t = s;
+  if (t.size() >= 3 && strncasecmp(t.c_str(), "COM", 3) == 0) t = t.substr(3);
+  return number(t, 0) == 0;
+}
+
+bool need_name(DropInfo& info, const std::string& kind, std::string& error) {
+  if (info.user_name.empty() && !info.alias.empty()) info.user_name = info.alias;
+  if (info.user_name.empty()) {
+    error = kind + " names no caller";
+    return false;
+  }
+  return true;
+}
+
+bool parse_door32(const std::vector<std::string>& l, DropInfo& info, std::string& error) {
+  if (l.size() < 6) {
+    error = "DOOR32.SYS has " + std::to_string(l.size()) + " lines, 11 expected";
+    return false;
+  }
+  long comm = number(line(l, 1));
+  info.comm = comm == 2 ? Comm::socket : comm == 1 ? Comm::serial : Comm::local;
+  info.handle = static_cast<int>(number(line(l, 2), -1));
+  info.baud = number(line(l, 3));
+  info.user_name = line(l, 6);
+  info.alias = line(l, 7);
+  if (!line(l, 9).empty()) info.seconds_left = static_cast<int>(number(line(l, 9))) * 60;
+  long emu = number(line(l, 10));
+  info.emulation = emu == 2 ? Emulation::avatar : (emu == 1 || emu >= 3) ? Emulation::ansi : Emulation::plain;
+  info.node = static_cast<int>(number(line(l, 11)));
+  return need_name(info, "DOOR32.SYS", error);
+}
+
+bool parse_doorsys(const std::vector<std::string>& l, DropInfo& info, std::string& error) {
+  if (l.size() < 20) {
+    error = "DOOR.SYS has " + std::to_string(l.size()) + " lines, 31 or 52 expected";
+    return false;
+  }
+  info.comm = com_is_local(line(l, 1)) ? Comm::local : Comm::serial;
+  info.baud = number(line(l, 2));
+  info.node = static_cast<int>(number(line(l, 4)));
+  info.user_name = line(l, 10);
+  info.location = line(l, 11);
+  // Line 14 is the caller's password: never read.
+  if (!line(l, 18).empty())
+    info.seconds_left = static_cast<int>(number(line(l, 18)));
+  else if (!line(l, 19).empty())
+    info.seconds_left = static_cast<int>(number(line(l, 19))) * 60;
+  const std::string& gr = line(l, 20);
+  info.emulation = (upper_is(gr, "GR") || upper_is(gr, "RIP") || upper_is(line(l, 39), "Y")) ? Emulation::ansi
+                                                                                          : Emulation::plain;
+  info.screen_rows = static_cast<int>(number(line(l, 21)));
+  info.sysop_name = line(l, 35);
+  info.alias = line(l, 36);
+  return need_name(info, "DOOR.SYS", error);
+}
+
+bool parse_dorinfo(const std::vector<std::string>& l, DropInfo& info, std::string& error, const std::string& kind) {
+  if (l.size() < 8) {
+    error = kind + " has " + std::to_string(l.size()) + " lines, 13 expected";
+    return false;
+  }
+  info.system_name = line(l, 1);
+  info.sysop_name = trim(line(l, 2) + " " + line(l, 3));
+  info.comm = com_is_local(line(l, 4)) ? Comm::local : Comm::serial;
+  info.baud = number(line(l, 5));
+  info.user_name = trim(line(l, 7) + " " + line(l, 8));
+  info.location = line(l, 9);
+  long gr = number(line(l, 10));
+  info.emulation = gr == 2 ? Emulation::avatar : gr == 1 ? Emulation::ansi : Emulation::plain;
+  if (!line(l, 12).empty()) info.seconds_left = static_cast<int>(number(line(l, 12))) * 60;
+  return need_name(info, kind, error);
+}
+
+bool parse_chain(const std::vector<std::string>& l, DropInfo& info, std::string& error) {
+  if (l.size() < 16) {
+    error = "CHAIN.TXT has " + std::to_string(l.size()) + " lines, 31 expected";
+    return false;
+  }
+  info.alias = line(l, 2);
+  info.user_name = line(l, 3);
+  info.screen_rows = static_cast<int>(number(line(l, 10)));
+  info.emulation = number(line(l, 14)) == 1 ? Emulation::ansi : Emulation::plain;
+  info.seconds_left = static_cast<int>(std::strtod(line(l, 16).c_str(), nullptr));
+  const std::string& speed = line(l, 21);
+  info.comm = (speed.empty() || upper_is(speed, "KB")) ? Comm::local : Comm::serial;
+  info.baud = info.comm == Comm::local ? 0 : number(speed);
+  info.system_name = line(l, 23);
+  info.sysop_name = line(l, 24);
+  return need_name(info, "CHAIN.TXT", error);
+}
+
+bool parse_sfdoors(const std::vector<std::string>& l, DropInfo& info, std::string& error) {
+  if (l.size() < 7) {
+    error = "SFDOORS.DAT has " + std::to_string(l.size()) + " lines, at least 10 expected";
+    return false;
+  }
+  info.user_name = line(l, 2);
+  // Line 3 is the caller's password: never read.
+  info.baud = number(line(l, 5));
+  info.comm = info.baud == 0 ? Comm::local : Comm::serial;
+  info.seconds_left = static_cast<int>(number(line(l, 7))) * 60;
+  info.emulation = upper_is(line(l, 10), "TRUE") ? Emulation::ansi : Emulation::plain;
+  info.node = static_cast<int>(number(line(l, 24)));
+  return need_name(info, "SFDOORS.DAT", error);
+}
+
+bool parse_callinfo(const std::vector<std::string>& l, DropInfo& info, std::string& error) {
+  if (l.size() < 6) {
+    error = "CALLINFO.BBS has " + std::to_string(l.size()) + " lines, 36 expected";
+    return false;
+  }
+  info.user_name = line(l, 1);
+  static const long kBaud[] = {2400, 300, 1200, 9600, 19200, 0};
+  long code = number(line(l, 2), 5);
+  info.baud = code >= 0 && code <= 5 ? kBaud[code] : 0;
+  info.location = line(l, 3);
+  info.seconds_left = static_cast<int>(number(line(l, 5))) * 60;
+  info.emulation = upper_is(line(l, 6), "COLOR") ? Emulation::ansi : Emulation::plain;
+  // Line 7 is the caller's password: never read.
+  info.screen_rows = static_cast<int>(number(line(l, 23)));
+  info.comm = (code == 5 || upper_is(line(l, 28), "LOCAL")) ? Comm::local : Comm::serial;
+  if (info.comm == Comm::serial && number(line(l, 31)) > 0) info.baud = number(line(l, 31));
+  info.node = static_cast<int>(number(line(l, 35)));
+  return need_name(info, "CALLINFO.BBS", error);
+}
+
+// RemoteAccess's binary record: the offsets of its Pascal layout.
+constexpr size_t kExitBaud = 0, kExitName = 241, kExitLocation = 277, kExitHandle = 507;
+constexpr size_t kExitAttribute = 675, kExitAttribute2 = 676, kExitScreenLength = 723, kExitTimeLimit = 1293;
+
+std::string pascal_string(const std::string& data, size_t at, size_t max) {
+  if (at >= data.size()) return {};
+  size_t len = static_cast<unsigned char>(data[at]);
+  len = std::min({len, max, data.size() - at - 1});
+  return trim(data.substr(at + 1, len));
+}
+
+unsigned word(const std::string& data, size_t at) {
+  return static_cast<unsigned char>(data[at]) | (static_cast<unsigned char>(data[at + 1]) << 8);
+}
+
+bool parse_exitinfo(const std::string& data, DropInfo& info, std::string& error) {
+  if (data.size() < kExitTimeLimit + 2) {
+    error = "EXITINFO.BBS is " + std::to_string(data.size()) + " bytes, too short for its record";
+    return false;
+  }
+  info.baud = word(data, kExitBaud);
+  info.comm = info.baud == 0 ? Comm::local : Comm::serial;
+  info.user_name = pascal_string(data, kExitName, 35);
+  info.location = pascal_string(data, kExitLocation, 25);
+  info.alias = pascal_string(data, kExitHandle, 35);
+  unsigned char attr = static_cast<unsigned char>(data[kExitAttribute]);
+  unsigned char attr2 = static_cast<unsigned char>(data[kExitAttribute2]);
+  info.emulation = (attr2 & 2) ? Emulation::avatar : (attr & 8) ? Emulation::ansi : Emulation::plain;
+  info.screen_rows = static_cast<int>(word(data, kExitScreenLength));
+  info.seconds_left = static_cast<int>(word(data, kExitTimeLimit)) * 60;
+  return need_name(info, "EXITINFO.BBS", error);
+}
+
+}  // namespace
+
+bool parse_drop_file(const std::string& kind, const std::string& contents, DropInfo& info, std::string& error) {
+  if (kind == "EXITINFO.BBS") return parse_exitinfo(contents, info, error);
+  std::vector<std::string> l = split_lines(contents);
+  if (kind == "DOOR32.SYS") return parse_door32(l, info, error);
+  if (kind == "DOOR.SYS") return parse_doorsys(l, info, error);
+  if (kind.rfind("DORINFO", 0) == 0) return parse_dorinfo(l, info, error, kind);
+  if (kind == "CHAIN.TXT") return parse_chain(l, info, error);
+  if (kind == "SFDOORS.DAT") return parse_sfdoors(l, info, error);
+  if (kind == "CALLINFO.BBS") return parse_callinfo(l, info, error);
+  error = kind + " is not a drop file the door reads";
+  return false;
+}
+
+bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::string& error) {
+  std::vector<std::string> wanted = {"DOOR32.SYS", "DOOR.SYS"};
+  if (node > 0) wanted.push_back("DORINFO" + std::to_string(node) + ".DEF");
+  if (node != 1) wanted.push_back("DORINFO1.DEF");
+  for (const char* n : {"CHAIN.TXT", "SFDOORS.DAT", "CALLINFO.BBS", "EXITINFO.BBS"}) wanted.push_back(n);
+
+  std::string where = dir.empty() ? "." : dir;
+  DIR* d = opendir(where.c_str());
+  if (!d) {
+    error = "the drop-file directory " + where + " cannot be read (" + std::strerror(errno) + ")";
+    return false;
+  }
+  std::vector<std::string> present;
+  while (dirent* e = readdir(d)) present.emplace_back(e->d_name);
+  closedir(d);
+
+  for (const std::string& name : wanted) {
+    for (const std::string& have : present) {
+      if (strcasecmp(have.c_str(), name.c_str()) != 0) continue;
+      std::string path = where + "/" + have;
+      std::ifstream in(path, std::ios::binary);
+      if (!in) {
+        error = path + " cannot be read (" + std::strerror(errno) + ")";
+        return false;
+      }
+      std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      info = DropInfo{};
+      info.file = have;
+      if (!parse_drop_file(name, contents, info, error)) {
+        error = path + ": " + error;
+        return false;
+      }
+      return true;
+    }
+  }
+  error = "no drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS) in " + where;
+  return false;
+}
+
+}  // namespace od

@@ -1,0 +1,65 @@
+// Turns the shadow screen into the fewest bytes for one terminal. The
+// encoder keeps a model of what the terminal shows (cells, cursor, the
+// attribute in force) and sends only the cells that look different, with the
+// cheapest cursor motion and no attribute the terminal already has. A
+// whole-screen clear or scroll of the shadow is sent as one, and the rest is
+// then diffed.
+//
+// After a glyph in column 80 the cursor is taken as unknown, because BBS
+// terminals wrap at once and VT-style ones wait; the next move is absolute.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/door/emulation.h"
+#include "platform/door/shadow.h"
+
+namespace od {
+
+struct EncoderOptions {
+  Emulation emulation = Emulation::ansi;
+  bool utf8 = false;
+  int rows = kCallerRows;       // rows sent: 24, or 25 with the status line
+  // The local console has a scroll region of rows 1-24 set, so a line feed
+  // at row 24 scrolls the caller's screen only. Remote terminals may have 24
+  // or 25 rows: a scroll is sent as a line feed from row 25, which lands on
+  // the last row of either.
+  bool region_scroll = false;
+};
+
+class Encoder {
+ public:
+  explicit Encoder(EncoderOptions options = {});
+
+  // Appends what makes the terminal show the shadow.
+  void update(const Shadow& shadow, std::string& out);
+  // The terminal has been sent bytes the kit did not encode (a file sent
+  // unchanged) that left it showing the shadow; cursor and attribute unknown.
+  void assume(const Shadow& shadow);
+  // The terminal's contents are unknown: everything is sent again.
+  void forget();
+  void set_rows(int rows) { options_.rows = rows; }
+  const EncoderOptions& options() const { return options_; }
+  Cell model(int row, int col) const { return model_[row - 1][col - 1]; }
+
+ private:
+  const Codes& codes() const;
+  void move_to(std::string& out, int row, int col);
+  void set_attr(std::string& out, int attr);
+  void put(std::string& out, int row, int col, Cell c);
+  void send_row(std::string& out, const Shadow& shadow, int row);
+  int glyph_cost(unsigned char ch) const;
+  std::string motion(int row, int col) const;
+
+  EncoderOptions options_;
+  Cell model_[kRows][kCols];
+  bool cursor_known_ = false;
+  int row_ = 1, col_ = 1;
+  bool attr_known_ = false;
+  int attr_ = 7;
+  bool all_dirty_ = true;
+  std::uint64_t clears_seen_ = 0, scrolls_seen_ = 0, generation_seen_ = 0;
+};
+
+}  // namespace od

@@ -1,0 +1,95 @@
+// The kit's own state, one instance, owned here: lines, shadow screen,
+// encoders, key queue, clock and limits. Operations reach it through kit().
+// Not for the program: od.h is the interface.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/door/config.h"
+#include "platform/door/dropfile.h"
+#include "platform/door/emu_parser.h"
+#include "platform/door/encoder.h"
+#include "platform/door/keys.h"
+#include "platform/door/line.h"
+#include "platform/door/shadow.h"
+
+namespace od {
+
+struct Key {
+  int code;
+  int source;  // OD_INPUT_REMOTE or OD_INPUT_LOCAL
+};
+
+struct Kit {
+  bool settings_loaded = false;
+  bool started = false;
+  bool starting = false;
+  bool exiting = false;
+  bool local_mode = false;
+  Config config;
+  std::vector<std::string> config_messages;
+  DropInfo drop;
+
+  Shadow shadow;
+  Line remote;   // the caller's line; none in local mode
+  Line console;  // the sysop's console; in local mode the only line
+  Emulation remote_emulation = Emulation::ansi;
+  Encoder remote_encoder;
+  Encoder console_encoder;
+  EmuParser emu_parser;
+  std::string plain_pending;  // the text stream of a caller without ANSI or AVATAR
+  bool bell = false;          // a BEL was printed: terminals ring it
+  KeyDecoder remote_keys, console_keys;
+  std::deque<Key> keys;
+
+  // Time, from the monotonic clock, in milliseconds.
+  long started_ms = 0;
+  long limit_ms = -1;         // -1: no time limit
+  long last_key_ms = 0;
+  int inactivity = 0;         // seconds, 0 off
+  bool warned_time = false, warned_last_minute = false, warned_idle = false;
+  // A notice shown on row 24, taken away again after a while.
+  bool notice_shown = false;
+  long notice_until_ms = 0;
+  Cell notice_saved[kCols];
+  unsigned long long notice_generation = 0;
+
+  int status_setting = 0;     // 8: none
+  int status_page = 0;        // 0 caller and keys, 1 the banner
+  bool status_user_off = false;
+  long status_drawn_ms = -1;
+  bool in_chat = false;
+  bool in_shell = false;
+  std::string end_reason;
+};
+
+Kit& kit();
+long now_ms();
+
+void load_settings();  // configuration only; enough for the log
+void ensure_started();  // the whole start: drop file, lines, screen
+[[noreturn]] void fatal(const std::string& message);  // before the door runs: errorlevel 1
+
+// Sends the shadow's changes; remote and console may be left out.
+void flush(bool to_remote = true, bool to_console = true);
+// Text the plain (no ANSI, no AVATAR) remote receives as it is.
+void plain(std::string_view text);
+// A line was lost: the end of the door, unless it is already ending.
+void check_lines();
+[[noreturn]] void end_door(const std::string& reason, bool hang_up = false);
+
+void draw_status_line(bool force);
+void show_notice(const std::string& text);
+void handle_sysop_key(int key);
+void run_shell();
+void kit_chat();
+
+// One pass of housekeeping, waiting up to wait_ms for input.
+void kernel_pass(int wait_ms);
+void log_line(const std::string& text);
+const char* program_label();  // prog_name, or the program file's name
+void restore_terminals();
+
+}  // namespace od

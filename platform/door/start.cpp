@@ -1,0 +1,237 @@
+// The kit's start: the configuration, then (on the first operation) the
+// drop file, the lines and the screens. od_control and the kit's state are
+// defined here.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/door/kit.h"
+#include "platform/door/od.h"
+#include "platform/door/signals.h"
+
+od_control_block od_control;
+
+namespace od {
+
+Kit& kit() {
+  static Kit k;
+  return k;
+}
+
+long now_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+namespace {
+
+void copy(char* to, size_t size, const std::string& from) {
+  std::snprintf(to, size, "%s", from.c_str());
+}
+
+bool locale_is_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return strcasestr(v, "UTF-8") || strcasestr(v, "UTF8");
+  }
+  return false;
+}
+
+// fd is this process's controlling terminal (what /dev/tty opens).
+bool is_controlling_terminal(int fd) {
+  if (!isatty(fd)) return false;
+  pid_t sid = tcgetsid(fd);
+  return sid >= 0 && sid == getsid(0);
+}
+
+bool is_socket(int fd) {
+  struct stat st {};
+  return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The local console in door mode: the controlling terminal, when it is not
+// the caller's line.
+void open_console_beside(const Line& remote) {
+  Kit& k = kit();
+  if (remote.kind() == LineKind::stdio && (is_controlling_terminal(0) || is_controlling_terminal(1))) return;
+  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  k.console.attach_console(fd, fd);
+}
+
+void say(const std::string& message) {
+  Kit& k = kit();
+  std::string text = message + "\r\n";
+  if (k.console.open() && k.console.out_fd() != 2) {
+    k.console.write(text);
+  }
+  if (!k.console.open() || !k.local_mode) {
+    ssize_t ignored = write(2, text.data(), text.size());
+    (void)ignored;
+  }
+}
+
+void start_console() {
+  Kit& k = kit();
+  k.console.raw();
+  int rows = k.console.rows();
+  EncoderOptions o;
+  o.emulation = Emulation::ansi;
+  o.utf8 = locale_is_utf8();
+  o.rows = rows >= kRows ? kRows : kCallerRows;
+  o.region_scroll = true;
+  k.console_encoder = Encoder(o);
+  // The door takes the whole console: cleared, with the caller's 24 rows as
+  // the scrolling region so that the status line below stays.
+  k.console.write("\x1b[0m\x1b[2J\x1b[1;24r");
+  k.console_encoder.assume(k.shadow);
+}
+
+}  // namespace
+
+void load_settings() {
+  Kit& k = kit();
+  if (k.settings_loaded) return;
+  k.settings_loaded = true;
+  if (od_control.config_reader && od_control.config_file && *od_control.config_file) {
+    read_config(od_control.config_file, k.config, od_control.config_custom, k.config_messages);
+  }
+  if (od_control.node == 0 && k.config.node) od_control.node = k.config.node;
+  if (k.config.remote_utf8) od_control.remote_utf8 = true;
+  if (!k.config.status_line) k.status_setting = OD_STATUS_NONE;
+}
+
+void fatal(const std::string& message) {
+  say(message);
+  log_line(message);
+  log_line("End: the door could not start, errorlevel 1");
+  restore_terminals();
+  std::exit(1);
+}
+
+void ensure_started() {
+  Kit& k = kit();
+  if (k.started || k.starting) return;
+  k.starting = true;
+  load_settings();
+  install_signal_handlers();
+  k.local_mode = od_control.force_local || k.config.local_mode;
+
+  for (const std::string& m : k.config_messages) {
+    log_line(m);
+  }
+
+  if (k.local_mode) {
+    if (isatty(0) && isatty(1)) {
+      k.console.attach_console(0, 1);
+    } else {
+      int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+      if (fd >= 0)
+        k.console.attach_console(fd, fd);
+      else
+        k.console.attach_console(0, 1);
+    }
+    if (!od_control.user_name[0]) copy(od_control.user_name, sizeof od_control.user_name, "Sysop");
+    od_control.user_ansi = true;
+    od_control.user_avatar = false;
+    od_control.baud = 0;
+    if (!k.config.sysop_name.empty())
+      copy(od_control.sysop_name, sizeof od_control.sysop_name, k.config.sysop_name);
+    else if (!od_control.sysop_name[0])
+      copy(od_control.sysop_name, sizeof od_control.sysop_name, "Sysop");
+    od_control.drop_file[0] = '\0';
+  } else {
+    std::string dir = od_control.info_path[0] ? od_control.info_path : k.config.bbs_dir;
+    std::string error;
+    if (!read_drop_file(dir, od_control.node, k.drop, error)) {
+      // Warned on the sysop's terminal when there is one apart from the line.
+      open_console_beside(k.remote);
+      fatal(std::string(program_label()) + ": " + error + "; the door cannot run without the drop file the BBS writes");
+    }
+    const DropInfo& d = k.drop;
+    copy(od_control.user_name, sizeof od_control.user_name, d.user_name);
+    copy(od_control.user_alias, sizeof od_control.user_alias, d.alias);
+    copy(od_control.user_location, sizeof od_control.user_location, d.location);
+    copy(od_control.drop_file, sizeof od_control.drop_file, d.file);
+    std::string sysop = !k.config.sysop_name.empty() ? k.config.sysop_name : d.sysop_name;
+    copy(od_control.sysop_name, sizeof od_control.sysop_name, sysop.empty() ? "Sysop" : sysop);
+    if (od_control.node == 0) od_control.node = d.node;
+    od_control.user_ansi = d.emulation != Emulation::plain;
+    od_control.user_avatar = d.emulation == Emulation::avatar;
+    od_control.baud = d.baud;
+    if (d.screen_rows > 0) od_control.user_screen_rows = d.screen_rows;
+    if (d.seconds_left >= 0) od_control.user_timelimit = d.seconds_left / 60;
+
+    // The caller's line. Linux BBS software runs doors on standard I/O and
+    // says so in various ways, so only a real socket or a configured serial
+    // device changes that.
+    if (d.handle > 2 && is_socket(d.handle)) {
+      k.remote.attach_socket(d.handle);
+    } else if (!k.config.serial_port.empty()) {
+      std::string serr;
+      long baud = k.config.locked_bps ? k.config.locked_bps : d.baud;
+      if (!k.remote.open_serial(k.config.serial_port, baud, serr)) fatal(std::string(program_label()) + ": " + serr);
+      if (k.config.locked_bps) od_control.baud = k.config.locked_bps;
+    } else {
+      k.remote.attach_stdio();
+    }
+    open_console_beside(k.remote);
+  }
+  if (!k.config.system_name.empty())
+    copy(od_control.system_name, sizeof od_control.system_name, k.config.system_name);
+  else if (!od_control.system_name[0] && !k.drop.system_name.empty())
+    copy(od_control.system_name, sizeof od_control.system_name, k.drop.system_name);
+
+  if (k.remote.open()) {
+    k.remote.raw();
+    k.remote_emulation = od_control.user_avatar ? Emulation::avatar
+                         : od_control.user_ansi ? Emulation::ansi
+                                                : Emulation::plain;
+    EncoderOptions o;
+    o.emulation = k.remote_emulation == Emulation::avatar ? Emulation::avatar : Emulation::ansi;
+    o.utf8 = od_control.remote_utf8;
+    k.remote_encoder = Encoder(o);
+    k.remote_encoder.assume(k.shadow);
+    k.emu_parser.set_avatar(k.remote_emulation == Emulation::avatar);
+  }
+  if (k.console.open()) start_console();
+
+  k.started_ms = now_ms();
+  k.last_key_ms = k.started_ms;
+  long limit_s = -1;
+  if (!k.local_mode && k.drop.seconds_left > 0) limit_s = k.drop.seconds_left;
+  if (k.config.max_door_time > 0) {
+    long cap = k.config.max_door_time * 60L;
+    limit_s = limit_s < 0 ? cap : std::min(limit_s, cap);
+  }
+  k.limit_ms = limit_s < 0 ? -1 : limit_s * 1000;
+  if (!k.local_mode) {
+    // The program's own setting wins; the configuration's otherwise.
+    k.inactivity = od_control.inactivity > 0 ? od_control.inactivity : k.config.inactivity;
+  } else {
+    k.inactivity = od_control.inactivity;
+  }
+
+  k.started = true;
+  k.starting = false;
+  if (k.local_mode) {
+    log_line("Start: local mode, caller " + std::string(od_control.user_name));
+  } else {
+    log_line("Start: node " + std::to_string(od_control.node) + ", caller " + od_control.user_name +
+             ", drop file " + od_control.drop_file);
+  }
+  draw_status_line(true);
+  flush();
+}
+
+}  // namespace od
