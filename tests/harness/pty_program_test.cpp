@@ -197,15 +197,22 @@ TEST(PtyProgram, WaitEndsWhenTheProgramEndsWithoutTheText) {
 }
 
 TEST(PtyProgram, WaitQuiet) {
+  // The pauses asked for are far longer than the programs' own gaps (20 and
+  // 10 ms), so a busy machine does not make either program look quiet.
   PtyProgram ticks(demo({"ticks", "5"}));
-  EXPECT_TRUE(ticks.wait_quiet(150, 5000)) << ticks.last_failure();
-  EXPECT_TRUE(ticks.screen().contains("done"));
+  EXPECT_TRUE(ticks.wait_quiet(400, 10000)) << ticks.last_failure();
+  EXPECT_TRUE(ticks.screen().contains("tick 5")) << ticks.screen().dump();
+  EXPECT_TRUE(ticks.screen().contains("done")) << ticks.screen().dump();
 
   PtyProgram flood(demo({"flood"}));
-  EXPECT_FALSE(flood.wait_quiet(150, 500));
-  EXPECT_NE(flood.last_failure().find("never paused for 150 ms within 500 ms"), std::string::npos)
+  EXPECT_FALSE(flood.wait_quiet(400, 1200));
+  EXPECT_NE(flood.last_failure().find("never paused for 400 ms within 1200 ms"), std::string::npos)
       << flood.last_failure();
   EXPECT_NE(flood.last_failure().find("|flood "), std::string::npos);
+
+  PtyProgram ended(demo({"exit", "0"}));
+  ASSERT_EQ(ended.wait_exit(), 0);
+  EXPECT_TRUE(ended.wait_quiet(400, 100));  // nothing more can come
 }
 
 TEST(PtyProgram, EnvironmentDirectoryWindowAndDescriptors) {
