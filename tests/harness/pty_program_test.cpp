@@ -1,4 +1,5 @@
 #include "tests/harness/pty_program.h"
+#include "tests/harness/keys.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -116,7 +117,7 @@ TEST(PtyProgram, TypedKeysReachTheProgram) {
   p.type("hello");
   ASSERT_TRUE(p.wait_for("hello")) << p.last_failure();
   EXPECT_FALSE(p.screen().contains("got"));
-  p.type("\r");
+  p.type(keys::enter);
   ASSERT_TRUE(p.wait_for("got hello")) << p.last_failure();
   EXPECT_TRUE(p.running());
   p.type("quit\r");

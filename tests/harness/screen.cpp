@@ -155,6 +155,24 @@ std::string Screen::dump() const {
   return out;
 }
 
+std::string Screen::dump_colours() const {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (int row = 1; row <= impl_->rows; ++row) {
+    if (row < 10) out += ' ';
+    out += std::to_string(row) + "|";
+    int last = -1;
+    for (int col = 1; col <= impl_->cols; ++col) {
+      const int a = cell(row, col).attribute();
+      if (a == last) continue;
+      out += " " + std::to_string(col) + ":" + hex[a >> 4] + hex[a & 15];
+      last = a;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
 int Screen::bells() const { return impl_->bells; }
 
 std::string Screen::take_replies() {

@@ -45,6 +45,9 @@ class Screen {
   int cursor_row() const;                 // 1-based
   int cursor_col() const;
   std::string dump() const;               // rows numbered, for failure messages
+  // Each row's attributes (hex, as Cell::attribute) from every column where
+  // they change: " 3| 1:07 13:1e", for messages about colours.
+  std::string dump_colours() const;
   int bells() const;                      // BEL bytes seen so far
 
   // What the terminal answered to queries in the stream (ESC[6n, ESC[c), as

@@ -267,6 +267,10 @@ TEST(ScreenReading, TextContainsAndDump) {
   EXPECT_NE(dump.find("cursor at row 24 col 5"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\n 1|hello world\n 2|    ██\n"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\n24|last\n"), std::string::npos) << dump;
+
+  Screen colours = fed("\x1b[2;3H\x1b[1;33;44mab\x1b[5mc\x1b[0m");
+  EXPECT_TRUE(colours.dump_colours().starts_with(" 1| 1:07\n 2| 1:07 3:1e 5:9e 6:07\n 3| 1:07\n"))
+      << colours.dump_colours();
 }
 
 TEST(ScreenReplies, QueriesAreAnsweredOnce) {
