@@ -1,0 +1,98 @@
+// A new caller: the ANSI question, the alias rules, the new record and the
+// arrival on zone 1; in local play and as a door on standard I/O.
+#include <gtest/gtest.h>
+
+#include "tests/game/fixture.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+TEST(NewCaller, FiveShortAliasesEndTheDoorWithoutARecord) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  // Each short answer has its own warning; the fifth ends the door.
+  const char* answers[] = {"A\r", "\r", "B \r", "x  \r"};
+  const char* warnings[] = {"at least two", "Still too short", "cannot file", "Last chance"};
+  for (int i = 0; i < 4; ++i) {
+    game.type(answers[i]);
+    ASSERT_TRUE(game.wait_for(warnings[i])) << "attempt " << i + 1 << "\n" << game.last_failure();
+  }
+  game.type("Q\r");
+  EXPECT_EQ(game.wait_exit(), 10);
+  EXPECT_TRUE(game_fixture::read_agents(dir).empty());
+}
+
+TEST(NewCaller, TakenAliasIsRefusedAndTheAgentArrivesOutsideTheCenter) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Other Caller", "Zapper");
+  PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  // "Zap" begins an existing alias: taken.
+  game.type("Zap\r");
+  ASSERT_TRUE(game.wait_for("taken")) << game.last_failure();
+  game.type("Bolt\r");
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  // Zone 1, row 4, column 50: the cell outside the center.
+  EXPECT_EQ(game.screen().cell(4, 50).ch, U'☻') << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(4, 50).fg, 11);
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+
+  auto agent = game_fixture::read_agent(dir, "Anna Berg");
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->text("p_alias"), "Bolt");
+  struct expected {
+    const char* field;
+    long value;
+  };
+  const expected values[] = {
+      {"p_rank", 1},      {"p_zone", 1},       {"p_position", 211}, {"p_flag1a", 2},
+      {"p_node", 0},      {"p_flag2c", 25},    {"p_lifecaps", 2},   {"p_life", 10},
+      {"p_zapper", 50},   {"p_flag3", 1},      {"p_year", 1995},    {"p_month", 10},
+      {"p_day", 21},      {"p_quota", 30},     {"p_flag1", 1},      {"p_invent3", 2},
+      {"p_invent8", 3},   {"p_currmiss", 1},   {"p_flag5", 0},      {"p_flag4", 1},
+  };
+  for (const expected& e : values) EXPECT_EQ(agent->num(e.field), e.value) << e.field;
+}
+
+TEST(NewCaller, DecliningTheAnsiQuestionLeavesTheTableUnchanged) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
+  game.type("n");
+  EXPECT_EQ(game.wait_exit(), 10);
+  EXPECT_TRUE(game_fixture::read_agents(dir).empty());
+}
+
+TEST(NewCaller, DoorOnStandardIoTakesTheNameAndNodeOfTheDropFile) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  std::string drop = dir.door_sys("Cy Door", 2);
+  PtyProgram game(game_fixture::door_play(dir, drop, 2));
+  ASSERT_TRUE(game_fixture::new_agent(game, "Doorman")) << game.last_failure();
+  EXPECT_EQ(game.screen().cell(4, 50).ch, U'☻') << game.screen().dump();
+  auto playing = game_fixture::read_agent(dir, "Cy Door");
+  ASSERT_TRUE(playing.has_value());
+  EXPECT_EQ(playing->num("p_node"), 2);
+  game.type("q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  EXPECT_EQ(game_fixture::read_agent(dir, "Cy Door")->num("p_node"), 0);
+}
+
+}  // namespace

@@ -1,0 +1,104 @@
+// The maintenance run on a game directory: what it deletes, what it packs,
+// the date it records, and its exit code.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/game/fixture.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+TEST(Maintenance, DeletesPacksAndReturnsZero) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  struct agent_case {
+    const char* name;
+    const char* month;
+    const char* day;
+    const char* exper;
+    bool kept;
+  };
+  const agent_case agents[] = {
+      {"Idle Since February", "2", "20", "500", false},
+      {"Played In February", "2", "26", "500", true},
+      {"Played This Month", "3", "1", "500", true},
+      {"No Experience", "3", "25", "0", false},
+      // December agents go only in January; the year is not looked at.
+      {"Played In December", "12", "5", "800", true},
+  };
+  for (const agent_case& a : agents)
+    game_fixture::add_agent(dir, a.name, std::string(a.name).substr(0, 12),
+                            {{"p_month", a.month}, {"p_day", a.day}, {"p_exper", a.exper},
+                             {"p_node", "4"}});
+  for (int i = 1; i <= 130; ++i)
+    game_fixture::add_records(dir, "message", 1, {{"m_from", "n" + std::to_string(i)}, {"m_type", "1"}});
+  for (const char* day : {"22", "23", "24", "25", "26", "1"})
+    game_fixture::add_records(dir, "news", 1, {{"n_day", day}, {"n_news", day}});
+  game_fixture::add_records(dir, "phone", 5, {{"c_from", "Anna"}});
+  game_fixture::set_records(dir, "maint", {{"m_year", "1996"}, {"m_month", "3"}, {"m_day", "24"}});
+
+  game_fixture::Play play;
+  play.date = "19960325";
+  PtyProgram run(game_fixture::maint_run(dir, play));
+  ASSERT_TRUE(run.wait_for("previous run")) << run.last_failure();
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_TRUE(run.screen().contains("3/24/1996")) << run.screen().dump();
+
+  auto left = game_fixture::read_agents(dir);
+  std::set<std::string> names;
+  for (const auto& a : left) {
+    EXPECT_FALSE(a.deleted);
+    EXPECT_EQ(a.num("p_node"), 0) << a.text("p_name");
+    names.insert(a.text("p_name"));
+  }
+  for (const agent_case& a : agents) EXPECT_EQ(names.count(a.name), a.kept ? 1u : 0u) << a.name;
+
+  auto messages = game_fixture::read_records(dir, "message");
+  ASSERT_EQ(messages.size(), 100u);
+  EXPECT_EQ(messages.front().text("m_from"), "n31");
+  EXPECT_EQ(messages.back().text("m_from"), "n130");
+
+  std::set<long> news_days;
+  for (const auto& n : game_fixture::read_records(dir, "news")) news_days.insert(n.num("n_day"));
+  EXPECT_EQ(news_days, (std::set<long>{23, 24, 25}));
+
+  EXPECT_EQ(game_fixture::record_count(dir, "phone"), 0);
+
+  auto maint = game_fixture::read_records(dir, "maint");
+  ASSERT_FALSE(maint.empty());
+  EXPECT_EQ(maint[0].num("m_year"), 1996);
+  EXPECT_EQ(maint[0].num("m_month"), 3);
+  EXPECT_EQ(maint[0].num("m_day"), 25);
+}
+
+TEST(Maintenance, PacksAgentsDeletedDuringTheDay) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Stays", "Stays", {{"p_month", "10"}, {"p_day", "20"}});
+  game_fixture::add_agent(dir, "Terminated", "Gone", {{"p_month", "10"}, {"p_day", "20"}});
+  ASSERT_TRUE(game_fixture::mark_deleted(dir, "players", 2));
+  PtyProgram run(game_fixture::maint_run(dir));
+  EXPECT_EQ(run.wait_exit(), 0);
+  auto left = game_fixture::read_agents(dir);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].text("p_name"), "Stays");
+}
+
+TEST(Maintenance, ShowsNoLoginAndTouchesNoPosition) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Anna Berg", "Anna",
+                          {{"p_month", "10"}, {"p_day", "21"}, {"p_zone", "33"}, {"p_position", "5"}});
+  PtyProgram run(game_fixture::program(dir, {"MAINT", "ignored"}));
+  EXPECT_EQ(run.wait_exit(), 0);
+  EXPECT_FALSE(run.output().find("Any Key") != std::string::npos);
+  auto agent = game_fixture::read_agent(dir, "Anna Berg");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_zone"), 33);
+  EXPECT_EQ(agent->num("p_position"), 5);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Two nodes on one game directory at once.
+#include <gtest/gtest.h>
+
+#include "tests/game/fixture.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Anna Berg", "Annie", {{"p_rank", "3"}, {"p_exper", "9000"}});
+  game_fixture::add_agent(dir, "Bo Lind", "Bobo", {{"p_rank", "3"}, {"p_exper", "8000"}});
+  PtyProgram one(game_fixture::door_play(dir, dir.door_sys("Anna Berg", 1), 1));
+  PtyProgram two(game_fixture::door_play(dir, dir.door_sys("Bo Lind", 2), 2));
+  ASSERT_TRUE(game_fixture::known_agent(one)) << one.last_failure();
+  ASSERT_TRUE(game_fixture::known_agent(two)) << two.last_failure();
+  two.type("S");
+  ASSERT_TRUE(two.wait_for("AGENT RANKS")) << two.last_failure();
+  ASSERT_TRUE(two.wait_for("Bobo")) << two.last_failure();
+  const harness::Screen& s = two.screen();
+  int annie = 0, bobo = 0;
+  for (int row = 1; row <= 24; ++row) {
+    std::string text = s.row_text(row);
+    if (text.find("Annie") != std::string::npos) annie = row;
+    if (text.find("Bobo") != std::string::npos) bobo = row;
+  }
+  ASSERT_NE(annie, 0) << s.dump();
+  ASSERT_NE(bobo, 0) << s.dump();
+  EXPECT_LT(annie, bobo) << "ranked by experience";
+  EXPECT_NE(s.row_text(annie).find(" 1 "), std::string::npos) << s.row_text(annie);
+  EXPECT_NE(s.row_text(bobo).find(" 2 "), std::string::npos) << s.row_text(bobo);
+  two.type(" ");
+  one.type("Q");
+  two.type("Q");
+  EXPECT_EQ(one.wait_exit(), 10);
+  two.wait_quiet();
+  two.type("Q");
+  EXPECT_EQ(two.wait_exit(), 10);
+}
+
+}  // namespace
