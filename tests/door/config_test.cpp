@@ -1,0 +1,107 @@
+#include "platform/door/config.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/door/temp_dir.h"
+
+namespace {
+
+std::vector<std::string> g_custom;
+
+bool custom(const char* keyword, const char* value) {
+  if (std::string(keyword) != "Tester") return false;
+  g_custom.push_back(value);
+  return true;
+}
+
+TEST(Config, KeywordsWithoutRegardToCaseAndComments) {
+  TempDir dir;
+  dir.write("XYBOR.CFG",
+            "; the door's settings\r\n"
+            "node 4\r\n"
+            "BBSDIR /bbs/node4   ; where the drop file is\n"
+            "LogFileName  xybor.log\n"
+            "SysopName Sam Sysop\n"
+            "SystemName The Board\n"
+            "InactivityTimeout 120\n"
+            "MaximumDoorTime 45\n"
+            "LocalMode yes\n"
+            "RemoteCharset utf-8\n"
+            "SerialPort /dev/ttyS1\n"
+            "LockedBPS 38400\n"
+            "StatusLine off\n"
+            "\n");
+  od::Config c;
+  std::vector<std::string> messages;
+  ASSERT_TRUE(od::read_config(dir.file("XYBOR.CFG"), c, nullptr, messages));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  EXPECT_EQ(c.node, 4);
+  EXPECT_EQ(c.bbs_dir, "/bbs/node4");
+  EXPECT_EQ(c.log_file, "xybor.log");
+  EXPECT_EQ(c.sysop_name, "Sam Sysop");
+  EXPECT_EQ(c.system_name, "The Board");
+  EXPECT_EQ(c.inactivity, 120);
+  EXPECT_EQ(c.max_door_time, 45);
+  EXPECT_TRUE(c.local_mode);
+  EXPECT_TRUE(c.remote_utf8);
+  EXPECT_EQ(c.serial_port, "/dev/ttyS1");
+  EXPECT_EQ(c.locked_bps, 38400);
+  EXPECT_FALSE(c.status_line);
+}
+
+TEST(Config, MissingFileMeansDefaults) {
+  TempDir dir;
+  od::Config c;
+  std::vector<std::string> messages;
+  EXPECT_FALSE(od::read_config(dir.file("XYBOR.CFG"), c, nullptr, messages));
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(c.log_file, "DOOR.LOG");
+  EXPECT_EQ(c.inactivity, 300);
+  EXPECT_FALSE(c.remote_utf8);
+}
+
+TEST(Config, BadValuesNameFileAndLineAndKeepTheDefault) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"InactivityTimeout soon", "InactivityTimeout needs a number of seconds, not \"soon\"; using 300"},
+      {"InactivityTimeout -5", "using 300"},
+      {"MaximumDoorTime 99999", "using 0"},
+      {"Node x1", "Node needs a node number, not \"x1\"; using 2"},  // the earlier line stays
+      {"LocalMode perhaps", "LocalMode needs Yes or No"},
+      {"RemoteCharset latin1", "RemoteCharset needs CP437 or UTF-8"},
+      {"Frobnicate 3", "unknown keyword \"Frobnicate\""},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("X.CFG", std::string("; first\nNode 2\n") + c.line + "\n");
+    od::Config config;
+    std::vector<std::string> messages;
+    od::read_config(dir.file("X.CFG"), config, nullptr, messages);
+    ASSERT_EQ(messages.size(), 1u) << c.line;
+    EXPECT_NE(messages[0].find(dir.file("X.CFG") + " line 3: "), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.says), std::string::npos) << messages[0];
+    EXPECT_EQ(config.inactivity, 300);
+    EXPECT_FALSE(config.local_mode);
+    EXPECT_FALSE(config.remote_utf8);
+  }
+}
+
+TEST(Config, TheProgramTakesItsOwnKeywords) {
+  TempDir dir;
+  dir.write("XYBOR.CFG", "Tester Chief Tester\nTester Second One\nNode 1\nOther x\n");
+  g_custom.clear();
+  od::Config c;
+  std::vector<std::string> messages;
+  od::read_config(dir.file("XYBOR.CFG"), c, custom, messages);
+  EXPECT_EQ(g_custom, (std::vector<std::string>{"Chief Tester", "Second One"}));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("line 4: unknown keyword \"Other\""), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+#include "platform/door/dropfile.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/door/temp_dir.h"
+
+namespace {
+
+using od::Comm;
+using od::DropInfo;
+using od::Emulation;
+
+// A drop file of `count` lines, the given ones filled, "0" elsewhere.
+std::string lines(int count, const std::map<int, std::string>& set, const char* eol = "\r\n") {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    auto it = set.find(i);
+    out += (it == set.end() ? "0" : it->second) + eol;
+  }
+  return out;
+}
+
+std::string exitinfo(const std::string& name, const std::string& handle, unsigned char attr, unsigned char attr2,
+                     unsigned minutes) {
+  std::string d(1500, '\0');
+  auto pstr = [&d](size_t at, const std::string& s) {
+    d[at] = static_cast<char>(s.size());
+    d.replace(at + 1, s.size(), s);
+  };
+  d[0] = static_cast<char>(0x80);  // 9600 baud
+  d[1] = 0x25;
+  pstr(241, name);
+  pstr(277, "Springfield");
+  pstr(507, handle);
+  pstr(1210, "HUNTER2");  // the password field
+  d[675] = static_cast<char>(attr);
+  d[676] = static_cast<char>(attr2);
+  d[1293] = static_cast<char>(minutes & 0xFF);
+  d[1294] = static_cast<char>(minutes >> 8);
+  return d;
+}
+
+struct Case {
+  const char* file;
+  std::string contents;
+  std::string user, alias, sysop;
+  int node;
+  int seconds;
+  Emulation emulation;
+  Comm comm;
+  long baud;
+};
+
+TEST(DropFile, EveryFormatGivesCallerTimeEmulationAndLine) {
+  const Case cases[] = {
+      {"DOOR32.SYS",
+       "2\r\n7\r\n38400\r\nMystic 1.12\r\n12\r\nJane Caller\r\nJaney\r\n50\r\n42\r\n1\r\n3\r\n",
+       "Jane Caller", "Janey", "", 3, 42 * 60, Emulation::ansi, Comm::socket, 38400},
+      {"door32.sys",  // lower case, LF only, AVATAR, standard I/O (handle -1)
+       "0\n-1\n0\nEnigma\n1\nBob Local\nBobby\n10\n5\n2\n1\n",
+       "Bob Local", "Bobby", "", 1, 300, Emulation::avatar, Comm::local, 0},
+      {"DOOR.SYS",
+       lines(52, {{1, "COM1:"}, {2, "19200"}, {4, "2"}, {10, "John Q Public"}, {11, "Town"}, {14, "SECRET"},
+                  {18, "1800"}, {19, "30"}, {20, "GR"}, {21, "25"}, {35, "Sam Sysop"}, {36, "JQ"}}),
+       "John Q Public", "JQ", "Sam Sysop", 2, 1800, Emulation::ansi, Comm::serial, 19200},
+      {"DOOR.SYS",  // 31 lines, no graphics, local
+       lines(31, {{1, "COM0:"}, {4, "1"}, {10, "Plain User"}, {18, ""}, {19, "12"}, {20, "NG"}}),
+       "Plain User", "", "", 1, 12 * 60, Emulation::plain, Comm::local, 0},
+      {"DORINFO1.DEF",
+       lines(13, {{1, "The Board"}, {2, "SAM"}, {3, "SYSOP"}, {4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "MARY"},
+                  {8, "SMITH"}, {10, "2"}, {12, "25"}}),
+       "MARY SMITH", "", "SAM SYSOP", 0, 25 * 60, Emulation::avatar, Comm::serial, 9600},
+      {"CHAIN.TXT",
+       lines(31, {{2, "WwivHandle"}, {3, "Will Wiv"}, {10, "24"}, {14, "1"}, {16, "2700.000"}, {21, "KB"},
+                  {23, "WWIV Board"}, {24, "The Sysop"}}),
+       "Will Wiv", "WwivHandle", "The Sysop", 0, 2700, Emulation::ansi, Comm::local, 0},
+      {"SFDOORS.DAT",
+       lines(30, {{2, "Spit Fire"}, {3, "PASSWORD"}, {4, "Spit"}, {5, "2400"}, {6, "1"}, {7, "33"}, {10, "TRUE"},
+                  {24, "5"}}),
+       "Spit Fire", "", "", 5, 33 * 60, Emulation::ansi, Comm::serial, 2400},
+      {"CALLINFO.BBS",
+       lines(36, {{1, "Wild Cat"}, {2, "5"}, {3, "Bakersfield"}, {5, "120"}, {6, "COLOR"}, {7, "WCPASS"},
+                  {28, "LOCAL"}, {35, "7"}}),
+       "Wild Cat", "", "", 7, 120 * 60, Emulation::ansi, Comm::local, 0},
+      {"EXITINFO.BBS", exitinfo("Remote Access", "RA", 8, 2, 61), "Remote Access", "RA", "", 0, 61 * 60,
+       Emulation::avatar, Comm::serial, 9600},
+      {"exitinfo.bbs", exitinfo("Ansi Only", "", 8, 0, 5), "Ansi Only", "", "", 0, 300, Emulation::ansi, Comm::serial,
+       9600},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write(c.file, c.contents);
+    DropInfo info;
+    std::string error;
+    ASSERT_TRUE(od::read_drop_file(dir.path(), 0, info, error)) << c.file << ": " << error;
+    EXPECT_EQ(info.file, c.file);
+    EXPECT_EQ(info.user_name, c.user) << c.file;
+    EXPECT_EQ(info.alias, c.alias) << c.file;
+    EXPECT_EQ(info.sysop_name, c.sysop) << c.file;
+    EXPECT_EQ(info.node, c.node) << c.file;
+    EXPECT_EQ(info.seconds_left, c.seconds) << c.file;
+    EXPECT_EQ(info.emulation, c.emulation) << c.file;
+    EXPECT_EQ(info.comm, c.comm) << c.file;
+    EXPECT_EQ(info.baud, c.baud) << c.file;
+  }
+}
+
+TEST(DropFile, TheFirstInTheFixedOrderIsUsed) {
+  TempDir dir;
+  dir.write("chain.txt", lines(31, {{3, "From Chain"}}));
+  dir.write("DORINFO1.DEF", lines(13, {{7, "FROM"}, {8, "DORINFO1"}}));
+  dir.write("DORINFO3.DEF", lines(13, {{7, "FROM"}, {8, "DORINFO3"}}));
+  DropInfo info;
+  std::string error;
+  ASSERT_TRUE(od::read_drop_file(dir.path(), 3, info, error)) << error;
+  EXPECT_EQ(info.user_name, "FROM DORINFO3");  // the node's own first
+  ASSERT_TRUE(od::read_drop_file(dir.path(), 2, info, error)) << error;
+  EXPECT_EQ(info.user_name, "FROM DORINFO1");
+  dir.write("Door.Sys", lines(31, {{10, "From Door Sys"}}));
+  ASSERT_TRUE(od::read_drop_file(dir.path(), 3, info, error)) << error;
+  EXPECT_EQ(info.user_name, "From Door Sys");
+}
+
+TEST(DropFile, MissingOrDamagedFilesSayWhat) {
+  struct Bad {
+    const char* file;
+    std::string contents;
+    const char* says;
+  };
+  const Bad cases[] = {
+      {nullptr, "", "no drop file"},
+      {"DOOR.SYS", "COM1:\r\n2400\r\n", "DOOR.SYS has 2 lines"},
+      {"DOOR32.SYS", lines(11, {{6, ""}, {7, ""}}), "names no caller"},
+      {"EXITINFO.BBS", std::string(100, '\0'), "too short"},
+  };
+  for (const Bad& b : cases) {
+    TempDir dir;
+    if (b.file) dir.write(b.file, b.contents);
+    DropInfo info;
+    std::string error;
+    EXPECT_FALSE(od::read_drop_file(dir.path(), 1, info, error));
+    EXPECT_NE(error.find(b.says), std::string::npos) << error;
+    if (b.file) {
+      EXPECT_NE(error.find(dir.path()), std::string::npos) << "the message names the file: " << error;
+    }
+  }
+}
+
+TEST(DropFile, AnAliasAloneNamesTheCaller) {
+  TempDir dir;
+  dir.write("DOOR32.SYS", lines(11, {{6, ""}, {7, "OnlyAlias"}}));
+  DropInfo info;
+  std::string error;
+  ASSERT_TRUE(od::read_drop_file(dir.path(), 1, info, error)) << error;
+  EXPECT_EQ(info.user_name, "OnlyAlias");
+}
+
+}  // namespace
