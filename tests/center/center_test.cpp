@@ -1,0 +1,242 @@
+// The center under the real program, on a small center drawn by the test:
+//
+//   row 1      wall
+//   rows 2..7  the office "H" (columns 2..9, a keeper at 3,3), the quarters
+//              "I" (11..18), communications "G" (20..29)
+//   row 8      wall with a door to each room at columns 5, 14 and 24
+//   row 9      a corridor of no room
+//   rows 10..15 the lobby "0"
+//   row 16     wall, the exit at column 13
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/fixture.h"
+#include "tests/harness/pty_program.h"
+#include "tests/zone/world.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+const char* const kCaller = "Cora Center";
+constexpr unsigned char kWall = 0xDB;
+
+world::Layout small_center() {
+  world::Layout c(16, 30, kWall);
+  auto floor = [&](int top, int left, int bottom, int right, char room) {
+    for (int r = top; r <= bottom; ++r)
+      for (int col = left; col <= right; ++col) {
+        c.put(r, col, ' ');
+        c.put_room(r, col, room);
+      }
+  };
+  floor(2, 2, 7, 9, 'H');
+  floor(2, 11, 7, 18, 'I');
+  floor(2, 20, 7, 29, 'G');
+  floor(9, 2, 9, 29, ' ');
+  floor(10, 2, 15, 29, '0');
+  c.put(3, 3, 0x01);  // the office keeper
+  for (auto [col, room] : {std::pair{5, 'H'}, {14, 'I'}, {24, 'G'}}) {
+    c.put(8, col, '/');
+    c.put_room(8, col, room);
+  }
+  return c;
+}
+
+// A caller in the center of the small layout, at (15, 13) above the exit.
+void prepare(GameDir& dir, std::initializer_list<std::pair<std::string, std::string>> more = {}) {
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_center(dir, small_center()));
+  dir.write("BRIEF.TXT", "Agents are briefed here on the doctor's latest moves.\r\n");
+  game_fixture::add_agent(dir, kCaller, "Cora",
+                          {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
+                           {"p_gleckles", "500"}});
+  if (more.size() > 0) ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, more));
+}
+
+bool agent_at(PtyProgram& game, int row, int col) {
+  return game.screen().cell(row, col).ch == U'☻';
+}
+
+void keys(PtyProgram& game, const std::string& sequence) {
+  for (char k : sequence) {
+    game.type(std::string(1, k));
+    ASSERT_TRUE(game.wait_quiet()) << "after " << k;
+  }
+}
+
+// From the entry cell to the office: up to the corridor, along it, through
+// the office door.
+const std::string kToOffice = "888888" "44444444" "88";
+const std::string kToQuarters = "888888" "6" "88";
+const std::string kToCommunications = "888888" "66666666666" "88";
+
+TEST(Center, EntryShowsTheLobbyMenuAboveTheExit) {
+  struct Case {
+    const char* zapper;
+    const char* waves;
+    bool warned;
+  };
+  for (const Case& c : {Case{"1", "30", false}, Case{"1", "0", true}, Case{"0", "30", true}}) {
+    SCOPED_TRACE(std::string("zapper ") + c.zapper + " waves " + c.waves);
+    GameDir dir;
+    prepare(dir, {{"p_zapper", c.zapper}, {"p_flag2c", c.waves}});
+    PtyProgram game(game_fixture::local_play(dir, kCaller));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    EXPECT_TRUE(agent_at(game, 15, 13)) << game.screen().dump();
+    EXPECT_TRUE(game.screen().contains("CENTER LOBBY")) << game.screen().dump();
+    EXPECT_EQ(game.screen().contains("No zapper or no waves!"), c.warned) << game.screen().dump();
+    EXPECT_TRUE(game.screen().contains("Battles Remaining:")) << game.screen().dump();
+    // The map: walls white, the keeper light green, doors yellow.
+    EXPECT_EQ(game.screen().cell(1, 1).fg, 15);
+    EXPECT_EQ(game.screen().cell(3, 3).ch, U'☺');
+    EXPECT_EQ(game.screen().cell(3, 3).fg, 10);
+    EXPECT_EQ(game.screen().cell(8, 5).fg, 14);
+  }
+}
+
+TEST(Center, MenusFollowTheRoomsAndTheCorridor) {
+  GameDir dir;
+  prepare(dir);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  keys(game, "888888");  // onto the corridor straight from the lobby
+  EXPECT_TRUE(agent_at(game, 9, 13)) << game.screen().dump();
+  EXPECT_TRUE(game.screen().contains("CENTER LOBBY")) << "the first corridor step keeps the menu\n"
+                                                      << game.screen().dump();
+  keys(game, "4");
+  EXPECT_FALSE(game.screen().contains("CENTER LOBBY")) << "the next one clears it\n"
+                                                       << game.screen().dump();
+  keys(game, "4444444" "8");  // onto the office door
+  EXPECT_TRUE(agent_at(game, 8, 5)) << game.screen().dump();
+  EXPECT_FALSE(game.screen().contains("FIELD OFFICE"));
+  keys(game, "8");
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
+  keys(game, "4");  // another cell of the same room: the menu stays
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE"));
+  keys(game, "888" "4");
+  EXPECT_TRUE(agent_at(game, 4, 3)) << game.screen().dump();
+  keys(game, "8");  // into the keeper at (3, 3)
+  EXPECT_TRUE(agent_at(game, 4, 3)) << "the keeper blocks\n" << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(3, 3).ch, U'☺');
+  // Back out through the door and in again: the room's menu comes back.
+  keys(game, "66" "222" "2");
+  EXPECT_TRUE(agent_at(game, 8, 5)) << game.screen().dump();
+  EXPECT_FALSE(game.screen().contains("FIELD OFFICE"));
+  keys(game, "8");
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
+}
+
+TEST(Center, LettersActInTheRoomTheAgentStandsIn) {
+  GameDir dir;
+  prepare(dir);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  keys(game, "B");  // the lobby: the briefing
+  ASSERT_TRUE(game.wait_for("briefed here")) << game.last_failure();
+  keys(game, " ");
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
+  keys(game, kToOffice);
+  ASSERT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
+  keys(game, "G");  // no G in the office
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE"));
+  EXPECT_FALSE(game.screen().contains("AGENT RANKS"));
+  keys(game, "b");  // the rank table, in three pages
+  EXPECT_TRUE(game.screen().contains(" 2 /       2000")) << game.screen().dump();
+  EXPECT_TRUE(game.screen().contains("21 /     400000")) << game.screen().dump();
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("41 /    1600000")) << game.screen().dump();
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("50 /    2401000")) << game.screen().dump();
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
+  EXPECT_TRUE(agent_at(game, 7, 5)) << game.screen().dump();
+}
+
+TEST(Center, RankingsFromCommunications) {
+  GameDir dir;
+  prepare(dir);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  keys(game, kToCommunications);
+  ASSERT_TRUE(game.screen().contains("COMMUNICATIONS")) << game.screen().dump();
+  keys(game, "c");
+  EXPECT_TRUE(game.screen().contains("AGENT RANKS")) << game.screen().dump();
+  EXPECT_TRUE(game.screen().contains("Cora")) << game.screen().dump();
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("COMMUNICATIONS")) << game.screen().dump();
+}
+
+TEST(Center, TerminationAsksAndThenDeletesTheAgent) {
+  GameDir dir;
+  prepare(dir);
+  {
+    PtyProgram game(game_fixture::local_play(dir, kCaller));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    keys(game, kToOffice);
+    keys(game, "A");
+    ASSERT_TRUE(game.wait_for("Terminate this agent?")) << game.last_failure();
+    keys(game, "N");
+    EXPECT_FALSE(game.screen().contains("Terminate this agent?")) << game.screen().dump();
+    EXPECT_TRUE(game.running());
+    keys(game, "A");
+    ASSERT_TRUE(game.wait_for("Continue?")) << game.last_failure();
+    game.type("Y");
+    EXPECT_EQ(game.wait_exit(), 10);
+  }
+  EXPECT_FALSE(game_fixture::read_agent(dir, kCaller).has_value());
+  const auto all = game_fixture::read_agents(dir);
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_TRUE(all[0].deleted);
+}
+
+TEST(Center, TheQuartersEndTheCallOnlyWhenTheNightIsPaid) {
+  struct Case {
+    const char* gleckles;
+    const char* shares;
+    bool ends;
+    long gleckles_after, shares_after;
+  };
+  // Rank 6: the night costs 100 + 25 x 5 = 225.
+  for (const Case& c : {Case{"500", "0", true, 275, 0}, Case{"100", "300", true, 100, 75},
+                        Case{"100", "100", false, 100, 100}}) {
+    SCOPED_TRACE(std::string("gleckles ") + c.gleckles + " shares " + c.shares);
+    GameDir dir;
+    prepare(dir, {{"p_gleckles", c.gleckles}, {"p_shares", c.shares}});
+    {
+      PtyProgram game(game_fixture::local_play(dir, kCaller));
+      ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+      ASSERT_TRUE(game.wait_quiet());
+      keys(game, kToQuarters);
+      ASSERT_TRUE(game.screen().contains("QUARTERS")) << game.screen().dump();
+      keys(game, "A");
+      ASSERT_TRUE(game.wait_for("225")) << game.last_failure();
+      game.type("Y");
+      ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+      game.type(" ");
+      if (c.ends) {
+        EXPECT_EQ(game.wait_exit(), 10);
+      } else {
+        ASSERT_TRUE(game.wait_quiet());
+        EXPECT_TRUE(game.running());
+        EXPECT_TRUE(agent_at(game, 7, 14)) << game.screen().dump();
+        game.hang_up();
+        game.wait_exit();
+      }
+    }
+    const auto agent = game_fixture::read_agent(dir, kCaller);
+    ASSERT_TRUE(agent.has_value());
+    EXPECT_EQ(agent->num("p_gleckles"), c.gleckles_after);
+    EXPECT_EQ(agent->num("p_shares"), c.shares_after);
+    EXPECT_EQ(agent->num("p_flag1a"), 1);
+  }
+}
+
+}  // namespace

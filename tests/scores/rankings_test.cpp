@@ -1,0 +1,158 @@
+// The rankings and their pages under the real program.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "tests/game/fixture.h"
+#include "tests/harness/pty_program.h"
+#include "tests/zone/world.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+const char* const kCaller = "Rita Ranks";
+
+std::string other_alias(int i) { return "Agent" + std::to_string(100 + i); }
+
+// The caller (alias "Rita") and `others` more agents with distinct experience.
+void populate(GameDir& dir, int others) {
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, kCaller, "Rita", {{"p_rank", "6"}, {"p_exper", "25500"}});
+  for (int i = 0; i < others; ++i)
+    game_fixture::add_agent(dir, "Caller " + std::to_string(i), other_alias(i),
+                            {{"p_rank", "3"}, {"p_exper", std::to_string(1000 + 1000 * i)}});
+}
+
+// The aliases listed on the screen, rows 5 to 20 from column 12.
+std::set<std::string> listed(PtyProgram& game) {
+  std::set<std::string> names;
+  for (int row = 5; row <= 20; ++row) {
+    std::string text = game.screen().row_text(row);
+    if (text.size() <= 11) continue;
+    std::string name = text.substr(11, 12);
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (!name.empty()) names.insert(name);
+  }
+  return names;
+}
+
+
+TEST(Rankings, SixteenAgentsFillOnePage) {
+  GameDir dir;
+  populate(dir, 15);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("S");
+  ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_EQ(listed(game).size(), 16u) << game.screen().dump();
+  EXPECT_TRUE(game.screen().contains("Any Key...")) << game.screen().dump();
+  EXPECT_FALSE(game.screen().contains("Continue?"));
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
+}
+
+TEST(Rankings, SeventeenAgentsTakeTwoPages) {
+  GameDir dir;
+  populate(dir, 16);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("s");
+  ASSERT_TRUE(game.wait_for("Continue?")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  std::set<std::string> seen = listed(game);
+  EXPECT_EQ(seen.size(), 16u) << game.screen().dump();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("Any Key...")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const auto second = listed(game);
+  EXPECT_EQ(second.size(), 1u) << game.screen().dump();
+  seen.insert(second.begin(), second.end());
+  EXPECT_EQ(seen.size(), 17u);
+  EXPECT_TRUE(seen.count("Rita"));
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
+
+  // Answered N, the listing ends after the first page.
+  game.type("S");
+  ASSERT_TRUE(game.wait_for("Continue?")) << game.last_failure();
+  game.type("N");
+  ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
+  EXPECT_FALSE(game.screen().contains("AGENT RANKS"));
+}
+
+TEST(Rankings, DeletedAgentsAreNeverListed) {
+  GameDir dir;
+  populate(dir, 16);
+  // The least and the most experienced: one of them comes first in the
+  // ranking order whichever way it runs.
+  game_fixture::add_agent(dir, "Gone Low", "GoneLow", {{"p_exper", "1"}});
+  game_fixture::add_agent(dir, "Gone High", "GoneHigh", {{"p_exper", "99999999"}});
+  ASSERT_TRUE(world::mark_deleted(dir, "Gone Low"));
+  ASSERT_TRUE(world::mark_deleted(dir, "Gone High"));
+  ASSERT_TRUE(world::mark_deleted(dir, "Caller 3"));
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("S");
+  ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  // 16 live agents of 19 records: one page.
+  const auto names = listed(game);
+  EXPECT_EQ(names.size(), 16u) << game.screen().dump();
+  EXPECT_FALSE(names.count("GoneLow"));
+  EXPECT_FALSE(names.count("GoneHigh"));
+  EXPECT_FALSE(names.count(other_alias(3)));
+  EXPECT_TRUE(game.screen().contains("Any Key...")) << game.screen().dump();
+}
+
+TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, kCaller, "Rita", {{"p_flag3", "2"}, {"p_exper", "5000"},
+                                                {"p_rank", "3"}, {"p_mission", "4"},
+                                                {"p_tries", "7"}, {"p_trapsc", "321"}});
+  game_fixture::add_agent(dir, "Nico Node", "Nico", {{"p_node", "3"}, {"p_exper", "300"}});
+  game_fixture::add_agent(dir, "Una Known", "Una", {{"p_flag3", "0"}, {"p_exper", "200"}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("S");
+  ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const harness::Screen& s = game.screen();
+  auto row_of = [&](const std::string& alias) {
+    for (int row = 5; row <= 20; ++row)
+      if (s.row_text(row).find(alias) != std::string::npos) return row;
+    return 0;
+  };
+  const int rita = row_of("Rita"), nico = row_of("Nico"), una = row_of("Una");
+  ASSERT_TRUE(rita && nico && una) << s.dump();
+  // Nodes: yellow while playing (the local caller is node 99), white at 0.
+  EXPECT_EQ(s.cell(rita, 7).ch, U'9');
+  EXPECT_EQ(s.cell(rita, 7).fg, 14);
+  EXPECT_EQ(s.cell(nico, 7).ch, U'3');
+  EXPECT_EQ(s.cell(nico, 7).fg, 14);
+  EXPECT_EQ(s.cell(una, 7).ch, U'0');
+  EXPECT_EQ(s.cell(una, 7).fg, 15);
+  // Sex markers: red for 2, blue for 1, none otherwise.
+  EXPECT_EQ(s.cell(rita, 10).fg, 12);
+  EXPECT_NE(s.cell(rita, 10).ch, U' ');
+  EXPECT_EQ(s.cell(nico, 10).fg, 9);
+  EXPECT_NE(s.cell(nico, 10).ch, U' ');
+  EXPECT_EQ(s.cell(una, 10).ch, U' ');
+  // The caller's own row in light cyan, the others white.
+  EXPECT_EQ(s.cell(rita, 12).fg, 11);
+  EXPECT_EQ(s.cell(rita, 41).fg, 11);
+  EXPECT_EQ(s.cell(nico, 12).fg, 15);
+  const std::string line = s.row_text(rita);
+  EXPECT_NE(line.find("  3       5000"), std::string::npos) << line;
+  EXPECT_NE(line.find("  4/  7      321"), std::string::npos) << line;
+}
+
+}  // namespace
