@@ -97,7 +97,10 @@ void Decoder::put(unsigned char b, bool utf8_text) {
         seq_.push_back(static_cast<char>(b));
         esc_ = Esc::esc_intermediate;
       } else if (b == ']' || b == 'P' || b == 'X' || b == '^' || b == '_') {
-        esc_ = Esc::none;  // string commands: not a BBS terminal's
+        // String commands (a window title, ...): a UTF-8 console's, which
+        // libvterm reads to their end; a BBS terminal knows none of them.
+        if (utf8_text) out_ += seq_ + static_cast<char>(b);
+        esc_ = Esc::none;
         seq_.clear();
       } else {
         seq_.push_back(static_cast<char>(b));

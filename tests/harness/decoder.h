@@ -11,7 +11,7 @@
 //    foreground of the moment as ANSI.SYS does;
 //  - ESC[2J also homes the cursor, ESC[s and ESC[u save and restore only the
 //    position (ANSI.SYS), and OSC/DCS strings, which a BBS terminal does not
-//    know, are dropped with their introducer.
+//    know, are dropped with their introducer (UTF-8 text keeps them).
 // Everything else (moves, ESC[K, scroll regions, ...) is libvterm's own.
 #pragma once
 
@@ -32,7 +32,7 @@ struct Pen {
 
 class Decoder {
  public:
-  Decoder(VTerm* vt) : vt_(vt) {}
+  explicit Decoder(VTerm* vt) : vt_(vt) {}
 
   void feed(std::string_view bytes, bool utf8_text);  // ANSI-BBS / UTF-8 text
   void feed_avatar(std::string_view bytes);           // AVATAR/0, then as feed()

@@ -11,6 +11,7 @@
 //                               open descriptors
 //   harness_demo ticks N        N lines 20 ms apart, then "done", then waits
 //   harness_demo flood          a line every 10 ms, for ever
+//   harness_demo burst N        N coloured lines at once, then "end"
 //   harness_demo query          asks the terminal where the cursor is
 //   harness_demo sleep          waits for ever, reading and ignoring input
 #include <dirent.h>
@@ -210,6 +211,12 @@ int main(int argc, char** argv) {
       out("flood " + std::to_string(i) + "\r\n");
       usleep(10000);
     }
+  } else if (mode == "burst") {
+    raw_mode();
+    std::string s;
+    for (int i = 1; i <= arg; ++i)
+      s += sgr(i % 16, i % 8) + "line " + std::to_string(i) + "\xdb" + sgr(7, 0) + "\r\n";
+    out(s + "end");
   } else if (mode == "query") {
     query_cursor();
   } else if (mode == "sleep") {

@@ -287,6 +287,8 @@ bool PtyProgram::reap(bool block) {
   if (r == pid_) {
     status_ = status;
     reaped_ = true;
+  } else if (r < 0 && errno == ECHILD) {
+    reaped_ = true;  // reaped elsewhere (SIGCHLD ignored): the status is lost
   }
   return reaped_;
 }
@@ -309,8 +311,9 @@ int PtyProgram::wait_exit(int timeout_ms) {
   // terminal; it has all come when the master side reports the close.
   const auto drain = Clock::now() + std::chrono::milliseconds(500);
   while (master_ >= 0 && !eof_ && Clock::now() < drain) pump(ms_left(drain));
-  if (WIFEXITED(status_)) return WEXITSTATUS(status_);
-  if (WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+  if (status_ >= 0 && WIFEXITED(status_)) return WEXITSTATUS(status_);
+  if (status_ >= 0 && WIFSIGNALED(status_)) return 128 + WTERMSIG(status_);
+  fail("the program ended but its exit status was lost (is SIGCHLD ignored?)");
   return -1;
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,24 @@ TEST(PtyProgram, DecodesUtf8Output) {
   ASSERT_TRUE(p.wait_for("plain")) << p.last_failure();
   EXPECT_EQ(p.screen().row_text(1), "☺ café █");
   EXPECT_EQ(p.screen().cell(1, 8).fg, 12);
+}
+
+TEST(PtyProgram, ABurstOfOutputArrivesWhole) {
+  // Far more than the terminal holds at once: the program blocks until the
+  // harness reads, and no byte may be lost on the way.
+  PtyProgram p(demo({"burst", "3000"}));
+  ASSERT_TRUE(p.wait_for("end")) << p.last_failure();
+  const std::string& out = p.output();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\xdb'), 3000);
+  EXPECT_TRUE(out.starts_with("\x1b[0;34;44mline 1\xdb")) << out.substr(0, 40);
+  const Screen& s = p.screen();
+  for (int row = 1; row <= 23; ++row) {
+    const int line = 3000 - 23 + row;
+    EXPECT_EQ(s.row_text(row), "line " + std::to_string(line) + "█");
+    EXPECT_EQ(s.cell(row, 1).fg, line % 16) << "line " << line;
+    EXPECT_EQ(s.cell(row, 1).bg, line % 8) << "line " << line;
+  }
+  EXPECT_EQ(p.wait_exit(), 0);
 }
 
 TEST(PtyProgram, TypedKeysReachTheProgram) {
