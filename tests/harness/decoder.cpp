@@ -68,6 +68,11 @@ void Decoder::put(unsigned char b, bool utf8_text) {
       esc_ = Esc::esc;
       return;
     }
+    if (utf8_text && (b == 0x18 || b == 0x1A)) {  // CAN and SUB cancel it (VT)
+      esc_ = Esc::none;
+      seq_.clear();
+      return;
+    }
     // Controls inside a sequence act at once and the sequence goes on (VT
     // behaviour, which libvterm has too).
     if (b < 0x20 && (utf8_text || is_bbs_control(b))) {

@@ -248,7 +248,9 @@ TEST(ScreenUtf8, TextIsUnicodeAndControlsAct) {
   EXPECT_EQ(s.row_text(2), "plain   x");
   EXPECT_EQ(s.cell(2, 1).fg, 7);
   s.feed_utf8("\x1b]0;a window title\x07" "after");  // a console's title is no text
-  EXPECT_EQ(s.row_text(2), "plain   xafter");
+  s.feed_utf8("\x1b[1;3\x18" "3m!");                   // CAN ends a sequence
+  EXPECT_EQ(s.row_text(2), "plain   xafter3m!");
+  EXPECT_EQ(s.cell(2, 17).fg, 7);
   // The same bytes fed as code page 437 are pictures.
   EXPECT_EQ(fed("\xc3\xa9").row_text(1), "├⌐");
 }
