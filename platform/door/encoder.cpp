@@ -228,8 +228,21 @@ void Encoder::update(const Shadow& shadow, std::string& out) {
   generation_seen_ = shadow.generation();
   all_dirty_ = false;
 
-  if (!shadow.pending_wrap() && (!cursor_known_ || row_ != shadow.row() || col_ != shadow.col()))
-    move_to(out, shadow.row(), shadow.col());
+  if (!shadow.pending_wrap() && (!cursor_known_ || row_ != shadow.row() || col_ != shadow.col())) {
+    // A short step right over cells in the attribute in force is cheaper
+    // written again than moved over.
+    int r = shadow.row(), c = shadow.col();
+    if (cursor_known_ && attr_known_ && row_ == r && col_ < c) {
+      int cost = 0;
+      for (int g = col_; g < c; ++g) {
+        Cell gc = shadow.cell(r, g);
+        cost += gc.attr == attr_ ? glyph_cost(gc.ch) : 100;
+      }
+      if (cost < static_cast<int>(motion(r, c).size()))
+        for (int g = col_; g < c; ++g) put(out, r, g, shadow.cell(r, g));
+    }
+    if (!cursor_known_ || row_ != r || col_ != c) move_to(out, r, c);
+  }
 }
 
 }  // namespace od

@@ -1,0 +1,296 @@
+// The kit end to end: door_probe runs as a BBS starts a door, under a
+// pseudo-terminal (the caller's line on standard I/O, or the local console)
+// or with a socket handed over in DOOR32.SYS.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "tests/door/temp_dir.h"
+#include "tests/harness/pty_program.h"
+
+namespace {
+
+using harness::ProgramOptions;
+using harness::PtyProgram;
+
+std::string lines(int count, const std::map<int, std::string>& set) {
+  std::string out;
+  for (int i = 1; i <= count; ++i) {
+    auto it = set.find(i);
+    out += (it == set.end() ? "0" : it->second) + "\r\n";
+  }
+  return out;
+}
+
+// DOOR.SYS for an ANSI caller with the given seconds left.
+std::string door_sys(int seconds = 3600) {
+  return lines(52, {{1, "COM1:"}, {2, "38400"}, {4, "3"}, {10, "John Caller"}, {14, "SECRETPW"},
+                    {18, std::to_string(seconds)}, {19, std::to_string(seconds / 60)}, {20, "GR"}, {36, "Johnny"}});
+}
+
+ProgramOptions probe(const TempDir& dir, const std::string& scenario, const std::string& where,
+                     std::vector<std::string> env = {}) {
+  ProgramOptions o;
+  o.path = DOOR_PROBE;
+  o.args = {scenario, where, "3"};
+  o.cwd = dir.path();
+  env.push_back("PROBE_DUMP=" + dir.path());
+  env.push_back("PROBE_MARK=" + dir.file("mark"));
+  env.push_back("LC_ALL=C");
+  o.env = env;
+  return o;
+}
+
+bool wait_file(const std::string& path, int timeout_ms = 5000) {
+  for (int waited = 0; waited < timeout_ms; waited += 20) {
+    if (access(path.c_str(), F_OK) == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+// The shadow screen the probe wrote, compared with what the terminal shows.
+std::string compare_with_dump(const harness::Screen& screen, const std::string& dump_path) {
+  std::ifstream in(dump_path);
+  std::string word;
+  int row = 0, col = 0;
+  in >> word >> row >> col;
+  std::string diff;
+  for (int r = 1; r <= 24; ++r)
+    for (int c = 1; c <= 80; ++c) {
+      std::string cell;
+      in >> cell;
+      int ch = std::stoi(cell.substr(0, 2), nullptr, 16);
+      int attr = std::stoi(cell.substr(2, 2), nullptr, 16);
+      harness::Cell got = screen.cell(r, c);
+      bool blank = ch == ' ' || ch == 0 || ch == 255;
+      char32_t want = blank ? U' ' : harness::cp437_to_unicode(static_cast<unsigned char>(ch));
+      bool same = got.ch == want && (blank ? (got.attribute() & 0xF0) == (attr & 0xF0) : got.attribute() == attr);
+      if (!same && diff.size() < 1500)
+        diff += "(" + std::to_string(r) + "," + std::to_string(c) + ") want " + std::to_string(ch) + "/" +
+                std::to_string(attr) + " got U+" + std::to_string(got.ch) + "/" + std::to_string(got.attribute()) +
+                "\n";
+    }
+  return diff;
+}
+
+void run_steps(PtyProgram& program, const TempDir& dir, const char* what) {
+  for (int step = 1; step <= 12; ++step) {
+    ASSERT_TRUE(wait_file(dir.file(std::to_string(step) + ".txt"))) << what << ": step " << step << " never came\n"
+                                                                     << program.screen().dump();
+    program.wait_quiet(150);
+    std::string diff = compare_with_dump(program.screen(), dir.file(std::to_string(step) + ".txt"));
+    ASSERT_EQ(diff, "") << what << " step " << step << "\n" << program.screen().dump();
+    program.type("n");
+  }
+  EXPECT_EQ(program.wait_exit(), 10) << what;
+}
+
+TEST(DoorLine, CallerScreenEqualsShadowAfterEveryStep) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string contents;
+    bool avatar;
+  };
+  const Case cases[] = {
+      {"ANSI", "DOOR.SYS", door_sys(), false},
+      {"AVATAR", "DORINFO1.DEF",
+       lines(13, {{1, "Board"}, {2, "SAM"}, {3, "SYSOP"}, {4, "COM1"}, {7, "MARY"}, {8, "SMITH"}, {10, "2"},
+                  {12, "60"}}),
+       true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write(c.file, c.contents);
+    ProgramOptions o = probe(dir, "steps", dir.path());
+    o.avatar = c.avatar;
+    PtyProgram program(o);
+    run_steps(program, dir, c.name);
+  }
+}
+
+TEST(DoorLine, LocalConsoleShowsTheShadowInCp437AndUtf8) {
+  for (bool utf8 : {false, true}) {
+    TempDir dir;
+    ProgramOptions o = probe(dir, "steps", "local", {std::string("LC_ALL=") + (utf8 ? "C.UTF-8" : "C")});
+    o.env.erase(std::find(o.env.begin(), o.env.end(), "LC_ALL=C"));
+    o.utf8 = utf8;
+    PtyProgram program(o);
+    run_steps(program, dir, utf8 ? "local UTF-8" : "local CP437");
+    EXPECT_NE(dir.read("DOOR.LOG").find("Start: local mode, caller Local Tester"), std::string::npos);
+  }
+}
+
+TEST(DoorLine, KeysFromStandardInputArriveDecoded) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  PtyProgram program(probe(dir, "echo", dir.path()));
+  ASSERT_TRUE(program.wait_for("ready"));
+  program.type("\x1b[A");
+  ASSERT_TRUE(program.wait_for("key 56 from 0")) << program.last_failure();
+  program.type("\r\n");
+  ASSERT_TRUE(program.wait_for("key 13 from 0")) << program.last_failure();
+  program.type("\x1b");
+  ASSERT_TRUE(program.wait_for("key 27 from 0")) << program.last_failure();
+  program.type("q");
+  EXPECT_EQ(program.wait_exit(), 10);
+  EXPECT_EQ(program.screen().text().find("key 13 from 0\nkey 13"), std::string::npos) << "CR LF is one Enter";
+}
+
+TEST(DoorLine, Door32SocketSpeaksTelnetAndTheConsoleWatches) {
+  TempDir dir;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  dir.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n38400\r\nBBS\r\n1\r\nSock Caller\r\nSocky\r\n10\r\n"
+                          "30\r\n1\r\n2\r\n");
+  ProgramOptions o = probe(dir, "echo", dir.path());
+  o.keep_fds = {sv[1]};
+  PtyProgram program(o);
+  close(sv[1]);
+  std::string received;
+  auto read_until = [&](const std::string& text) {
+    for (int i = 0; i < 250 && received.find(text) == std::string::npos; ++i) {
+      pollfd p{sv[0], POLLIN, 0};
+      if (poll(&p, 1, 20) > 0) {
+        char buf[1024];
+        ssize_t n = read(sv[0], buf, sizeof buf);
+        if (n <= 0) break;
+        received.append(buf, static_cast<size_t>(n));
+      }
+    }
+    return received.find(text) != std::string::npos;
+  };
+  auto send = [&](const std::string& bytes) { ASSERT_EQ(write(sv[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); };
+  ASSERT_TRUE(read_until("ready")) << received;
+  // Telnet negotiation and a subnegotiation around an arrow key, then a
+  // data byte 255 sent as IAC IAC.
+  send(std::string("\xff\xfb\x01\x1b\xff\xfd\x03[A\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 18));
+  ASSERT_TRUE(read_until("key 56 from 0")) << received;
+  send("\xff\xff");
+  ASSERT_TRUE(read_until("key 255 from 0")) << received;
+  EXPECT_EQ(received.find("key 251"), std::string::npos) << "a telnet command came through as a key";
+  // The sysop's console is the terminal the door runs in; it shows the same
+  // screen and its keys say they are local.
+  ASSERT_TRUE(program.wait_for("key 255 from 0")) << program.last_failure();
+  program.type("a");
+  ASSERT_TRUE(read_until("key 97 from 1")) << received;
+  send("q");
+  EXPECT_EQ(program.wait_exit(), 10);
+  close(sv[0]);
+}
+
+struct EndCase {
+  const char* name;
+  int seconds_left;
+  const char* inactivity;
+  const char* reason;
+  bool hang_up;
+};
+
+TEST(DoorEnd, LostCarrierTimeLimitAndInactivityEndTheDoorOnce) {
+  const EndCase cases[] = {
+      {"lost carrier", 3600, "0", "carrier lost", true},
+      {"time limit", 2, "0", "time limit reached", false},
+      {"inactivity", 3600, "1", "inactivity", false},
+  };
+  for (const EndCase& c : cases) {
+    TempDir dir;
+    dir.write("DOOR.SYS", door_sys(c.seconds_left));
+    PtyProgram program(probe(dir, "idle", dir.path(), {std::string("PROBE_INACTIVITY=") + c.inactivity}));
+    ASSERT_TRUE(program.wait_for("user John Caller node 3 alias Johnny")) << program.last_failure();
+    if (c.hang_up) program.hang_up();
+    EXPECT_EQ(program.wait_exit(6000), 10) << c.name;
+    EXPECT_EQ(dir.read("mark"), "before_exit\n") << c.name;
+    std::string log = dir.read("DOOR.LOG");
+    EXPECT_NE(log.find("Start: node 3, caller John Caller, drop file DOOR.SYS"), std::string::npos) << log;
+    EXPECT_NE(log.find("End: " + std::string(c.reason)), std::string::npos) << log;
+    EXPECT_NE(log.find("errorlevel 10"), std::string::npos) << log;
+    EXPECT_EQ(log.find("SECRETPW"), std::string::npos) << "the password reached the log";
+  }
+}
+
+TEST(DoorEnd, SocketClosedByTheCallerIsLostCarrier) {
+  TempDir dir;
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  dir.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n0\r\nBBS\r\n1\r\nSock Caller\r\n\r\n10\r\n30\r\n1\r\n2\r\n");
+  ProgramOptions o = probe(dir, "idle", dir.path());
+  o.keep_fds = {sv[1]};
+  PtyProgram program(o);
+  close(sv[1]);
+  ASSERT_TRUE(program.wait_for("user Sock Caller")) << program.last_failure();
+  close(sv[0]);
+  EXPECT_EQ(program.wait_exit(), 10);
+  EXPECT_EQ(dir.read("mark"), "before_exit\n");
+  EXPECT_NE(dir.read("DOOR.LOG").find("End: carrier lost"), std::string::npos);
+}
+
+TEST(DoorEnd, NoDropFileEndsWithErrorlevelOneAndTouchesNothing) {
+  TempDir dir;
+  PtyProgram program(probe(dir, "idle", dir.path()));
+  EXPECT_EQ(program.wait_exit(), 1);
+  EXPECT_TRUE(program.wait_for("no drop file")) << program.last_failure();
+  EXPECT_EQ(dir.read("mark"), "") << "before_exit ran although the door never started";
+  EXPECT_NE(dir.read("DOOR.LOG").find("no drop file"), std::string::npos);
+}
+
+TEST(DoorConfig, BadValueIsLoggedWithItsLineAndTheDoorRuns) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  dir.write("XYBOR.CFG", "; settings\nInactivityTimeout later\nLogFileName node3.log\n");
+  PtyProgram program(probe(dir, "echo", dir.path()));
+  ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+  program.type("q");
+  EXPECT_EQ(program.wait_exit(), 10);
+  std::string log = dir.read("node3.log");
+  EXPECT_NE(log.find("XYBOR.CFG line 2: InactivityTimeout needs a number of seconds"), std::string::npos) << log;
+}
+
+TEST(DoorInput, LineInputEchoesEditsAndKeepsItsLimits) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  PtyProgram program(probe(dir, "input", dir.path()));
+  ASSERT_TRUE(program.wait_for("name:"));
+  // '~' is outside blank..'z'; DEL and BS erase; past 12 characters is ignored.
+  program.type("ab~c\x7f\bd efghijklmnopq\r");
+  ASSERT_TRUE(program.wait_for("got [ad efghijklm]")) << program.last_failure();
+  program.type("x");  // not among the answers: ignored
+  program.type("\n");  // Enter, which arrives as CR
+  ASSERT_TRUE(program.wait_for("answer [13]")) << program.last_failure();
+  program.type("z");
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
+TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "File line " + std::to_string(i) + "\r\n";
+  dir.write("HELP.TXT", text);
+  ProgramOptions o = probe(dir, "sendfile", dir.path());
+  o.args.push_back(dir.file("HELP.TXT"));
+  PtyProgram program(o);
+  ASSERT_TRUE(program.wait_for("Continue? [Y/n/=]")) << program.last_failure();
+  EXPECT_TRUE(program.screen().contains("File line 23"));
+  EXPECT_FALSE(program.screen().contains("File line 24"));
+  program.type("y");
+  ASSERT_TRUE(program.wait_for("[sent]")) << program.last_failure();
+  EXPECT_TRUE(program.screen().contains("File line 30"));
+  EXPECT_FALSE(program.screen().contains("Continue?"));
+  program.wait_quiet(100);
+  EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "");
+  program.type("z");
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
+}  // namespace
