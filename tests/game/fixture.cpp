@@ -1,5 +1,7 @@
 #include "tests/game/fixture.h"
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,6 +234,95 @@ bool new_agent(harness::PtyProgram& game, const std::string& alias, char sex) {
 }
 
 bool known_agent(harness::PtyProgram& game) { return advance_to_map(game, 'M'); }
+
+SocketCaller::SocketCaller() {
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0) {
+    fd_ = pair[0];
+    door_fd_ = pair[1];
+  }
+}
+
+SocketCaller::~SocketCaller() {
+  if (fd_ >= 0) close(fd_);
+  release_door_end();
+}
+
+void SocketCaller::release_door_end() {
+  if (door_fd_ >= 0) close(door_fd_);
+  door_fd_ = -1;
+}
+
+void SocketCaller::hang_up() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void SocketCaller::type(const std::string& keys) {
+  if (fd_ < 0) return;
+  for (char c : keys) {
+    // One key a write, as a caller types; Enter goes as telnet's CR NUL.
+    if (c == '\r') {
+      const char enter[2] = {'\r', '\0'};
+      (void)!::write(fd_, enter, 2);
+    } else {
+      (void)!::write(fd_, &c, 1);
+    }
+    pump(5);
+  }
+}
+
+void SocketCaller::pump(int timeout_ms) {
+  if (fd_ < 0) return;
+  pollfd p{fd_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  char buf[4096];
+  ssize_t n = ::read(fd_, buf, sizeof buf);
+  if (n <= 0) return;
+  // Telnet commands are not screen data: IAC IAC is a 255, IAC WILL/WONT/
+  // DO/DONT x and IAC SB ... IAC SE are dropped, other IAC x too.
+  std::string data;
+  for (ssize_t i = 0; i < n; ++i) {
+    unsigned char b = static_cast<unsigned char>(buf[i]);
+    switch (iac_state_) {
+      case 0:
+        if (b == 255) iac_state_ = 1; else data += static_cast<char>(b);
+        break;
+      case 1:
+        if (b == 255) { data += static_cast<char>(b); iac_state_ = 0; }
+        else if (b >= 251 && b <= 254) iac_state_ = 2;
+        else if (b == 250) iac_state_ = 3;
+        else iac_state_ = 0;
+        break;
+      case 2: iac_state_ = 0; break;
+      case 3: if (b == 255) iac_state_ = 4; break;
+      default: iac_state_ = b == 240 ? 0 : 3; break;
+    }
+  }
+  screen_.feed(data);
+}
+
+bool SocketCaller::wait_for(const std::string& utf8, int timeout_ms) {
+  long waited = 0;
+  while (!screen_.contains(utf8)) {
+    if (waited >= timeout_ms || fd_ < 0) return false;
+    pump(20);
+    waited += 20;
+  }
+  return true;
+}
+
+void SocketCaller::wait_quiet(int quiet_ms, int timeout_ms) {
+  long waited = 0;
+  std::string before = screen_.text();
+  long still = 0;
+  while (waited < timeout_ms && still < quiet_ms) {
+    pump(10);
+    waited += 10;
+    std::string now = screen_.text();
+    if (now == before) still += 10; else { still = 0; before = now; }
+  }
+}
 
 long Agent::num(const std::string& stored) const {
   auto it = fields.find(stored);

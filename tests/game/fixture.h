@@ -80,6 +80,33 @@ bool new_agent(harness::PtyProgram& game, const std::string& alias, char sex = '
 // A known caller from the opening screen to the map.
 bool known_agent(harness::PtyProgram& game);
 
+// The caller's end of a DOOR32 telnet socket: what the door sends is
+// decoded (telnet commands taken out) into an 80 x 24 screen.
+class SocketCaller {
+ public:
+  SocketCaller();  // makes the socket pair; door_fd() goes to the program
+  ~SocketCaller();
+  SocketCaller(const SocketCaller&) = delete;
+  SocketCaller& operator=(const SocketCaller&) = delete;
+
+  int door_fd() const { return door_fd_; }
+  // Closes the program's end in this process once the program holds it.
+  void release_door_end();
+  void type(const std::string& keys);
+  bool wait_for(const std::string& utf8, int timeout_ms = 5000);
+  void wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
+  void hang_up();
+  const harness::Screen& screen() const { return screen_; }
+  std::string failure() const { return "socket screen:\n" + screen_.dump(); }
+
+ private:
+  void pump(int timeout_ms);
+  int fd_ = -1;
+  int door_fd_ = -1;
+  int iac_state_ = 0;
+  harness::Screen screen_;
+};
+
 // One record of `players`, read by stored field names (p_flag1a is the
 // module, p_flag2c the waves, ...), texts with trailing blanks removed.
 struct Agent {

@@ -96,3 +96,38 @@ TEST(NewCaller, DoorOnStandardIoTakesTheNameAndNodeOfTheDropFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(NewCaller, DoorOnADoor32SocketPlaysOverTheSocket) {
+  game_fixture::GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::SocketCaller caller;
+  ASSERT_GE(caller.door_fd(), 0);
+  std::string drop = dir.door32_sys("Di Socket", 4, caller.door_fd());
+  auto options = game_fixture::door_play(dir, drop, 4);
+  options.keep_fds = {caller.door_fd()};
+  harness::PtyProgram game(options);
+  caller.release_door_end();
+  ASSERT_TRUE(caller.wait_for("Any Key")) << caller.failure();
+  caller.type(" ");
+  ASSERT_TRUE(caller.wait_for("smiley")) << caller.failure();
+  caller.type("Y");
+  ASSERT_TRUE(caller.wait_for("alias")) << caller.failure();
+  caller.type("Sockets\r");
+  for (int i = 0; i < 10 && !caller.screen().contains("Gleckles:"); ++i) {
+    caller.wait_quiet();
+    if (caller.screen().contains("Any Key")) caller.type(" ");
+    else if (caller.screen().contains("ale or")) caller.type("F");
+  }
+  ASSERT_TRUE(caller.wait_for("Gleckles:")) << caller.failure();
+  EXPECT_EQ(caller.screen().cell(4, 50).ch, U'☻') << caller.failure();
+  caller.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  auto agent = game_fixture::read_agent(dir, "Di Socket");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->text("p_alias"), "Sockets");
+  EXPECT_EQ(agent->num("p_flag3"), 2);
+}
+
+}  // namespace

@@ -32,11 +32,10 @@ TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
   EXPECT_LT(annie, bobo) << "ranked by experience";
   EXPECT_NE(s.row_text(annie).find(" 1 "), std::string::npos) << s.row_text(annie);
   EXPECT_NE(s.row_text(bobo).find(" 2 "), std::string::npos) << s.row_text(bobo);
-  two.type(" ");
   one.type("Q");
-  two.type("Q");
   EXPECT_EQ(one.wait_exit(), 10);
-  two.wait_quiet();
+  two.type(" ");
+  ASSERT_TRUE(two.wait_for("Gleckles:")) << two.last_failure();
   two.type("Q");
   EXPECT_EQ(two.wait_exit(), 10);
 }
