@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Builds the game directory from content/ and starts local play in it.
+# XYBOR_CALLER names the caller (the sysop by default).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 game="$dir/game"
-"$dir/tools/xybor-data" build "$game"
+data="$dir/tools/xybor_data/xybor-data"
+[ -x "$data" ] || data="$dir/tools/xybor-data"
+"$data" build "$game"
 cd "$game"
 exec "../core/xybor" local "${XYBOR_CALLER:-Sysop}"
