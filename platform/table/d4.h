@@ -57,6 +57,7 @@ struct CODE4 {
   int read_only = 0;                 // open tables read-only
   int error_code = 0;                // last error, negative; 0 none
   int auto_open = 1;                 // open the structural CDX with the table
+  int safety = 1;                    // d4create refuses to replace an existing table
   CODE4_ENGINE* engine = nullptr;    // owned by the table store
 };
 

@@ -1,0 +1,48 @@
+// The binding's own structures behind the opaque handles of d4.h. Shared by
+// the binding's source files only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/table/d4.h"
+#include "platform/table/table.h"
+
+struct FIELD4 {
+  DATA4* data = nullptr;
+  int index = 0;  // in the table's layout
+  std::string text;  // f4str's buffer
+  std::string memo;  // f4memo_str's buffer
+};
+
+struct TAG4 {
+  DATA4* data = nullptr;
+  xtable::Tag* tag = nullptr;
+};
+
+struct DATA4 {
+  CODE4* code = nullptr;
+  std::string alias;
+  std::unique_ptr<xtable::Table> table;
+  std::vector<uint8_t> rec;  // the current record
+  std::vector<std::unique_ptr<FIELD4>> fields;
+  std::vector<std::unique_ptr<TAG4>> tags;
+  TAG4* selected = nullptr;
+  uint32_t recno = 0;  // 0 before the first move
+  bool eof = true, bof = true;
+  bool changed = false;    // the buffer differs from the file
+  bool appending = false;  // between d4append_start and d4append
+  xtable::MemoTexts memos;  // memo texts assigned and not yet stored
+  xtable::Cursor cursor;    // the current record's place in the selected tag
+  bool cursor_synced = false;
+};
+
+struct CODE4_ENGINE {
+  std::vector<DATA4*> open;
+  std::string last_error;
+};
+
+// Records an error on the code block (error_code and the text for
+// e4text_last) and returns the code.
+int d4_error(CODE4* code, int error, const std::string& message);

@@ -1,0 +1,817 @@
+#include "platform/table/cdx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/table/d4.h"
+#include "platform/table/lock.h"
+
+namespace xtable {
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 1024;
+constexpr int kMaxDepth = 32;
+constexpr size_t kCacheLimit = 8192;  // pages per tag before the cache starts over
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void put_le16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
+using Page = std::array<uint8_t, kPageSize>;
+
+// Packs sorted entries into a fresh tree whose pages are appended to `out`,
+// the first at offset `base`. Returns the root's offset.
+uint32_t build_tree(const std::vector<NodeEntry>& es, int keylen, uint8_t pad, uint32_t base,
+                    std::vector<Page>& out) {
+  std::vector<Node> level;
+  Node cur;
+  uint32_t sum_own = 0, max_rec = 0, prev_trail = 0;
+  for (const NodeEntry& e : es) {
+    uint32_t trail = leaf_trail(e.key, keylen, pad);
+    const std::string* prev = cur.entries.empty() ? nullptr : &cur.entries.back().key;
+    uint32_t own = uint32_t(keylen) - leaf_dup(prev, prev_trail, e.key, keylen, trail);
+    own -= trail;
+    uint32_t m = std::max(max_rec, e.recno);
+    size_t need = 24 + (cur.entries.size() + 1) * size_t(leaf_bytes_per_entry(m, keylen)) + sum_own + own;
+    if (need > kPageSize && !cur.entries.empty()) {
+      level.push_back(std::move(cur));
+      cur = Node();
+      sum_own = 0;
+      m = e.recno;
+      own = uint32_t(keylen) - trail;
+    }
+    cur.entries.push_back({e.key, e.recno, 0});
+    sum_own += own;
+    max_rec = m;
+    prev_trail = trail;
+  }
+  if (!cur.entries.empty() || level.empty()) level.push_back(std::move(cur));
+  for (auto& n : level) n.attr = kAttrLeaf;
+
+  uint32_t next_off = base + uint32_t(out.size()) * kPageSize;
+  for (;;) {
+    // Give this level its offsets and sibling links, then encode it.
+    std::vector<uint32_t> offs(level.size());
+    for (size_t i = 0; i < level.size(); ++i) {
+      offs[i] = next_off;
+      next_off += kPageSize;
+    }
+    for (size_t i = 0; i < level.size(); ++i) {
+      level[i].left = i ? offs[i - 1] : kNoPage;
+      level[i].right = i + 1 < level.size() ? offs[i + 1] : kNoPage;
+    }
+    if (level.size() == 1) level[0].attr |= kAttrRoot;
+    for (auto& n : level) {
+      out.emplace_back();
+      bool ok = n.leaf() ? encode_leaf(n, keylen, pad, out.back().data()) : encode_interior(n, keylen, out.back().data());
+      if (!ok) fail(e4index, "internal error: a built node does not fit its page");
+    }
+    if (level.size() == 1) return offs[0];
+    std::vector<Node> up;
+    size_t cap = size_t(interior_capacity(keylen));
+    for (size_t i = 0; i < level.size(); i += cap) {
+      Node in;
+      in.attr = 0;
+      for (size_t j = i; j < std::min(level.size(), i + cap); ++j)
+        in.entries.push_back({level[j].entries.back().key, level[j].entries.back().recno, offs[j]});
+      up.push_back(std::move(in));
+    }
+    // A last interior node with a single child is legal, but keep the tree
+    // balanced-looking: borrow from the node before it.
+    level = std::move(up);
+  }
+}
+
+void fill_header(uint8_t* h, uint32_t root, uint32_t counter, int keylen, uint8_t options, const TagDef* def) {
+  std::memset(h, 0, kHeaderSize);
+  put_le32(h, root);
+  put_le32(h + 4, 0);
+  put_le32(h + 8, counter);
+  put_le16(h + 12, uint16_t(keylen));
+  h[14] = options;
+  h[15] = 0x01;
+  std::string expr = def ? def->expression : "";
+  std::string filter = def ? def->filter : "";
+  put_le16(h + 502, def && def->descending ? 1 : 0);
+  put_le16(h + 508, 0);
+  put_le16(h + 510, uint16_t(expr.size() + 1));
+  put_le16(h + 504, uint16_t(expr.size() + 1));
+  put_le16(h + 506, uint16_t(filter.size() + 1));
+  std::memcpy(h + 512, expr.data(), expr.size());
+  std::memcpy(h + 512 + expr.size() + 1, filter.data(), filter.size());
+}
+
+}  // namespace
+
+void CdxIndex::damaged(const std::string& what) { fail(e4index, file_->name() + ": " + what); }
+
+void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t counter) {
+  size_t pool = 0;
+  for (auto& t : tags) {
+    if (t.def.name.empty() || t.def.name.size() > 10) fail(e4index, "tag name '" + t.def.name + "' must have 1 to 10 characters");
+    if (t.keylen < 1 || t.keylen > kMaxKeyLen) fail(e4index, "tag " + t.def.name + " has a key longer than 240 bytes");
+    pool = t.def.expression.size() + t.def.filter.size() + 2;
+    if (pool > 512) fail(e4index, "tag " + t.def.name + " has an expression that is too long");
+  }
+  std::vector<Page> pages;  // everything from offset kHeaderSize on
+  // Tag headers first, so that a rebuild cut short keeps every definition.
+  std::vector<uint32_t> header_off(tags.size());
+  for (size_t i = 0; i < tags.size(); ++i) {
+    header_off[i] = kHeaderSize + uint32_t(i) * kHeaderSize;
+    pages.emplace_back();
+    pages.emplace_back();
+  }
+  std::vector<NodeEntry> dir;
+  for (size_t i = 0; i < tags.size(); ++i) {
+    std::string k = tags[i].def.name;
+    k.resize(10, '\0');
+    dir.push_back({k, header_off[i], 0});
+  }
+  std::sort(dir.begin(), dir.end(), [](const NodeEntry& a, const NodeEntry& b) { return a.key < b.key; });
+  for (size_t i = 1; i < dir.size(); ++i)
+    if (dir[i].key == dir[i - 1].key) fail(e4index, "tag " + tags[0].def.name + ": two tags have one name");
+  uint32_t dir_root = build_tree(dir, 10, 0, kHeaderSize, pages);
+  for (size_t i = 0; i < tags.size(); ++i) {
+    const TagBuild& t = tags[i];
+    uint32_t root = build_tree(t.entries, t.keylen, t.pad, kHeaderSize, pages);
+    uint8_t options = 0x60 | (t.def.unique ? 0x01 : 0) | (t.def.filter.empty() ? 0 : 0x08);
+    uint8_t* h = pages[2 * i].data();
+    uint8_t tmp[kHeaderSize];
+    fill_header(tmp, root, counter, t.keylen, options, &t.def);
+    std::memcpy(h, tmp, kPageSize);
+    std::memcpy(pages[2 * i + 1].data(), tmp + kPageSize, kPageSize);
+  }
+  std::vector<uint8_t> image(pages.size() * kPageSize);
+  for (size_t i = 0; i < pages.size(); ++i) std::memcpy(image.data() + i * kPageSize, pages[i].data(), kPageSize);
+  f.write(kHeaderSize, image.data(), image.size());
+  f.truncate(kHeaderSize + image.size());
+  uint8_t h[kHeaderSize];
+  fill_header(h, dir_root, counter, 10, 0xE0, nullptr);
+  f.write(0, h, kHeaderSize);  // last: this clears the change mark
+}
+
+std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file) {
+  std::unique_ptr<CdxIndex> idx(new CdxIndex(std::move(file)));
+  idx->load_headers();
+  return idx;
+}
+
+void CdxIndex::load_headers() {
+  file_size_ = file_->size();
+  if (file_size_ < kHeaderSize + kPageSize) damaged("too short for a compound index");
+  uint8_t h[kHeaderSize];
+  file_->read(0, h, kHeaderSize);
+  if (le16(h + 12) != 10) damaged("the tag directory has key length " + std::to_string(le16(h + 12)) + ", not 10");
+  dir_counter_ = le32(h + 8);
+  // Walk the directory tree (any shape another program may have written).
+  Tag dir;
+  dir.keylen = 10;
+  dir.pad = 0;
+  dir.root = le32(h);
+  std::vector<NodeEntry> names;
+  std::set<uint32_t> seen;
+  std::vector<std::pair<uint32_t, int>> stack{{dir.root, 0}};
+  locked_read_ = true;  // headers are read directly, never from a cache
+  while (!stack.empty()) {
+    auto [off, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMaxDepth || !seen.insert(off).second) damaged("the tag directory loops");
+    Node n = load(dir, off);
+    if (n.leaf()) {
+      for (auto& e : n.entries) names.push_back(e);
+    } else {
+      for (auto it = n.entries.rbegin(); it != n.entries.rend(); ++it) stack.push_back({it->child, depth + 1});
+    }
+  }
+  locked_read_ = false;
+  std::vector<Tag> tags;
+  for (auto& e : names) {
+    Tag t;
+    size_t end = e.key.find('\0');
+    t.def.name = e.key.substr(0, end);
+    t.header = e.recno;
+    if (t.header < kHeaderSize || t.header % kPageSize || uint64_t(t.header) + kHeaderSize > file_size_)
+      damaged("tag " + t.def.name + " has its header outside the file");
+    uint8_t th[kHeaderSize];
+    file_->read(t.header, th, kHeaderSize);
+    t.root = le32(th);
+    t.counter = le32(th + 8);
+    t.keylen = le16(th + 12);
+    if (t.keylen < 1 || t.keylen > kMaxKeyLen)
+      damaged("tag " + t.def.name + " has key length " + std::to_string(t.keylen));
+    t.def.unique = th[14] & 0x01;
+    t.def.descending = le16(th + 502) != 0;
+    uint16_t kpos = le16(th + 508), klen = le16(th + 510), fpos = le16(th + 504), flen = le16(th + 506);
+    auto pool_text = [&](uint16_t pos, uint16_t len) -> std::string {
+      if (len == 0 || pos >= 512) return "";
+      size_t n = std::min<size_t>(len, 512 - pos);
+      const char* s = reinterpret_cast<const char*>(th + 512 + pos);
+      return std::string(s, strnlen(s, n));
+    };
+    t.def.expression = pool_text(kpos, klen);
+    if (th[14] & 0x08) t.def.filter = pool_text(fpos, flen);
+    tags.push_back(std::move(t));
+  }
+  bool same = tags.size() == tags_.size();
+  for (size_t i = 0; same && i < tags.size(); ++i) same = tags[i].def.name == tags_[i].def.name;
+  if (!same) {
+    tags_ = std::move(tags);
+    return;
+  }
+  // The same tags (after a rebuild): keep the objects others point to.
+  for (size_t i = 0; i < tags.size(); ++i) {
+    Tag& t = tags_[i];
+    t.def = tags[i].def;
+    t.header = tags[i].header;
+    t.keylen = tags[i].keylen;
+    t.root = tags[i].root;
+    t.counter = tags[i].counter;
+    t.cache.clear();
+    ++t.generation;
+  }
+}
+
+Tag* CdxIndex::find_tag(const std::string& name) {
+  for (auto& t : tags_) {
+    if (t.def.name.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < name.size() && same; ++i) same = std::toupper(static_cast<unsigned char>(name[i])) == t.def.name[i];
+    if (same) return &t;
+  }
+  return nullptr;
+}
+
+void CdxIndex::forget() {
+  for (auto& t : tags_) {
+    t.cache.clear();
+    t.counter = ~t.counter;  // forces the next lookup to read the headers
+  }
+}
+
+// --- reading ---------------------------------------------------------------
+
+const uint8_t* CdxIndex::page(Tag& t, uint32_t off) {
+  auto it = t.cache.find(off);
+  if (it != t.cache.end()) return it->second.data();
+  if (!locked_read_ && !changing_) throw Restart{};
+  if (off < kHeaderSize || off % kPageSize || uint64_t(off) + kPageSize > file_size_)
+    damaged("tag " + t.def.name + " points to page " + std::to_string(off) + ", outside the file");
+  if (t.cache.size() >= kCacheLimit) t.cache.clear();
+  Page& p = t.cache[off];
+  file_->read(off, p.data(), kPageSize);
+  return p.data();
+}
+
+Node CdxIndex::load(Tag& t, uint32_t off) {
+  Node n;
+  std::string why;
+  if (!decode_node(page(t, off), t.keylen, t.pad, &n, &why))
+    damaged("tag " + (t.def.name.empty() ? std::string("directory") : t.def.name) + ", page " + std::to_string(off) + ": " + why);
+  for (size_t i = 1; i < n.entries.size(); ++i)
+    if (compare_entry(n.entries[i - 1].key, n.entries[i - 1].recno, n.entries[i].key, n.entries[i].recno) >= 0)
+      damaged("tag " + t.def.name + ", page " + std::to_string(off) + ": keys out of order");
+  return n;
+}
+
+// Checks that the cached pages of t still describe the file. Without the
+// lock, anything but "all unchanged" asks for a locked retry.
+void CdxIndex::check_for_read(Tag& t, bool locked) {
+  uint8_t h[20];
+  file_->read(0, h, 20);
+  if (le32(h + 16) == kChangeMark) {
+    if (!locked) throw Restart{};
+    throw HalfChanged{};  // we hold the byte shared, so its writer is gone
+  }
+  uint8_t th[12];
+  file_->read(t.header, th, 12);
+  uint32_t dctr = le32(h + 8), root = le32(th), ctr = le32(th + 8);
+  if (dctr != dir_counter_ || ctr != t.counter || root != t.root || t.cache.empty()) {
+    if (!locked) throw Restart{};
+    if (dctr != dir_counter_ || ctr != t.counter || root != t.root) {
+      t.cache.clear();
+      ++t.generation;
+    }
+    dir_counter_ = dctr;
+    t.counter = ctr;
+    t.root = root;
+  }
+  if (locked) file_size_ = file_->size();
+}
+
+template <class Op>
+void CdxIndex::read_op(Tag& t, Op op) {
+  if (changing_) {  // our own change scope holds the index: the file is current
+    op();
+    return;
+  }
+  bool rebuilt = false;
+  for (int round = 0;; ++round) {
+    ScopedLock lock;
+    if (round > 0 && !lock.take(*file_, kLockTop, 1, LockMode::shared, attempts_))
+      fail(r4locked, file_->name() + ": the index stayed locked by another program");
+    locked_read_ = round > 0;
+    try {
+      check_for_read(t, locked_read_);
+      op();
+      locked_read_ = false;
+      return;
+    } catch (Restart&) {
+      locked_read_ = false;
+      if (round > 20) damaged("the index keeps changing under this lookup");
+    } catch (HalfChanged&) {
+      locked_read_ = false;
+      lock.release();
+      recover();
+    } catch (Fault& f) {
+      locked_read_ = false;
+      // A damaged tree is rebuilt once from the table when we may write it.
+      if (f.code != e4index || rebuilt || !file_->writable() || !source_) throw;
+      lock.release();
+      rebuilt = true;
+      rebuild();
+    }
+  }
+}
+
+void CdxIndex::recover() {
+  ScopedLock lock;
+  if (!lock.take(*file_, kLockTop, 1, LockMode::exclusive, attempts_))
+    fail(r4locked, file_->name() + ": the index stayed locked by another program");
+  uint8_t h[20];
+  file_->read(0, h, 20);
+  if (le32(h + 16) != kChangeMark) return;  // another program repaired it first
+  if (!file_->writable() || !source_)
+    damaged("was left half-changed by a program that stopped; it needs a rebuild (xbase-check --reindex) by a program that may write it");
+  changing_ = true;
+  try {
+    auto builds = source_();
+    write_image(*file_, builds, le32(h + 8) + 1);
+  } catch (...) {
+    changing_ = false;
+    throw;
+  }
+  changing_ = false;
+  load_headers();
+}
+
+void CdxIndex::rebuild() {
+  bool own_scope = !changing_;
+  if (own_scope && !begin_change()) fail(r4locked, file_->name() + ": the index stayed locked by another program");
+  uint8_t h[12];
+  file_->read(0, h, 12);
+  auto builds = source_();
+  write_image(*file_, builds, le32(h + 8) + 1);
+  load_headers();
+  if (own_scope) {
+    // write_image cleared the mark and raised the counters itself.
+    changing_ = false;
+    unlock_range(*file_, kLockTop, 1);
+  } else {
+    // Inside a scope the mark must stay until end_change.
+    uint8_t mark[4];
+    put_le32(mark, kChangeMark);
+    file_->write(16, mark, 4);
+  }
+}
+
+// --- change scope ------------------------------------------------------------
+
+bool CdxIndex::begin_change() {
+  if (!lock_range(*file_, kLockTop, 1, LockMode::exclusive, attempts_)) return false;
+  try {
+    uint8_t h[20];
+    file_->read(0, h, 20);
+    if (le32(h + 16) == kChangeMark) {
+      // Its writer died half way (we hold the index byte): rebuild first.
+      if (!source_) damaged("was left half-changed by a program that stopped");
+      changing_ = true;
+      auto builds = source_();
+      write_image(*file_, builds, le32(h + 8) + 1);
+      load_headers();
+      file_->read(0, h, 20);
+    }
+    dir_counter_ = le32(h + 8);
+    file_size_ = file_->size();
+    for (auto& t : tags_) {
+      uint8_t th[12];
+      file_->read(t.header, th, 12);
+      uint32_t root = le32(th), ctr = le32(th + 8);
+      if (root != t.root || ctr != t.counter) {
+        t.cache.clear();
+        ++t.generation;
+        t.root = root;
+        t.counter = ctr;
+      }
+      t.touched = false;
+    }
+    uint8_t mark[4];
+    put_le32(mark, kChangeMark);
+    file_->write(16, mark, 4);
+    changing_ = true;
+  } catch (...) {
+    changing_ = false;
+    unlock_range(*file_, kLockTop, 1);
+    throw;
+  }
+  return true;
+}
+
+void CdxIndex::end_change() {
+  if (!changing_) return;
+  try {
+    for (auto& t : tags_) {
+      if (!t.touched) continue;
+      uint8_t th[12];
+      put_le32(th, t.root);
+      put_le32(th + 4, 0);
+      put_le32(th + 8, ++t.counter);
+      file_->write(t.header, th, 12);
+      t.touched = false;
+    }
+    uint8_t h[12];
+    file_->read(8, h, 4);
+    put_le32(h, le32(h) + 1);
+    put_le32(h + 4, 0);
+    put_le32(h + 8, 0);
+    file_->write(8, h, 4);
+    file_->write(16, h + 4, 4);  // the change is whole: clear the mark
+    dir_counter_ = le32(h);
+  } catch (...) {
+    changing_ = false;
+    unlock_range(*file_, kLockTop, 1);
+    throw;
+  }
+  changing_ = false;
+  unlock_range(*file_, kLockTop, 1);
+}
+
+void CdxIndex::abort_change() {
+  if (!changing_) return;
+  changing_ = false;
+  for (auto& t : tags_) {
+    t.cache.clear();
+    ++t.generation;
+  }
+  unlock_range(*file_, kLockTop, 1);
+}
+
+void CdxIndex::repair_if_half_changed() {
+  uint8_t h[20];
+  file_->read(0, h, 20);
+  if (le32(h + 16) == kChangeMark) recover();
+}
+
+// --- lookups -------------------------------------------------------------------
+
+void CdxIndex::set_cursor(Tag& t, uint32_t leaf, Node&& n, int index, Cursor* c) {
+  c->valid = true;
+  c->leaf = leaf;
+  c->node = std::move(n);
+  c->index = index;
+  c->key = c->node.entries[size_t(index)].key;
+  c->recno = c->node.entries[size_t(index)].recno;
+  c->generation = t.generation;
+}
+
+void CdxIndex::edge(Tag& t, bool to_last, Cursor* c) {
+  c->valid = false;
+  uint32_t off = t.root;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) damaged("tag " + t.def.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    Node n = load(t, off);
+    if (n.leaf()) {
+      // Empty leaves are skipped (other programs may leave them).
+      for (size_t hops = 0; n.entries.empty(); ++hops) {
+        uint32_t next = to_last ? n.left : n.right;
+        if (next == kNoPage) return;
+        if (hops > file_size_ / kPageSize) damaged("tag " + t.def.name + ": the sibling chain loops");
+        off = next;
+        n = load(t, off);
+      }
+      int idx = to_last ? int(n.entries.size()) - 1 : 0;
+      set_cursor(t, off, std::move(n), idx, c);
+      return;
+    }
+    if (n.entries.empty()) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
+    off = to_last ? n.entries.back().child : n.entries.front().child;
+  }
+}
+
+void CdxIndex::seek_in(Tag& t, const std::string& key, uint32_t recno, Cursor* c) {
+  c->valid = false;
+  uint32_t off = t.root;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) damaged("tag " + t.def.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    Node n = load(t, off);
+    size_t i = 0;
+    while (i < n.entries.size() && compare_entry(n.entries[i].key, n.entries[i].recno, key, recno) < 0) ++i;
+    if (n.leaf()) {
+      for (size_t hops = 0; i == n.entries.size(); ++hops) {
+        if (n.right == kNoPage) return;
+        if (hops > file_size_ / kPageSize) damaged("tag " + t.def.name + ": the sibling chain loops");
+        off = n.right;
+        n = load(t, off);
+        i = 0;
+        while (i < n.entries.size() && compare_entry(n.entries[i].key, n.entries[i].recno, key, recno) < 0) ++i;
+      }
+      set_cursor(t, off, std::move(n), int(i), c);
+      return;
+    }
+    if (n.entries.empty()) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
+    if (i == n.entries.size()) i = n.entries.size() - 1;
+    off = n.entries[i].child;
+  }
+}
+
+void CdxIndex::first(Tag& t, Cursor* c) {
+  read_op(t, [&] { edge(t, false, c); });
+}
+void CdxIndex::last(Tag& t, Cursor* c) {
+  read_op(t, [&] { edge(t, true, c); });
+}
+void CdxIndex::lower_bound(Tag& t, const std::string& key, uint32_t recno, Cursor* c) {
+  read_op(t, [&] { seek_in(t, key, recno, c); });
+}
+
+void CdxIndex::next(Tag& t, Cursor* c) {
+  if (!c->valid) return;
+  read_op(t, [&] {
+    if (c->generation != t.generation) {
+      std::string k = c->key;
+      uint32_t r = c->recno;
+      seek_in(t, k, r, c);
+      if (!c->valid || c->key != k || c->recno != r) return;  // gone: already on the next
+    }
+    if (size_t(c->index) + 1 < c->node.entries.size()) {
+      ++c->index;
+      c->key = c->node.entries[size_t(c->index)].key;
+      c->recno = c->node.entries[size_t(c->index)].recno;
+      return;
+    }
+    std::string k = c->key;
+    uint32_t r = c->recno;
+    uint32_t off = c->node.right;
+    for (size_t hops = 0;; ++hops) {
+      if (off == kNoPage) {
+        c->valid = false;
+        return;
+      }
+      if (hops > file_size_ / kPageSize + 1) damaged("tag " + t.def.name + ": the sibling chain loops");
+      Node n = load(t, off);
+      if (!n.entries.empty()) {
+        if (compare_entry(n.entries[0].key, n.entries[0].recno, k, r) <= 0)
+          damaged("tag " + t.def.name + ": the sibling chain runs out of order at page " + std::to_string(off));
+        set_cursor(t, off, std::move(n), 0, c);
+        return;
+      }
+      off = n.right;
+    }
+  });
+}
+
+void CdxIndex::prev(Tag& t, Cursor* c) {
+  if (!c->valid) return;
+  read_op(t, [&] {
+    if (c->generation != t.generation) {
+      std::string k = c->key;
+      uint32_t r = c->recno;
+      seek_in(t, k, r, c);
+      if (!c->valid) {  // everything is before the old place
+        edge(t, true, c);
+        return;
+      }
+    }
+    if (c->index > 0) {
+      --c->index;
+      c->key = c->node.entries[size_t(c->index)].key;
+      c->recno = c->node.entries[size_t(c->index)].recno;
+      return;
+    }
+    std::string k = c->key;
+    uint32_t r = c->recno;
+    uint32_t off = c->node.left;
+    for (size_t hops = 0;; ++hops) {
+      if (off == kNoPage) {
+        c->valid = false;
+        return;
+      }
+      if (hops > file_size_ / kPageSize + 1) damaged("tag " + t.def.name + ": the sibling chain loops");
+      Node n = load(t, off);
+      if (!n.entries.empty()) {
+        if (compare_entry(n.entries.back().key, n.entries.back().recno, k, r) >= 0)
+          damaged("tag " + t.def.name + ": the sibling chain runs out of order at page " + std::to_string(off));
+        int idx = int(n.entries.size()) - 1;
+        set_cursor(t, off, std::move(n), idx, c);
+        return;
+      }
+      off = n.left;
+    }
+  });
+}
+
+std::vector<NodeEntry> CdxIndex::scan(Tag& t) {
+  std::vector<NodeEntry> out;
+  Cursor c;
+  first(t, &c);
+  while (c.valid) {
+    out.push_back({c.key, c.recno, 0});
+    next(t, &c);
+  }
+  return out;
+}
+
+// --- changes -------------------------------------------------------------------
+
+bool CdxIndex::try_store(Tag& t, uint32_t off, const Node& n) {
+  Page p;
+  bool ok = n.leaf() ? encode_leaf(n, t.keylen, t.pad, p.data()) : encode_interior(n, t.keylen, p.data());
+  if (!ok) return false;
+  file_->write(off, p.data(), kPageSize);
+  if (t.cache.size() >= kCacheLimit) t.cache.clear();
+  t.cache[off] = p;
+  t.touched = true;
+  ++t.generation;
+  return true;
+}
+
+void CdxIndex::store(Tag& t, uint32_t off, const Node& n) {
+  if (!try_store(t, off, n)) damaged("tag " + t.def.name + ": node at " + std::to_string(off) + " does not fit its page");
+}
+
+uint32_t CdxIndex::alloc_page() {
+  uint64_t off = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
+  if (off + kPageSize > 0xFFFFFFF0u) damaged("the index has grown to its largest size");
+  file_size_ = off + kPageSize;
+  return uint32_t(off);
+}
+
+std::vector<CdxIndex::Level> CdxIndex::descend(Tag& t, const std::string& key, uint32_t recno) {
+  std::vector<Level> path;
+  uint32_t off = t.root;
+  for (int depth = 0;; ++depth) {
+    if (depth > kMaxDepth) damaged("tag " + t.def.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
+    Node n = load(t, off);
+    int idx = 0;
+    if (!n.leaf()) {
+      if (n.entries.empty()) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
+      size_t i = 0;
+      while (i < n.entries.size() && compare_entry(n.entries[i].key, n.entries[i].recno, key, recno) < 0) ++i;
+      idx = int(i == n.entries.size() ? i - 1 : i);
+    }
+    bool leaf = n.leaf();
+    path.push_back({off, std::move(n), idx});
+    if (leaf) return path;
+    off = path.back().node.entries[size_t(idx)].child;
+  }
+}
+
+void CdxIndex::insert(Tag& t, const std::string& key0, uint32_t recno) {
+  std::string key = key0;
+  key.resize(size_t(t.keylen), char(t.pad));
+  std::vector<Level> path = descend(t, key, recno);
+  {
+    auto& es = path.back().node.entries;
+    size_t i = 0;
+    while (i < es.size() && compare_entry(es[i].key, es[i].recno, key, recno) < 0) ++i;
+    if (i < es.size() && es[i].key == key && es[i].recno == recno) return;  // already there
+    es.insert(es.begin() + long(i), NodeEntry{key, recno, 0});
+  }
+  bool split = false;
+  uint32_t right_off = 0;
+  NodeEntry left_last, right_last;
+  for (int lv = int(path.size()) - 1; lv >= 0; --lv) {
+    Level& L = path[size_t(lv)];
+    Node& n = L.node;
+    if (lv < int(path.size()) - 1) {
+      NodeEntry& ce = n.entries[size_t(L.idx)];
+      ce.key = left_last.key;
+      ce.recno = left_last.recno;
+      if (split) n.entries.insert(n.entries.begin() + L.idx + 1, NodeEntry{right_last.key, right_last.recno, right_off});
+    }
+    if (try_store(t, L.off, n)) {
+      split = false;
+      left_last = n.entries.back();
+      if (lv > 0) {
+        const NodeEntry& pe = path[size_t(lv - 1)].node.entries[size_t(path[size_t(lv - 1)].idx)];
+        if (pe.key == left_last.key && pe.recno == left_last.recno) return;
+      }
+      continue;
+    }
+    // Split: the upper half moves to a new right sibling.
+    Node right;
+    right.attr = uint16_t(n.attr & ~kAttrRoot);
+    n.attr = uint16_t(n.attr & ~kAttrRoot);
+    std::vector<NodeEntry> all = std::move(n.entries);
+    size_t mid = all.size() / 2;
+    Page scratch;
+    for (int tries = 0;; ++tries) {
+      n.entries.assign(all.begin(), all.begin() + long(mid));
+      right.entries.assign(all.begin() + long(mid), all.end());
+      bool lfit = n.leaf() ? encode_leaf(n, t.keylen, t.pad, scratch.data()) : encode_interior(n, t.keylen, scratch.data());
+      bool rfit = right.leaf() ? encode_leaf(right, t.keylen, t.pad, scratch.data()) : encode_interior(right, t.keylen, scratch.data());
+      if (lfit && rfit) break;
+      if (tries > int(all.size()) || (!lfit && !rfit)) damaged("tag " + t.def.name + ": a node cannot be split");
+      if (!lfit) --mid; else ++mid;
+      if (mid == 0 || mid >= all.size()) damaged("tag " + t.def.name + ": a node cannot be split");
+    }
+    uint32_t roff = alloc_page();
+    right.left = L.off;
+    right.right = n.right;
+    if (n.right != kNoPage) {
+      Node rr = load(t, n.right);
+      rr.left = roff;
+      store(t, n.right, rr);
+    }
+    n.right = roff;
+    store(t, roff, right);
+    store(t, L.off, n);
+    split = true;
+    right_off = roff;
+    left_last = n.entries.back();
+    right_last = right.entries.back();
+    if (lv == 0) {
+      Node root;
+      root.attr = kAttrRoot;
+      root.entries = {{left_last.key, left_last.recno, L.off}, {right_last.key, right_last.recno, roff}};
+      uint32_t noff = alloc_page();
+      store(t, noff, root);
+      t.root = noff;
+    }
+  }
+}
+
+bool CdxIndex::remove(Tag& t, const std::string& key0, uint32_t recno) {
+  std::string key = key0;
+  key.resize(size_t(t.keylen), char(t.pad));
+  std::vector<Level> path = descend(t, key, recno);
+  {
+    auto& es = path.back().node.entries;
+    size_t i = 0;
+    while (i < es.size() && !(es[i].key == key && es[i].recno == recno)) ++i;
+    if (i == es.size()) return false;
+    es.erase(es.begin() + long(i));
+  }
+  bool child_gone = false;
+  NodeEntry child_last;
+  for (int lv = int(path.size()) - 1; lv >= 0; --lv) {
+    Level& L = path[size_t(lv)];
+    Node& n = L.node;
+    if (lv < int(path.size()) - 1) {
+      if (child_gone) {
+        n.entries.erase(n.entries.begin() + L.idx);
+      } else {
+        n.entries[size_t(L.idx)].key = child_last.key;
+        n.entries[size_t(L.idx)].recno = child_last.recno;
+      }
+    }
+    if (n.entries.empty() && lv > 0) {
+      // The node leaves the tree; its page is not reused before a rebuild.
+      if (n.left != kNoPage) {
+        Node l = load(t, n.left);
+        l.right = n.right;
+        store(t, n.left, l);
+      }
+      if (n.right != kNoPage) {
+        Node r = load(t, n.right);
+        r.left = n.left;
+        store(t, n.right, r);
+      }
+      child_gone = true;
+      continue;
+    }
+    child_gone = false;
+    if (lv == 0 && n.entries.empty()) {
+      n.attr = kAttrRoot | kAttrLeaf;
+      n.left = n.right = kNoPage;
+    }
+    store(t, L.off, n);
+    if (lv > 0) {
+      child_last = n.entries.back();
+      const NodeEntry& pe = path[size_t(lv - 1)].node.entries[size_t(path[size_t(lv - 1)].idx)];
+      if (pe.key == child_last.key && pe.recno == child_last.recno) return true;
+    }
+  }
+  // A root with a single child hands the root over to it.
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    Node r = load(t, t.root);
+    if (r.leaf() || r.entries.size() != 1) break;
+    uint32_t child = r.entries[0].child;
+    Node c = load(t, child);
+    c.attr |= kAttrRoot;
+    c.left = c.right = kNoPage;
+    store(t, child, c);
+    t.root = child;
+    t.touched = true;
+  }
+  return true;
+}
+
+}  // namespace xtable

@@ -1,0 +1,160 @@
+// The structural CDX compound index: a tag directory and one B+tree per tag.
+//
+// What stays true between programs:
+//  - Pages are cached per tag only while the tag's change counter (and the
+//    directory's) read from the file equal the values seen when the pages
+//    were cached; a page missing from a valid cache is read under a shared
+//    lock on the index byte, and if the counters moved meanwhile the whole
+//    lookup starts again.
+//  - A change happens inside a change scope: the index byte locked
+//    exclusively, the directory header marked "changing" (kChangeMark at
+//    offset 16, a reserved field other programs leave zero), then pages,
+//    then the tag counters, and last the mark cleared with the directory
+//    counter raised. A mark found while holding the index byte therefore
+//    means that its writer died half way: the index is rebuilt from the
+//    table (through the rebuild source the table installs) before any page
+//    of it is used.
+// Trees: entries in ascending (key, record number) order, also in descending
+// tags; interior entries carry the last key of their child. Nodes split when
+// full and leave the tree when empty; emptied pages are not reused until the
+// next rebuild (a pack or a reindex writes the file afresh).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/table/cdx_page.h"
+#include "platform/table/file_io.h"
+
+namespace xtable {
+
+constexpr uint32_t kChangeMark = 0x474E4843u;  // "CHNG"
+constexpr int kMaxKeyLen = 240;
+
+struct TagDef {
+  std::string name;  // upper case, up to 10 characters
+  std::string expression;
+  std::string filter;  // empty: none
+  bool descending = false;
+  bool unique = false;
+};
+
+struct Tag {
+  TagDef def;
+  uint32_t header = 0;  // file offset of the tag's header
+  int keylen = 0;
+  uint8_t pad = ' ';  // ' ' character keys, 0 numeric keys
+  uint32_t root = 0;
+  uint32_t counter = 0;  // as last read
+  std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> cache;
+  bool touched = false;  // changed inside the current change scope
+  uint64_t generation = 0;  // raised whenever cached pages may differ from before
+};
+
+// A position in a tag: the entry and a copy of its leaf.
+struct Cursor {
+  bool valid = false;
+  uint32_t leaf = 0;
+  int index = 0;
+  Node node;
+  std::string key;
+  uint32_t recno = 0;
+  uint64_t generation = 0;  // the tag's generation when the leaf was read
+};
+
+// What a (re)build writes for one tag.
+struct TagBuild {
+  TagDef def;
+  int keylen = 0;
+  uint8_t pad = ' ';
+  std::vector<NodeEntry> entries;  // sorted by (key, recno)
+};
+
+class CdxIndex {
+ public:
+  // Reads the directory and the tag headers; throws Fault(e4index).
+  static std::unique_ptr<CdxIndex> open(std::shared_ptr<File> file);
+  // Writes a complete index file (used for a new table and for rebuilds).
+  static void write_image(File& file, const std::vector<TagBuild>& tags, uint32_t counter);
+
+  File& file() { return *file_; }
+  std::vector<Tag>& tags() { return tags_; }
+  Tag* find_tag(const std::string& name);
+
+  // Called with the index byte held exclusively when the index must be
+  // rebuilt; returns every tag's sorted entries, built from the table.
+  void set_rebuild_source(std::function<std::vector<TagBuild>()> source) { source_ = std::move(source); }
+  void set_lock_attempts(int attempts) { attempts_ = attempts; }
+
+  // Change scope. begin_change returns false when the lock stayed refused.
+  bool begin_change();
+  void end_change();
+  // Leaves a failed change: unlocks and keeps the mark, so the next user
+  // rebuilds the index.
+  void abort_change();
+  // Rebuilds at once when the mark of a dead writer is found.
+  void repair_if_half_changed();
+  bool changing() const { return changing_; }
+  // Rebuilds every tag now (inside a change scope, or taking one).
+  void rebuild();
+
+  // Lookups (each safe against other programs' changes).
+  void first(Tag& t, Cursor* c);
+  void last(Tag& t, Cursor* c);
+  // First entry >= (key, recno); key may be shorter than the key length.
+  void lower_bound(Tag& t, const std::string& key, uint32_t recno, Cursor* c);
+  void next(Tag& t, Cursor* c);
+  void prev(Tag& t, Cursor* c);
+
+  // Changes (inside a change scope). remove returns false when the entry
+  // was not there.
+  void insert(Tag& t, const std::string& key, uint32_t recno);
+  bool remove(Tag& t, const std::string& key, uint32_t recno);
+
+  // Every entry of a tag in order, read from the file (for checks).
+  std::vector<NodeEntry> scan(Tag& t);
+
+  // Drops every cached page.
+  void forget();
+
+ private:
+  explicit CdxIndex(std::shared_ptr<File> f) : file_(std::move(f)) {}
+  struct Restart {};
+  struct HalfChanged {};
+  struct Level {
+    uint32_t off;
+    Node node;
+    int idx;  // the child taken (interior nodes)
+  };
+  std::vector<Level> descend(Tag& t, const std::string& key, uint32_t recno);
+  bool try_store(Tag& t, uint32_t off, const Node& n);
+  template <class Op>
+  void read_op(Tag& t, Op op);
+  void check_for_read(Tag& t, bool locked);
+  void recover();
+  void load_headers();
+  const uint8_t* page(Tag& t, uint32_t off);
+  Node load(Tag& t, uint32_t off);
+  void store(Tag& t, uint32_t off, const Node& n);
+  uint32_t alloc_page();
+  void seek_in(Tag& t, const std::string& key, uint32_t recno, Cursor* c);
+  void edge(Tag& t, bool to_last, Cursor* c);
+  void set_cursor(Tag& t, uint32_t leaf, Node&& n, int index, Cursor* c);
+  [[noreturn]] void damaged(const std::string& what);
+
+  std::shared_ptr<File> file_;
+  std::vector<Tag> tags_;
+  uint32_t dir_counter_ = 0;
+  uint64_t file_size_ = 0;
+  bool locked_read_ = false;  // a shared lock is held for the current lookup
+  bool changing_ = false;
+  int attempts_ = -1;
+  std::function<std::vector<TagBuild>()> source_;
+};
+
+}  // namespace xtable

@@ -1,0 +1,193 @@
+#include "platform/table/cdx_page.h"
+
+#include <cstring>
+
+namespace xtable {
+
+namespace {
+
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+void put_le32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void put_le16(uint8_t* p, uint16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+void put_be32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+}
+
+int bits_for(uint64_t v) {
+  int b = 0;
+  while (v) {
+    ++b;
+    v >>= 1;
+  }
+  return b;
+}
+
+}  // namespace
+
+bool decode_node(const uint8_t* p, int keylen, uint8_t pad, Node* out, std::string* why) {
+  out->attr = le16(p);
+  uint32_t count = le16(p + 2);
+  out->left = le32(p + 4);
+  out->right = le32(p + 8);
+  out->entries.clear();
+  if (out->attr > 3) {
+    *why = "bad node attributes " + std::to_string(out->attr);
+    return false;
+  }
+  if (!out->leaf()) {
+    if (count > uint32_t(interior_capacity(keylen))) {
+      *why = "interior node claims " + std::to_string(count) + " entries";
+      return false;
+    }
+    out->entries.resize(count);
+    const uint8_t* e = p + 12;
+    for (uint32_t i = 0; i < count; ++i, e += keylen + 8) {
+      NodeEntry& ne = out->entries[i];
+      ne.key.assign(reinterpret_cast<const char*>(e), size_t(keylen));
+      ne.recno = be32(e + keylen);
+      ne.child = be32(e + keylen + 4);
+    }
+    return true;
+  }
+  uint32_t rec_mask = le32(p + 14);
+  uint8_t dup_mask = p[18], trail_mask = p[19];
+  int rec_bits = p[20], dup_bits = p[21], trail_bits = p[22], bpe = p[23];
+  if (bpe < 1 || bpe > 8 || rec_bits + dup_bits + trail_bits > bpe * 8 || rec_bits > 32 || dup_bits > 8 ||
+      trail_bits > 8) {
+    *why = "bad leaf entry layout";
+    return false;
+  }
+  if (24 + uint64_t(count) * bpe > kPageSize) {
+    *why = "leaf claims " + std::to_string(count) + " entries";
+    return false;
+  }
+  out->entries.resize(count);
+  uint32_t key_end = kPageSize;  // keys grow down from the end of the page
+  std::string prev(static_cast<size_t>(keylen), static_cast<char>(pad));
+  const uint8_t* e = p + 24;
+  for (uint32_t i = 0; i < count; ++i, e += bpe) {
+    uint64_t v = 0;
+    for (int b = 0; b < bpe; ++b) v |= uint64_t(e[b]) << (8 * b);
+    uint32_t recno = uint32_t(v) & rec_mask;
+    uint32_t dup = uint32_t(v >> rec_bits) & dup_mask;
+    uint32_t trail = uint32_t(v >> (rec_bits + dup_bits)) & trail_mask;
+    if (dup + trail > uint32_t(keylen)) {
+      *why = "leaf entry " + std::to_string(i) + " has counts beyond the key length";
+      return false;
+    }
+    uint32_t own = uint32_t(keylen) - dup - trail;
+    if (own > key_end || key_end - own < 24 + count * uint32_t(bpe)) {
+      *why = "leaf keys overlap the entry array";
+      return false;
+    }
+    key_end -= own;
+    NodeEntry& ne = out->entries[i];
+    ne.recno = recno;
+    ne.key.assign(prev, 0, dup);
+    ne.key.append(reinterpret_cast<const char*>(p + key_end), own);
+    ne.key.append(trail, char(pad));
+    prev = ne.key;
+  }
+  return true;
+}
+
+int leaf_bytes_per_entry(uint32_t max_recno, int keylen, int* rec_bits_out) {
+  int count_bits = bits_for(uint64_t(keylen));
+  int rec_bits = bits_for(max_recno);
+  if (rec_bits < 8) rec_bits = 8;
+  int bpe = (rec_bits + 2 * count_bits + 7) / 8;
+  if (bpe < 3) bpe = 3;
+  rec_bits = bpe * 8 - 2 * count_bits;  // spare bits go to the record number
+  if (rec_bits > 32) rec_bits = 32;
+  if (rec_bits_out) *rec_bits_out = rec_bits;
+  return bpe;
+}
+
+uint32_t leaf_trail(const std::string& key, int keylen, uint8_t pad) {
+  uint32_t trail = 0;
+  while (trail < uint32_t(keylen) && uint8_t(key[size_t(keylen) - 1 - trail]) == pad) ++trail;
+  return trail;
+}
+
+uint32_t leaf_dup(const std::string* prev, uint32_t prev_trail, const std::string& key, int keylen, uint32_t trail) {
+  uint32_t dup = 0;
+  if (prev) {
+    // Share only bytes the previous entry really stored, so that readers
+    // which do not pad the previous key decode the same.
+    uint32_t limit = uint32_t(keylen) - prev_trail;
+    while (dup < limit && (*prev)[dup] == key[dup]) ++dup;
+  }
+  if (dup + trail > uint32_t(keylen)) dup = uint32_t(keylen) - trail;
+  return dup;
+}
+
+bool encode_leaf(const Node& node, int keylen, uint8_t pad, uint8_t* p) {
+  uint32_t max_rec = 0;
+  for (auto& e : node.entries)
+    if (e.recno > max_rec) max_rec = e.recno;
+  int count_bits = bits_for(uint64_t(keylen));
+  int rec_bits = 0;
+  int bpe = leaf_bytes_per_entry(max_rec, keylen, &rec_bits);
+  size_t n = node.entries.size();
+  if (24 + n * size_t(bpe) > kPageSize) return false;
+  std::memset(p, 0, kPageSize);
+  put_le16(p, node.attr);
+  put_le16(p + 2, uint16_t(n));
+  put_le32(p + 4, node.left);
+  put_le32(p + 8, node.right);
+  uint32_t rec_mask = rec_bits >= 32 ? 0xFFFFFFFFu : (1u << rec_bits) - 1;
+  put_le32(p + 14, rec_mask);
+  p[18] = uint8_t((1u << count_bits) - 1);
+  p[19] = uint8_t((1u << count_bits) - 1);
+  p[20] = uint8_t(rec_bits);
+  p[21] = uint8_t(count_bits);
+  p[22] = uint8_t(count_bits);
+  p[23] = uint8_t(bpe);
+  int64_t key_end = kPageSize;
+  int64_t array_end = 24 + int64_t(n) * bpe;
+  uint32_t prev_trail = 0;
+  const std::string* prev = nullptr;
+  for (size_t i = 0; i < n; ++i) {
+    const std::string& k = node.entries[i].key;
+    uint32_t trail = leaf_trail(k, keylen, pad);
+    uint32_t dup = leaf_dup(prev, prev_trail, k, keylen, trail);
+    uint32_t own = uint32_t(keylen) - dup - trail;
+    key_end -= own;
+    if (key_end < array_end) return false;
+    std::memcpy(p + key_end, k.data() + dup, own);
+    uint64_t v = uint64_t(node.entries[i].recno) | uint64_t(dup) << rec_bits |
+                 uint64_t(trail) << (rec_bits + count_bits);
+    for (int b = 0; b < bpe; ++b) p[24 + i * size_t(bpe) + size_t(b)] = uint8_t(v >> (8 * b));
+    prev = &k;
+    prev_trail = trail;
+  }
+  put_le16(p + 12, uint16_t(key_end - array_end));
+  return true;
+}
+
+bool encode_interior(const Node& node, int keylen, uint8_t* p) {
+  size_t n = node.entries.size();
+  if (n > size_t(interior_capacity(keylen))) return false;
+  std::memset(p, 0, kPageSize);
+  put_le16(p, node.attr);
+  put_le16(p + 2, uint16_t(n));
+  put_le32(p + 4, node.left);
+  put_le32(p + 8, node.right);
+  uint8_t* e = p + 12;
+  for (auto& ne : node.entries) {
+    std::memcpy(e, ne.key.data(), size_t(keylen));
+    put_be32(e + keylen, ne.recno);
+    put_be32(e + keylen + 4, ne.child);
+    e += keylen + 8;
+  }
+  return true;
+}
+
+}  // namespace xtable

@@ -1,0 +1,777 @@
+// The binding: the d4/f4 operations over the table engine. A DATA4 holds
+// the current record; a changed record is written (keys and memos with it)
+// before the table moves and at flush and close.
+#include "platform/table/d4.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <new>
+
+#include "platform/table/binding.h"
+#include "platform/table/fpt.h"
+#include "platform/table/key.h"
+#include "platform/table/lock.h"
+
+using xtable::Cursor;
+using xtable::Fault;
+using xtable::Tag;
+
+namespace {
+
+int fail_op(DATA4* d, int code, const std::string& message) { return d4_error(d ? d->code : nullptr, code, message); }
+int fault(DATA4* d, const Fault& f) { return fail_op(d, f.code, f.message); }
+int refused(DATA4* d, const std::string& what) {
+  fail_op(d, r4locked, d->table->dbf_name() + ": " + what + " stayed locked by another program");
+  return r4locked;
+}
+
+// Runs an operation, turning engine faults into error codes.
+template <class Op>
+int guarded(DATA4* d, Op op) {
+  if (!d) return e4parm;
+  d->table->set_lock_attempts(d->code->lock_attempts);
+  try {
+    return op();
+  } catch (const Fault& f) {
+    return fault(d, f);
+  } catch (const std::bad_alloc&) {
+    return fail_op(d, e4memory, d->table->dbf_name() + ": out of memory");
+  }
+}
+
+const xtable::FieldDesc& desc(const FIELD4* f) { return f->data->table->layout().fields[size_t(f->index)]; }
+uint8_t* bytes(FIELD4* f) { return f->data->rec.data() + desc(f).offset; }
+
+bool is_descending(const TAG4* t) { return t->tag->def.descending; }
+
+void tag_first(DATA4* d, Cursor* c) {
+  Tag& t = *d->selected->tag;
+  if (is_descending(d->selected)) d->table->index()->last(t, c); else d->table->index()->first(t, c);
+}
+void tag_last(DATA4* d, Cursor* c) {
+  Tag& t = *d->selected->tag;
+  if (is_descending(d->selected)) d->table->index()->first(t, c); else d->table->index()->last(t, c);
+}
+void tag_next(DATA4* d, Cursor* c) {
+  Tag& t = *d->selected->tag;
+  if (is_descending(d->selected)) d->table->index()->prev(t, c); else d->table->index()->next(t, c);
+}
+void tag_prev(DATA4* d, Cursor* c) {
+  Tag& t = *d->selected->tag;
+  if (is_descending(d->selected)) d->table->index()->next(t, c); else d->table->index()->prev(t, c);
+}
+
+void blank_record(DATA4* d) { std::fill(d->rec.begin(), d->rec.end(), uint8_t(' ')); }
+
+// Positions after the last record: blank buffer, recno = count + 1.
+void to_eof(DATA4* d) {
+  d->recno = d->table->count() + 1;
+  d->eof = true;
+  d->bof = false;
+  d->changed = false;
+  d->memos.clear();
+  d->cursor.valid = false;
+  d->cursor_synced = false;
+  blank_record(d);
+}
+
+void load(DATA4* d, uint32_t recno) {
+  xtable::ScopedLock lock;
+  if (d->code->read_lock && !d->table->read_only()) {
+    // Reading under the record lock sees no half-written record.
+    lock.take(d->table->dbf_file(), xtable::record_lock_offset(recno), 1,
+              xtable::LockMode::exclusive, d->code->lock_attempts);
+  }
+  d->table->read_record(recno, d->rec.data());
+  d->recno = recno;
+  d->eof = d->bof = false;
+  d->changed = false;
+  d->memos.clear();
+}
+
+// Writes the current record when it changed. Returns 0, r4locked (nothing
+// written, the change kept) or an error (the change dropped, reported).
+int flush_record(DATA4* d) {
+  if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
+  try {
+    if (!d->table->write_record(d->recno, d->rec.data(), d->memos)) return refused(d, "record " + std::to_string(d->recno));
+  } catch (const Fault& f) {
+    d->changed = false;
+    d->memos.clear();
+    return fault(d, f);
+  }
+  d->changed = false;
+  d->memos.clear();
+  d->cursor_synced = false;
+  return 0;
+}
+
+// Before any move: an unfinished append is given up, a change is written.
+int before_move(DATA4* d) {
+  if (d->appending) {
+    d->appending = false;
+    d->changed = false;
+    d->memos.clear();
+    return 0;
+  }
+  int rc = flush_record(d);
+  return rc == r4locked ? rc : 0;
+}
+
+// Finds the current record's entry in the selected tag.
+void sync_cursor(DATA4* d) {
+  if (d->cursor_synced && d->cursor.valid) return;
+  Tag& t = *d->selected->tag;
+  d->table->index()->lower_bound(t, d->table->key_of(t, d->rec.data()), d->recno, &d->cursor);
+  if (d->cursor.valid && d->cursor.recno != d->recno && is_descending(d->selected)) {
+    // Not there (another program changed the key): the next in tag order
+    // of a descending tag lies before.
+    tag_next(d, &d->cursor);
+    if (!d->cursor.valid) tag_first(d, &d->cursor);
+  }
+  d->cursor_synced = true;
+}
+
+int seek_key(DATA4* d, const std::string& target, bool prefix) {
+  Tag& t = *d->selected->tag;
+  auto* idx = d->table->index();
+  Cursor& c = d->cursor;
+  if (!is_descending(d->selected)) {
+    idx->lower_bound(t, target, 0, &c);
+  } else {
+    // The first in descending order that matches: the last entry at or
+    // below the highest key that still begins with the target.
+    std::string hi = target;
+    hi.resize(size_t(t.keylen), '\xFF');
+    idx->lower_bound(t, hi, 0xFFFFFFFFu, &c);
+    if (!c.valid) {
+      idx->last(t, &c);
+    } else if (!(c.key == hi && c.recno == 0xFFFFFFFFu)) {
+      idx->prev(t, &c);
+    }
+  }
+  if (!c.valid) {
+    to_eof(d);
+    return r4eof;
+  }
+  load(d, c.recno);
+  d->cursor_synced = true;
+  bool match = prefix ? c.key.compare(0, target.size(), target) == 0 : c.key == target;
+  return match ? r4found : r4after;
+}
+
+// Every code block's engine lives here until d4init_undo, so that a program
+// that ends without undoing its code block leaves nothing behind.
+std::vector<std::unique_ptr<CODE4_ENGINE>>& engines() {
+  static std::vector<std::unique_ptr<CODE4_ENGINE>> all;
+  return all;
+}
+
+CODE4_ENGINE* new_engine() {
+  engines().push_back(std::make_unique<CODE4_ENGINE>());
+  return engines().back().get();
+}
+
+}  // namespace
+
+// --- code block ---------------------------------------------------------------
+
+int d4init(CODE4* code) {
+  if (!code) return e4parm;
+  if (code->engine) d4init_undo(code);
+  code->access_mode = OPEN4DENY_NONE;
+  code->read_lock = 0;
+  code->lock_attempts = WAIT4EVER;
+  code->read_only = 0;
+  code->error_code = 0;
+  code->auto_open = 1;
+  code->safety = 1;
+  code->engine = new_engine();
+  return 0;
+}
+
+int d4init_undo(CODE4* code) {
+  if (!code || !code->engine) return 0;
+  int rc = d4close_all(code);
+  auto& all = engines();
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.get() == code->engine; }), all.end());
+  code->engine = nullptr;
+  return rc;
+}
+
+// --- open, create, close ----------------------------------------------------------
+
+static DATA4* attach(CODE4* code, const std::string& name, std::unique_ptr<xtable::Table> table) {
+  auto d = std::make_unique<DATA4>();
+  d->code = code;
+  size_t slash = name.rfind('/');
+  d->alias = slash == std::string::npos ? name : name.substr(slash + 1);
+  d->table = std::move(table);
+  d->rec.assign(d->table->layout().record_len, uint8_t(' '));
+  for (size_t i = 0; i < d->table->layout().fields.size(); ++i) {
+    auto f = std::make_unique<FIELD4>();
+    f->data = d.get();
+    f->index = int(i);
+    d->fields.push_back(std::move(f));
+  }
+  if (auto* idx = d->table->index()) {
+    for (Tag& t : idx->tags()) {
+      auto tg = std::make_unique<TAG4>();
+      tg->data = d.get();
+      tg->tag = &t;
+      d->tags.push_back(std::move(tg));
+    }
+  }
+  DATA4* raw = d.release();
+  code->engine->open.push_back(raw);
+  if (d4top(raw) < 0) {
+    d4close(raw);
+    return nullptr;
+  }
+  return raw;
+}
+
+static xtable::OpenOptions options_of(CODE4* code) {
+  xtable::OpenOptions o;
+  o.exclusive = code->access_mode == OPEN4DENY_RW;
+  o.read_only = code->read_only != 0;
+  o.lock_attempts = code->lock_attempts;
+  o.open_index = code->auto_open != 0;
+  o.replace = code->safety == 0;
+  return o;
+}
+
+DATA4* d4open(CODE4* code, const char* name) {
+  if (!code) return nullptr;
+  if (!code->engine) code->engine = new_engine();
+  if (!name || !*name) {
+    d4_error(code, e4parm, "d4open: no table name given");
+    return nullptr;
+  }
+  std::unique_ptr<xtable::Table> table;
+  xtable::Status st = xtable::Table::open(name, options_of(code), &table);
+  if (!st.ok()) {
+    d4_error(code, st.code, st.message);
+    return nullptr;
+  }
+  return attach(code, name, std::move(table));
+}
+
+DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields, const TAG4INFO* tags) {
+  if (!code) return nullptr;
+  if (!code->engine) code->engine = new_engine();
+  if (!name || !*name || !fields) {
+    d4_error(code, e4parm, "d4create: no table name or fields given");
+    return nullptr;
+  }
+  std::vector<xtable::FieldDesc> fs;
+  for (const FIELD4INFO* f = fields; f->name; ++f) {
+    xtable::FieldDesc fd;
+    fd.name = f->name;
+    fd.type = f->type;
+    fd.len = f->len;
+    fd.dec = f->dec;
+    fs.push_back(fd);
+  }
+  std::vector<xtable::TagDef> ts;
+  for (const TAG4INFO* t = tags; t && t->name; ++t) {
+    xtable::TagDef td;
+    td.name = t->name;
+    td.expression = t->expression ? t->expression : "";
+    td.filter = t->filter ? t->filter : "";
+    td.unique = t->unique != 0;
+    td.descending = t->descending != 0;
+    ts.push_back(td);
+  }
+  std::unique_ptr<xtable::Table> table;
+  xtable::Status st = xtable::Table::create(name, fs, ts, options_of(code), &table);
+  if (!st.ok()) {
+    d4_error(code, st.code, st.message);
+    return nullptr;
+  }
+  return attach(code, name, std::move(table));
+}
+
+int d4close(DATA4* d) {
+  if (!d) return e4parm;
+  int rc = guarded(d, [&] { return before_move(d); });
+  auto& open = d->code->engine->open;
+  open.erase(std::remove(open.begin(), open.end(), d), open.end());
+  delete d;
+  return rc;
+}
+
+int d4close_all(CODE4* code) {
+  if (!code || !code->engine) return 0;
+  int rc = 0;
+  while (!code->engine->open.empty()) {
+    int r = d4close(code->engine->open.back());
+    if (r != 0 && rc == 0) rc = r;
+  }
+  return rc;
+}
+
+const char* d4alias(DATA4* d) { return d ? d->alias.c_str() : ""; }
+
+// --- fields and tags ------------------------------------------------------------------
+
+FIELD4* d4field(DATA4* d, const char* name) {
+  if (!d || !name) return nullptr;
+  std::string n(name);
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  int i = d->table->layout().field_index(n);
+  if (i < 0) {
+    fail_op(d, e4field, d->table->dbf_name() + ": no field " + n);
+    return nullptr;
+  }
+  return d->fields[size_t(i)].get();
+}
+
+int d4num_fields(DATA4* d) { return d ? int(d->fields.size()) : 0; }
+
+FIELD4* d4field_j(DATA4* d, int j) {
+  if (!d || j < 1 || j > int(d->fields.size())) return nullptr;
+  return d->fields[size_t(j - 1)].get();
+}
+
+TAG4* d4tag(DATA4* d, const char* name) {
+  if (!d || !name) return nullptr;
+  std::string n(name);
+  for (auto& c : n) c = char(std::toupper(static_cast<unsigned char>(c)));
+  while (!n.empty() && n.back() == ' ') n.pop_back();
+  for (auto& t : d->tags)
+    if (t->tag->def.name == n) return t.get();
+  fail_op(d, e4tag, d->table->dbf_name() + ": no tag " + n + (d->table->index() ? "" : " (the table has no index)"));
+  return nullptr;
+}
+
+TAG4* d4tag_next(DATA4* d, TAG4* tag) {
+  if (!d || d->tags.empty()) return nullptr;
+  if (!tag) return d->tags.front().get();
+  for (size_t i = 0; i + 1 < d->tags.size(); ++i)
+    if (d->tags[i].get() == tag) return d->tags[i + 1].get();
+  return nullptr;
+}
+
+void d4tag_select(DATA4* d, TAG4* tag) {
+  if (!d) return;
+  if (tag && tag->data != d) return;
+  d->selected = tag;
+  d->cursor.valid = false;
+  d->cursor_synced = false;
+}
+
+TAG4* d4tag_selected(DATA4* d) { return d ? d->selected : nullptr; }
+
+// --- moving -----------------------------------------------------------------------------
+
+int d4top(DATA4* d) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    if (d->selected) {
+      tag_first(d, &d->cursor);
+      if (!d->cursor.valid) {
+        to_eof(d);
+        d->bof = true;
+        return int(r4eof);
+      }
+      load(d, d->cursor.recno);
+      d->cursor_synced = true;
+      return 0;
+    }
+    if (d->table->count() == 0) {
+      to_eof(d);
+      d->bof = true;
+      return int(r4eof);
+    }
+    load(d, 1);
+    d->cursor_synced = false;
+    return 0;
+  });
+}
+
+int d4bottom(DATA4* d) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    if (d->selected) {
+      tag_last(d, &d->cursor);
+      if (!d->cursor.valid) {
+        to_eof(d);
+        d->bof = true;
+        return int(r4eof);
+      }
+      load(d, d->cursor.recno);
+      d->cursor_synced = true;
+      return 0;
+    }
+    uint32_t n = d->table->count();
+    if (n == 0) {
+      to_eof(d);
+      d->bof = true;
+      return int(r4eof);
+    }
+    load(d, n);
+    d->cursor_synced = false;
+    return 0;
+  });
+}
+
+int d4go(DATA4* d, long recno) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    if (recno < 1 || recno > long(d->table->count())) {
+      to_eof(d);
+      return int(r4eof);
+    }
+    load(d, uint32_t(recno));
+    d->cursor_synced = false;
+    return 0;
+  });
+}
+
+int d4skip(DATA4* d, long n) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    if (!d->selected) {
+      uint32_t count = d->table->count();
+      long from = d->eof ? long(count) + 1 : long(d->recno);
+      long to = from + n;
+      if (count == 0) {
+        to_eof(d);
+        d->bof = true;
+        return int(n < 0 ? r4bof : r4eof);
+      }
+      if (to < 1) {
+        load(d, 1);
+        d->bof = true;
+        return int(r4bof);
+      }
+      if (to > long(count)) {
+        to_eof(d);
+        return int(r4eof);
+      }
+      load(d, uint32_t(to));
+      return 0;
+    }
+    Cursor& c = d->cursor;
+    if (d->eof) {
+      if (n >= 0) return int(r4eof);
+      tag_last(d, &c);
+      if (!c.valid) {
+        to_eof(d);
+        d->bof = true;
+        return int(r4bof);
+      }
+      ++n;
+    } else {
+      sync_cursor(d);
+      if (!c.valid) {  // the current record has left the tag's end
+        if (n >= 0) {
+          to_eof(d);
+          return int(r4eof);
+        }
+        tag_last(d, &c);
+        ++n;
+      }
+    }
+    for (; n > 0; --n) {
+      tag_next(d, &c);
+      if (!c.valid) {
+        to_eof(d);
+        return int(r4eof);
+      }
+    }
+    for (; n < 0; ++n) {
+      tag_prev(d, &c);
+      if (!c.valid) {
+        tag_first(d, &c);
+        if (!c.valid) {
+          to_eof(d);
+          d->bof = true;
+          return int(r4bof);
+        }
+        load(d, c.recno);
+        d->cursor_synced = true;
+        d->bof = true;
+        return int(r4bof);
+      }
+    }
+    load(d, c.recno);
+    d->cursor_synced = true;
+    return 0;
+  });
+}
+
+int d4eof(DATA4* d) { return d && d->eof ? 1 : 0; }
+int d4bof(DATA4* d) { return d && d->bof ? 1 : 0; }
+long d4recno(DATA4* d) { return d ? long(d->recno) : 0; }
+
+long d4reccount(DATA4* d) {
+  if (!d) return 0;
+  long n = 0;
+  guarded(d, [&] {
+    n = long(d->table->count());
+    return 0;
+  });
+  return n;
+}
+
+int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && d->rec[0] == '*' ? 1 : 0; }
+
+int d4seek(DATA4* d, const char* text) {
+  if (!d || !text) return e4parm;
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    if (!d->selected) return fail_op(d, e4parm, d->table->dbf_name() + ": d4seek without a selected tag");
+    Tag& t = *d->selected->tag;
+    if (t.pad == 0) return seek_key(d, xtable::numeric_key(xtable::parse_numeric(text, int(std::strlen(text)))), false);
+    size_t n = std::min(std::strlen(text), size_t(t.keylen));
+    return seek_key(d, std::string(text, n), true);
+  });
+}
+
+int d4seek_double(DATA4* d, double value) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    if (!d->selected) return fail_op(d, e4parm, d->table->dbf_name() + ": d4seek_double without a selected tag");
+    Tag& t = *d->selected->tag;
+    if (t.pad != 0) return fail_op(d, e4parm, d->table->dbf_name() + ": d4seek_double on character tag " + t.def.name);
+    return seek_key(d, xtable::numeric_key(value), false);
+  });
+}
+
+// --- fields ------------------------------------------------------------------------------------
+
+char* f4str(FIELD4* f) {
+  static char empty[1] = {0};
+  if (!f) return empty;
+  if (desc(f).type == 'M') return f4memo_str(f);
+  f->text.assign(reinterpret_cast<const char*>(bytes(f)), size_t(desc(f).len));
+  return f->text.data();
+}
+
+void f4ncpy(FIELD4* f, char* buf, unsigned n) {
+  if (!buf || n == 0) return;
+  const char* s = f4str(f);
+  size_t len = f ? (desc(f).type == 'M' ? f->memo.size() : f->text.size()) : 0;
+  size_t k = std::min<size_t>(len, n - 1);
+  std::memcpy(buf, s, k);
+  buf[k] = '\0';
+}
+
+long f4long(FIELD4* f) {
+  if (!f || desc(f).type == 'M') return 0;
+  return c4atol(reinterpret_cast<const char*>(bytes(f)), desc(f).len);
+}
+
+int f4int(FIELD4* f) { return int(f4long(f)); }
+
+double f4double(FIELD4* f) {
+  if (!f || desc(f).type == 'M') return 0;
+  return xtable::parse_numeric(reinterpret_cast<const char*>(bytes(f)), desc(f).len);
+}
+
+static void mark_changed(FIELD4* f) {
+  DATA4* d = f->data;
+  if (d->eof && !d->appending) return;  // no record to change
+  d->changed = true;
+}
+
+void f4assign(FIELD4* f, const char* text) {
+  if (!f) return;
+  if (!text) text = "";
+  const auto& fd = desc(f);
+  if (fd.type == 'M') {
+    f4memo_assign(f, text);
+    return;
+  }
+  if (f->data->eof && !f->data->appending) return;
+  uint8_t* p = bytes(f);
+  size_t len = size_t(fd.len);
+  size_t n = strnlen(text, len + 64);
+  if (fd.type == 'N' || fd.type == 'F') {
+    // Numbers stand right-justified, whatever spacing the text had.
+    while (n && *text == ' ') ++text, --n;
+    while (n && text[n - 1] == ' ') --n;
+    n = std::min(n, len);
+    std::memset(p, ' ', len);
+    std::memcpy(p + len - n, text, n);
+  } else {
+    n = std::min(n, len);
+    std::memcpy(p, text, n);
+    std::memset(p + n, ' ', len - n);
+  }
+  mark_changed(f);
+}
+
+void f4assign_long(FIELD4* f, long value) {
+  if (!f) return;
+  const auto& fd = desc(f);
+  if (fd.type == 'M' || (f->data->eof && !f->data->appending)) return;
+  char* p = reinterpret_cast<char*>(bytes(f));
+  if ((fd.type == 'N' || fd.type == 'F') && fd.dec > 0)
+    xtable::format_numeric(double(value), fd.len, fd.dec, p);
+  else
+    xtable::format_integer(value, fd.len, p);
+  mark_changed(f);
+}
+
+void f4assign_int(FIELD4* f, int value) { f4assign_long(f, value); }
+
+void f4assign_double(FIELD4* f, double value) {
+  if (!f) return;
+  const auto& fd = desc(f);
+  if (fd.type == 'M' || (f->data->eof && !f->data->appending)) return;
+  xtable::format_numeric(value, fd.len, fd.dec, reinterpret_cast<char*>(bytes(f)));
+  mark_changed(f);
+}
+
+int f4memo_assign(FIELD4* f, const char* text) {
+  if (!f) return e4parm;
+  if (desc(f).type != 'M') {
+    f4assign(f, text);
+    return 0;
+  }
+  if (f->data->eof && !f->data->appending) return 0;
+  f->data->memos[f->index] = text ? text : "";
+  mark_changed(f);
+  return 0;
+}
+
+char* f4memo_str(FIELD4* f) {
+  static char empty[1] = {0};
+  if (!f) return empty;
+  DATA4* d = f->data;
+  if (desc(f).type != 'M') return f4str(f);
+  auto it = d->memos.find(f->index);
+  if (it != d->memos.end()) {
+    f->memo = it->second;
+  } else if (d->eof && !d->appending) {
+    f->memo.clear();
+  } else {
+    f->memo.clear();
+    guarded(d, [&] {
+      f->memo = d->table->memo_text(d->rec.data(), f->index);
+      return 0;
+    });
+  }
+  return f->memo.data();
+}
+
+const char* f4name(FIELD4* f) { return f ? desc(f).name.c_str() : ""; }
+char f4type(FIELD4* f) { return f ? desc(f).type : '\0'; }
+int f4len(FIELD4* f) { return f ? desc(f).len : 0; }
+int f4decimals(FIELD4* f) { return f ? desc(f).dec : 0; }
+
+// --- appending, deleting, packing --------------------------------------------------------------
+
+int d4append_start(DATA4* d, int use_memo_entries) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    xtable::MemoTexts memos;
+    const auto& fields = d->table->layout().fields;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      if (fields[i].type != 'M') continue;
+      if (use_memo_entries && !d->eof) memos[int(i)] = d->table->memo_text(d->rec.data(), int(i));
+      std::memset(d->rec.data() + fields[i].offset, ' ', size_t(fields[i].len));
+    }
+    d->memos = std::move(memos);
+    d->rec[0] = ' ';
+    d->appending = true;
+    d->changed = false;
+    return 0;
+  });
+}
+
+void d4blank(DATA4* d) {
+  if (!d) return;
+  if (d->eof && !d->appending) return;
+  blank_record(d);
+  d->memos.clear();
+  d->changed = true;
+}
+
+int d4append(DATA4* d) {
+  return guarded(d, [&] {
+    if (!d->appending) {  // the current buffer as a new record
+      if (int rc = flush_record(d)) return rc;
+    }
+    uint32_t recno = 0;
+    try {
+      if (!d->table->append_record(d->rec.data(), d->memos, &recno)) {
+        d->appending = true;
+        return refused(d, "the table header");
+      }
+    } catch (const Fault& f) {
+      d->appending = false;
+      d->changed = false;
+      d->memos.clear();
+      return fault(d, f);
+    }
+    d->appending = false;
+    d->changed = false;
+    d->memos.clear();
+    d->recno = recno;
+    d->eof = d->bof = false;
+    d->cursor_synced = false;
+    return 0;
+  });
+}
+
+void d4delete(DATA4* d) {
+  if (!d || (d->eof && !d->appending)) return;
+  if (d->rec[0] != '*') {
+    d->rec[0] = '*';
+    d->changed = true;
+  }
+}
+
+void d4recall(DATA4* d) {
+  if (!d || (d->eof && !d->appending)) return;
+  if (d->rec[0] != ' ') {
+    d->rec[0] = ' ';
+    d->changed = true;
+  }
+}
+
+int d4pack(DATA4* d) {
+  int rc = guarded(d, [&] {
+    if (int r = before_move(d)) return r;
+    if (!d->table->pack()) return refused(d, "the table");
+    return 0;
+  });
+  if (rc != 0) return rc;
+  int top = d4top(d);
+  return top < 0 ? top : 0;
+}
+
+int d4reindex(DATA4* d) {
+  return guarded(d, [&] {
+    if (int r = before_move(d)) return r;
+    if (!d->table->reindex()) return refused(d, "the index");
+    d->cursor_synced = false;
+    return 0;
+  });
+}
+
+// --- flushing and sharing ------------------------------------------------------------------------
+
+int d4flush(DATA4* d) {
+  return guarded(d, [&] { return flush_record(d); });
+}
+
+int d4flush_data(DATA4* d) { return d4flush(d); }
+
+// Locks are held only while a change is written, so unlocking is flushing.
+int d4unlock(DATA4* d) { return d4flush(d); }
+
+int d4refresh(DATA4* d) {
+  return guarded(d, [&] {
+    if (int rc = flush_record(d)) return rc;
+    if (auto* idx = d->table->index()) idx->forget();
+    d->cursor_synced = false;
+    if (!d->eof && !d->appending && d->recno >= 1 && d->recno <= d->table->count()) load(d, d->recno);
+    return 0;
+  });
+}

@@ -1,0 +1,73 @@
+// Errors of the binding and the program's end on a fatal one.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/table/binding.h"
+
+namespace {
+
+// The one exit hook of the process (the door kit installs it).
+void (*g_exit_hook)(const char* message) = nullptr;
+
+}  // namespace
+
+int d4_error(CODE4* code, int error, const std::string& message) {
+  if (!code) return error;
+  if (error < 0) code->error_code = error;
+  if (code->engine) code->engine->last_error = message;
+  return error;
+}
+
+int e4set(CODE4* code, int new_code) {
+  if (!code) return 0;
+  int old = code->error_code;
+  code->error_code = new_code;
+  if (new_code == 0 && code->engine) code->engine->last_error.clear();
+  return old;
+}
+
+const char* e4text(int error_code) {
+  switch (error_code) {
+    case 0: return "no error";
+    case r4after: return "not found, on the next key";
+    case r4eof: return "end of file";
+    case r4bof: return "beginning of file";
+    case r4locked: return "locked by another program";
+    case e4open: return "cannot open the file";
+    case e4create: return "cannot create the file";
+    case e4read: return "read error";
+    case e4write: return "write error";
+    case e4data: return "damaged table";
+    case e4index: return "damaged index";
+    case e4field: return "no such field";
+    case e4tag: return "no such tag";
+    case e4lock: return "locking error";
+    case e4memory: return "out of memory";
+    case e4parm: return "bad parameter";
+    default: return "unknown error";
+  }
+}
+
+const char* e4text_last(CODE4* code) {
+  static thread_local std::string text;
+  if (!code) return "";
+  if (code->engine && !code->engine->last_error.empty()) {
+    text = code->engine->last_error;
+  } else {
+    text = e4text(code->error_code);
+  }
+  return text.c_str();
+}
+
+void e4set_exit_hook(void (*hook)(const char* message)) { g_exit_hook = hook; }
+
+int e4exit_test(CODE4* code) {
+  if (!code || code->error_code >= 0) return 0;
+  std::string message = "Table store error " + std::to_string(code->error_code) + " (" + e4text(code->error_code) +
+                        "): " + e4text_last(code);
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  if (g_exit_hook) g_exit_hook(message.c_str());
+  d4close_all(code);  // store what the other tables hold before the end
+  std::exit(3);
+}

@@ -1,0 +1,158 @@
+#include "platform/table/file_io.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/table/d4.h"
+
+namespace xtable {
+
+namespace {
+
+// The one registry of open table files in this process.
+std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<File>>& registry() {
+  static std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<File>> files;
+  return files;
+}
+
+std::shared_ptr<File> registered(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return nullptr;
+  auto it = registry().find({st.st_dev, st.st_ino});
+  if (it == registry().end()) return nullptr;
+  return it->second.lock();
+}
+
+}  // namespace
+
+File::File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino)
+    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino) {
+  size_t slash = path_.rfind('/');
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+File::~File() {
+  auto it = registry().find({dev_, ino_});
+  if (it != registry().end() && it->second.expired()) registry().erase(it);
+  ::close(fd_);
+}
+
+std::shared_ptr<File> File::open(const std::string& path, std::string* why) {
+  if (auto f = registered(path)) return f;
+  bool writable = true;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    writable = false;
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = "not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<File> f(new File(fd, path, writable, st.st_dev, st.st_ino));
+  registry()[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}] = f;
+  return f;
+}
+
+std::shared_ptr<File> File::create(const std::string& path, std::string* why) {
+  if (registered(path)) {
+    *why = "the file is open in this program";
+    return nullptr;
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    *why = std::strerror(errno);
+    ::close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<File> f(new File(fd, path, true, st.st_dev, st.st_ino));
+  registry()[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}] = f;
+  return f;
+}
+
+bool File::is_open_here(const std::string& path) { return registered(path) != nullptr; }
+
+uint64_t File::size() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) fail(e4read, name_ + ": cannot read its size: " + std::strerror(errno));
+  return static_cast<uint64_t>(st.st_size);
+}
+
+size_t File::read_some(uint64_t off, void* buf, size_t n) const {
+  size_t done = 0;
+  char* p = static_cast<char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(e4read, name_ + ": read error: " + std::strerror(errno));
+    }
+    if (r == 0) break;
+    done += static_cast<size_t>(r);
+  }
+  return done;
+}
+
+void File::read(uint64_t off, void* buf, size_t n) const {
+  if (read_some(off, buf, n) != n)
+    fail(e4read, name_ + ": file ends early (wanted " + std::to_string(n) + " bytes at offset " +
+                     std::to_string(off) + ")");
+}
+
+void File::write(uint64_t off, const void* buf, size_t n) {
+  if (!writable_) fail(e4write, name_ + ": the file is read-only");
+  size_t done = 0;
+  const char* p = static_cast<const char*>(buf);
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      fail(e4write, name_ + ": write error: " + std::strerror(errno));
+    }
+    done += static_cast<size_t>(r);
+  }
+}
+
+void File::truncate(uint64_t len) {
+  if (::ftruncate(fd_, static_cast<off_t>(len)) != 0)
+    fail(e4write, name_ + ": cannot set its length: " + std::strerror(errno));
+}
+
+void File::sync() { ::fdatasync(fd_); }
+
+std::string find_file_nocase(const std::string& dir, const std::string& name) {
+  std::string d = dir.empty() ? "." : dir;
+  std::string exact = (dir.empty() ? "" : dir + "/") + name;
+  struct stat st;
+  if (::stat(exact.c_str(), &st) == 0) return exact;
+  DIR* h = ::opendir(d.c_str());
+  if (!h) return "";
+  std::string found;
+  while (struct dirent* e = ::readdir(h)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = (dir.empty() ? "" : dir + "/") + e->d_name;
+      break;
+    }
+  }
+  ::closedir(h);
+  return found;
+}
+
+}  // namespace xtable

@@ -1,0 +1,68 @@
+// Files of the table store.
+//
+// A process opens each table file once: POSIX record locks belong to the
+// process and the file, and closing any descriptor of a file drops every lock
+// the process holds on it. File::open therefore hands out one shared object
+// per file (found by device and inode), and the descriptor is closed only
+// when the last user lets go. Reads and writes are positional and whole:
+// a short read or a failed write throws a Fault naming the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/table/status.h"
+
+namespace xtable {
+
+class File {
+ public:
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // Opens an existing file, for writing when the file allows it (otherwise
+  // read-only). Returns nullptr and sets *why on failure.
+  static std::shared_ptr<File> open(const std::string& path, std::string* why);
+  // Creates (or truncates) a file for writing.
+  static std::shared_ptr<File> create(const std::string& path, std::string* why);
+  // True when this process already has the file open.
+  static bool is_open_here(const std::string& path);
+
+  const std::string& path() const { return path_; }
+  // The file's name without its directory, for messages.
+  const std::string& name() const { return name_; }
+  int fd() const { return fd_; }
+  bool writable() const { return writable_; }
+
+  uint64_t size() const;
+  // Reads exactly n bytes at off; a short read throws Fault(e4read).
+  void read(uint64_t off, void* buf, size_t n) const;
+  // Reads up to n bytes; returns how many were there.
+  size_t read_some(uint64_t off, void* buf, size_t n) const;
+  void write(uint64_t off, const void* buf, size_t n);
+  void truncate(uint64_t len);
+  void sync();
+
+  // Lock bookkeeping for lock.cpp: how often this process holds each range.
+  std::map<std::pair<uint64_t, uint64_t>, int>& lock_counts() { return locks_; }
+
+ private:
+  File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino);
+  int fd_;
+  std::string path_;
+  std::string name_;
+  bool writable_;
+  uint64_t dev_, ino_;
+  std::map<std::pair<uint64_t, uint64_t>, int> locks_;
+};
+
+// Finds a file in dir whose name equals `name` without regard to case;
+// returns the full path, or "" when there is none.
+std::string find_file_nocase(const std::string& dir, const std::string& name);
+
+}  // namespace xtable

@@ -1,0 +1,431 @@
+#include "platform/table/table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+#include "platform/table/d4.h"
+#include "platform/table/fpt.h"
+#include "platform/table/key.h"
+#include "platform/table/lock.h"
+
+namespace xtable {
+
+namespace {
+
+std::string upper(std::string s) {
+  for (auto& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void split_name(const std::string& name, std::string* dir, std::string* base) {
+  size_t slash = name.rfind('/');
+  *dir = slash == std::string::npos ? "" : name.substr(0, slash);
+  *base = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (base->size() > 4 && upper(base->substr(base->size() - 4)) == ".DBF") base->resize(base->size() - 4);
+}
+
+std::string join(const std::string& dir, const std::string& file) { return dir.empty() ? file : dir + "/" + file; }
+
+// Per-file bookkeeping of table opens inside this process, so that two
+// opens of one table here follow the same rules as two programs.
+struct OpenCount {
+  int shared = 0;
+  int exclusive = 0;
+};
+std::map<File*, OpenCount>& open_counts() {
+  static std::map<File*, OpenCount> counts;
+  return counts;
+}
+
+}  // namespace
+
+Table::~Table() {
+  if (holds_open_lock_ && dbf_) {
+    auto& oc = open_counts()[dbf_.get()];
+    (opt_.exclusive ? oc.exclusive : oc.shared)--;
+    if (oc.exclusive <= 0 && oc.shared <= 0) open_counts().erase(dbf_.get());
+    unlock_range(*dbf_, kOpenByte, 1);
+  }
+}
+
+void Table::set_lock_attempts(int attempts) {
+  opt_.lock_attempts = attempts == 0 ? 1 : attempts;
+  if (cdx_) cdx_->set_lock_attempts(opt_.lock_attempts);
+}
+
+void Table::require_writable() const {
+  if (opt_.read_only) fail(e4write, dbf_->name() + ": the table is open read-only");
+  if (!dbf_->writable()) fail(e4write, dbf_->name() + ": the file is read-only");
+}
+
+Status Table::open(const std::string& name, const OpenOptions& opt, std::unique_ptr<Table>* out) {
+  std::unique_ptr<Table> t(new Table());
+  t->opt_ = opt;
+  if (t->opt_.lock_attempts == 0) t->opt_.lock_attempts = 1;
+  std::string dir, base;
+  split_name(name, &dir, &base);
+  try {
+    t->open_files(dir, base);
+  } catch (const Fault& f) {
+    return Status::from(f);
+  }
+  *out = std::move(t);
+  return Status::good();
+}
+
+void Table::open_files(const std::string& dir, const std::string& base) {
+  std::string up = upper(base);
+  if (base.empty()) fail(e4open, "no table name given");
+  std::string path = find_file_nocase(dir, up + ".DBF");
+  if (path.empty()) fail(e4open, join(dir, up + ".DBF") + ": no such table");
+  std::string why;
+  dbf_ = File::open(path, &why);
+  if (!dbf_) fail(e4open, path + ": cannot open: " + why);
+  if (opt_.exclusive && !dbf_->writable()) fail(e4open, dbf_->name() + ": cannot be opened exclusively, the file is read-only");
+
+  // Sharing: in this process by count, between programs by the open byte.
+  OpenCount& oc = open_counts()[dbf_.get()];
+  if (oc.exclusive > 0 || (opt_.exclusive && oc.shared > 0)) {
+    if (oc.exclusive <= 0 && oc.shared <= 0) open_counts().erase(dbf_.get());
+    fail(e4open, dbf_->name() + ": already open in this program" +
+                     std::string(oc.exclusive > 0 ? " for exclusive use" : ""));
+  }
+  if (oc.exclusive == 0 && oc.shared == 0) {
+    bool got = lock_range(*dbf_, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
+    if (!got) {
+      open_counts().erase(dbf_.get());
+      fail(e4open, dbf_->name() + (opt_.exclusive ? ": in use by another program, cannot open it exclusively"
+                                                  : ": in exclusive use by another program"));
+    }
+  } else {
+    lock_range(*dbf_, kOpenByte, 1, LockMode::shared, 1);  // counted only
+  }
+  (opt_.exclusive ? oc.exclusive : oc.shared)++;
+  holds_open_lock_ = true;
+
+  layout_ = read_dbf_layout(*dbf_);
+  if (layout_.has_memo()) {
+    std::string fpath = find_file_nocase(dir, up + ".FPT");
+    if (fpath.empty()) fail(e4open, join(dir, up + ".FPT") + ": the memo file of " + dbf_->name() + " is missing");
+    fpt_ = File::open(fpath, &why);
+    if (!fpt_) fail(e4open, fpath + ": cannot open: " + why);
+    read_fpt_header(*fpt_);
+  }
+  if (opt_.open_index && (layout_.flags & kDbfHasCdx)) attach_index(dir, up);
+}
+
+void Table::attach_index(const std::string& dir, const std::string& up) {
+  std::string cpath = find_file_nocase(dir, up + ".CDX");
+  if (cpath.empty()) fail(e4open, join(dir, up + ".CDX") + ": the index of " + dbf_->name() + " is missing");
+  std::string why;
+  cdx_file_ = File::open(cpath, &why);
+  if (!cdx_file_) fail(e4open, cpath + ": cannot open: " + why);
+  cdx_ = CdxIndex::open(cdx_file_);
+  cdx_->set_lock_attempts(opt_.lock_attempts);
+  const std::string& cname = cdx_file_->name();
+  for (Tag& t : cdx_->tags()) {
+    std::string expr = upper(t.def.expression);
+    expr.erase(std::remove_if(expr.begin(), expr.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+               expr.end());
+    int f = layout_.field_index(expr);
+    if (f < 0)
+      fail(e4index, cname + ": tag " + t.def.name + " has the key '" + t.def.expression + "', which is not a field of " +
+                        dbf_->name());
+    if (!t.def.filter.empty())
+      fail(e4index, cname + ": tag " + t.def.name + " has a FOR clause ('" + t.def.filter + "'), which this store cannot keep");
+    if (t.def.unique) fail(e4index, cname + ": tag " + t.def.name + " is unique, which this store cannot keep");
+    const FieldDesc& fd = layout_.fields[size_t(f)];
+    int want = 0;
+    if (fd.type == 'C') {
+      want = fd.len;
+      t.pad = ' ';
+    } else if (fd.type == 'N' || fd.type == 'F') {
+      want = 8;
+      t.pad = 0;
+    } else {
+      fail(e4index, cname + ": tag " + t.def.name + " is on field " + fd.name + " of type " + std::string(1, fd.type) +
+                        ", which this store cannot index");
+    }
+    if (t.keylen != want)
+      fail(e4index, cname + ": tag " + t.def.name + " has key length " + std::to_string(t.keylen) + " but field " + fd.name +
+                        " needs " + std::to_string(want));
+    tag_fields_.push_back(f);
+  }
+  cdx_->set_rebuild_source([this] { return build_all(); });
+  if (cdx_file_->writable() && !opt_.read_only) cdx_->repair_if_half_changed();
+}
+
+Status Table::create(const std::string& name, const std::vector<FieldDesc>& fields, const std::vector<TagDef>& tags,
+                     const OpenOptions& opt, std::unique_ptr<Table>* out) {
+  std::string dir, base;
+  split_name(name, &dir, &base);
+  std::string up = upper(base);
+  try {
+    if (base.empty()) fail(e4create, "no table name given");
+    DbfLayout layout = make_layout(fields, !tags.empty());
+    std::vector<TagBuild> builds;
+    for (const TagDef& td : tags) {
+      TagBuild b;
+      b.def = td;
+      b.def.name = upper(td.name);
+      if (b.def.name.empty() || b.def.name.size() > 10) fail(e4create, up + ".CDX: tag name '" + td.name + "' must have 1 to 10 characters");
+      for (auto& other : builds)
+        if (other.def.name == b.def.name) fail(e4create, up + ".CDX: tag " + b.def.name + " appears twice");
+      b.def.expression = upper(td.expression);
+      int f = layout.field_index(b.def.expression);
+      if (f < 0) fail(e4create, up + ".CDX: tag " + b.def.name + ": '" + td.expression + "' is not a field of the table");
+      if (!td.filter.empty()) fail(e4create, up + ".CDX: tag " + b.def.name + ": FOR clauses are not supported");
+      if (td.unique) fail(e4create, up + ".CDX: tag " + b.def.name + ": unique tags are not supported");
+      char type = layout.fields[size_t(f)].type;
+      if (type == 'C') {
+        b.keylen = layout.fields[size_t(f)].len;
+        b.pad = ' ';
+      } else if (type == 'N' || type == 'F') {
+        b.keylen = 8;
+        b.pad = 0;
+      } else {
+        fail(e4create, up + ".CDX: tag " + b.def.name + ": field " + layout.fields[size_t(f)].name + " cannot be indexed");
+      }
+      if (b.keylen > kMaxKeyLen) fail(e4create, up + ".CDX: tag " + b.def.name + ": keys are limited to 240 bytes");
+      builds.push_back(std::move(b));
+    }
+
+    std::string dbf_path = join(dir, up + ".DBF");
+    std::string existing = find_file_nocase(dir, up + ".DBF");
+    std::string why;
+    std::shared_ptr<File> dbf;
+    if (!existing.empty()) {
+      if (!opt.replace) fail(e4create, existing + ": already exists");
+      dbf = File::open(existing, &why);
+      if (!dbf || !dbf->writable()) fail(e4create, existing + ": cannot replace it: " + (dbf ? "read-only" : why));
+      dbf_path = existing;
+    } else {
+      dbf = File::create(dbf_path, &why);
+      if (!dbf) fail(e4create, dbf_path + ": cannot create: " + why);
+    }
+    if (open_counts().count(dbf.get()) || !lock_range(*dbf, kOpenByte, 1, LockMode::exclusive, 1))
+      fail(e4create, dbf->name() + ": in use, cannot replace it");
+    try {
+      std::vector<uint8_t> head = build_dbf_header(layout);
+      head.push_back(kEndOfFile);
+      dbf->truncate(0);
+      dbf->write(0, head.data(), head.size());
+      if (layout.has_memo()) {
+        std::string p = find_file_nocase(dir, up + ".FPT");
+        if (p.empty()) p = join(dir, up + ".FPT");
+        auto fpt = File::create(p, &why);
+        if (!fpt) fail(e4create, p + ": cannot create: " + why);
+        create_fpt(*fpt);
+      }
+      std::string cp = find_file_nocase(dir, up + ".CDX");
+      if (!builds.empty()) {
+        if (cp.empty()) cp = join(dir, up + ".CDX");
+        auto cdx = File::create(cp, &why);
+        if (!cdx) fail(e4create, cp + ": cannot create: " + why);
+        CdxIndex::write_image(*cdx, builds, 0);
+      }
+    } catch (...) {
+      unlock_range(*dbf, kOpenByte, 1);
+      throw;
+    }
+    unlock_range(*dbf, kOpenByte, 1);
+    OpenOptions o = opt;
+    o.replace = false;
+    return open(dbf_path, o, out);
+  } catch (const Fault& f) {
+    return Status::from(f);
+  }
+}
+
+uint32_t Table::count() const { return records_present(*dbf_, layout_); }
+
+void Table::read_record(uint32_t recno, uint8_t* buf) const {
+  if (recno < 1 || recno > count())
+    fail(e4read, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+  dbf_->read(layout_.record_offset(recno), buf, layout_.record_len);
+}
+
+std::string Table::memo_text(const uint8_t* rec, int f) const {
+  const FieldDesc& fd = layout_.fields[size_t(f)];
+  uint32_t block = 0;
+  if (!parse_memo_ref(reinterpret_cast<const char*>(rec + fd.offset), fd.len, &block))
+    fail(e4data, dbf_->name() + ": memo field " + fd.name + " holds no block number");
+  if (block == 0) return "";
+  if (!fpt_) fail(e4data, dbf_->name() + ": memo field " + fd.name + " without a memo file");
+  return read_memo(*fpt_, block);
+}
+
+int Table::tag_field(const Tag& t) const {
+  const auto& tags = cdx_->tags();
+  for (size_t i = 0; i < tags.size(); ++i)
+    if (&tags[i] == &t) return tag_fields_[i];
+  return -1;
+}
+
+std::string Table::key_of(const Tag& t, const uint8_t* rec) const {
+  const FieldDesc& fd = layout_.fields[size_t(tag_field(t))];
+  const char* p = reinterpret_cast<const char*>(rec + fd.offset);
+  if (fd.type == 'C') return std::string(p, size_t(fd.len));
+  return numeric_key(parse_numeric(p, fd.len));
+}
+
+std::vector<TagBuild> Table::build_all() const {
+  std::vector<TagBuild> builds;
+  if (!cdx_) return builds;
+  auto& tags = cdx_->tags();
+  for (const Tag& t : tags) {
+    TagBuild b;
+    b.def = t.def;
+    b.keylen = t.keylen;
+    b.pad = t.pad;
+    builds.push_back(std::move(b));
+  }
+  uint32_t n = count();
+  const uint32_t chunk = 4096;
+  std::vector<uint8_t> buf(size_t(chunk) * layout_.record_len);
+  for (uint32_t first = 1; first <= n; first += chunk) {
+    uint32_t m = std::min(chunk, n - first + 1);
+    dbf_->read(layout_.record_offset(first), buf.data(), size_t(m) * layout_.record_len);
+    for (uint32_t i = 0; i < m; ++i) {
+      const uint8_t* rec = buf.data() + size_t(i) * layout_.record_len;
+      for (size_t k = 0; k < tags.size(); ++k) builds[k].entries.push_back({key_of(tags[k], rec), first + i, 0});
+    }
+  }
+  for (auto& b : builds)
+    std::sort(b.entries.begin(), b.entries.end(),
+              [](const NodeEntry& a, const NodeEntry& c) { return compare_entry(a.key, a.recno, c.key, c.recno) < 0; });
+  return builds;
+}
+
+void Table::store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos) {
+  for (auto& [f, text] : memos) {
+    if (f < 0 || size_t(f) >= layout_.fields.size() || layout_.fields[size_t(f)].type != 'M') continue;
+    const FieldDesc& fd = layout_.fields[size_t(f)];
+    if (!fpt_) fail(e4data, dbf_->name() + ": memo field " + fd.name + " without a memo file");
+    uint32_t old_block = 0;
+    if (old && !parse_memo_ref(reinterpret_cast<const char*>(old + fd.offset), fd.len, &old_block)) old_block = 0;
+    uint32_t block = write_memo(*fpt_, old_block, text);
+    format_memo_ref(block, reinterpret_cast<char*>(buf + fd.offset), fd.len);
+  }
+}
+
+void Table::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now) {
+  if (!cdx_) return;
+  bool lacking = false;
+  try {
+    for (Tag& t : cdx_->tags()) {
+      std::string nk = key_of(t, now);
+      if (old) {
+        std::string ok = key_of(t, old);
+        if (ok == nk) continue;
+        if (!cdx_->remove(t, ok, recno)) lacking = true;
+      }
+      cdx_->insert(t, nk, recno);
+    }
+  } catch (const Fault& f) {
+    if (f.code != e4index) throw;
+    lacking = true;  // a damaged tree: the records are written, so rebuild
+  }
+  if (lacking) cdx_->rebuild();
+}
+
+// Holds the index change scope (or, without an index, the header lock) for
+// one change.
+class ChangeScope {
+ public:
+  ChangeScope(CdxIndex* cdx, File& dbf, int attempts) : cdx_(cdx) {
+    if (cdx_) {
+      ok_ = cdx_->begin_change();
+    } else {
+      ok_ = header_.take(dbf, kLockTop, 1, LockMode::exclusive, attempts);
+    }
+  }
+  ~ChangeScope() {
+    // An unfinished change (a throw) leaves the mark for the next user.
+    if (cdx_ && ok_ && !done_) cdx_->abort_change();
+  }
+  bool ok() const { return ok_; }
+  void finish() {
+    if (cdx_ && ok_) cdx_->end_change();
+    done_ = true;
+  }
+
+ private:
+  CdxIndex* cdx_;
+  ScopedLock header_;
+  bool ok_ = false;
+  bool done_ = false;
+};
+
+bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
+  require_writable();
+  ScopedLock rec;
+  if (!rec.take(*dbf_, record_lock_offset(recno), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  if (!scope.ok()) return false;
+  if (recno < 1 || recno > count()) fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+  std::vector<uint8_t> old(layout_.record_len);
+  dbf_->read(layout_.record_offset(recno), old.data(), old.size());
+  store_memos(buf, old.data(), memos);
+  dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
+  update_keys(recno, old.data(), buf);
+  scope.finish();
+  return true;
+}
+
+bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno) {
+  require_writable();
+  ScopedLock header;
+  if (!header.take(*dbf_, kLockTop, 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  if (!scope.ok()) return false;
+  uint32_t n = count();
+  if (n == 0xFFFFFFFEu) fail(e4write, dbf_->name() + ": the table is full");
+  store_memos(buf, nullptr, memos);
+  std::vector<uint8_t> out(buf, buf + layout_.record_len);
+  out.push_back(kEndOfFile);
+  dbf_->write(layout_.record_offset(n + 1), out.data(), out.size());
+  write_dbf_count(*dbf_, n + 1);
+  update_keys(n + 1, nullptr, buf);
+  scope.finish();
+  *recno = n + 1;
+  return true;
+}
+
+bool Table::pack() {
+  require_writable();
+  ScopedLock whole, header;
+  if (!whole.take(*dbf_, kLockTop - kFileLockLen, kFileLockLen, LockMode::exclusive, opt_.lock_attempts)) return false;
+  if (!header.take(*dbf_, kLockTop, 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  if (!scope.ok()) return false;
+  uint32_t n = count();
+  uint32_t kept = 0;
+  std::vector<uint8_t> rec(layout_.record_len);
+  for (uint32_t r = 1; r <= n; ++r) {
+    dbf_->read(layout_.record_offset(r), rec.data(), rec.size());
+    if (rec[0] == '*') continue;
+    ++kept;
+    if (kept != r) dbf_->write(layout_.record_offset(kept), rec.data(), rec.size());
+  }
+  uint8_t eof = kEndOfFile;
+  write_dbf_count(*dbf_, kept);
+  dbf_->write(layout_.record_offset(kept + 1), &eof, 1);
+  dbf_->truncate(layout_.record_offset(kept + 1) + 1);
+  if (cdx_) cdx_->rebuild();
+  scope.finish();
+  return true;
+}
+
+bool Table::reindex() {
+  require_writable();
+  if (!cdx_) return true;
+  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  if (!scope.ok()) return false;
+  cdx_->rebuild();
+  scope.finish();
+  return true;
+}
+
+}  // namespace xtable

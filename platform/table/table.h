@@ -1,0 +1,96 @@
+// One xBase table: its DBF, its FPT memo file and its structural CDX, shared
+// with other programs.
+//
+// The table keeps no current record: callers read records into buffers of
+// their own and hand back whole records to write. Every change is one unit:
+//   record change: record lock -> index change scope -> memos, record, keys
+//   append:        header lock -> index change scope -> memos, record, count, keys
+//   pack:          file lock -> header lock -> index change scope -> records, index rebuilt
+// so a program killed at any point loses at most the record being written,
+// and the index change mark (see cdx.h) makes the next user rebuild the
+// index from the records. Lock waits follow lock_attempts; a lock that stays
+// refused returns false and changes nothing.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/table/cdx.h"
+#include "platform/table/dbf.h"
+#include "platform/table/status.h"
+
+namespace xtable {
+
+struct OpenOptions {
+  bool exclusive = false;  // refuse every other program while open
+  bool read_only = false;  // never write
+  int lock_attempts = -1;  // -1: wait without limit
+  bool open_index = true;  // open the structural CDX
+  bool replace = false;    // create: replace a table that exists (when no one uses it)
+};
+
+// Field texts for memo fields, by field index, to be stored with a record.
+using MemoTexts = std::map<int, std::string>;
+
+class Table {
+ public:
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  // `name` is a path without extension; the files are found without regard
+  // to case (players -> PLAYERS.DBF, PLAYERS.CDX, PLAYERS.FPT).
+  static Status open(const std::string& name, const OpenOptions& opt, std::unique_ptr<Table>* out);
+  // Creates the files (upper-case names) and opens the new table.
+  static Status create(const std::string& name, const std::vector<FieldDesc>& fields, const std::vector<TagDef>& tags,
+                       const OpenOptions& opt, std::unique_ptr<Table>* out);
+
+  const DbfLayout& layout() const { return layout_; }
+  const std::string& dbf_name() const { return dbf_->name(); }
+  const std::string& dbf_path() const { return dbf_->path(); }
+  File& dbf_file() { return *dbf_; }
+  bool read_only() const { return opt_.read_only; }
+  bool has_memo_file() const { return fpt_ != nullptr; }
+  CdxIndex* index() { return cdx_.get(); }
+  void set_lock_attempts(int attempts);
+
+  // Records in the file now.
+  uint32_t count() const;
+  // Reads record recno (1..count) into buf (record_len bytes).
+  void read_record(uint32_t recno, uint8_t* buf) const;
+  // The memo text of field f in a record buffer ("" for none).
+  std::string memo_text(const uint8_t* rec, int f) const;
+  // The key of tag t for a record buffer.
+  std::string key_of(const Tag& t, const uint8_t* rec) const;
+  int tag_field(const Tag& t) const;
+
+  // Changes. Return false when a lock stayed refused; throw Fault on errors.
+  // buf's memo references are updated to where the memos were stored.
+  bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos);
+  bool append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno);
+  bool pack();
+  bool reindex();
+
+  // Every tag's entries built from the records (for rebuilds and checks).
+  std::vector<TagBuild> build_all() const;
+
+ private:
+  Table() = default;
+  void open_files(const std::string& dir, const std::string& base);
+  void attach_index(const std::string& dir, const std::string& base);
+  void store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos);
+  void update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
+  void require_writable() const;
+
+  OpenOptions opt_;
+  std::shared_ptr<File> dbf_, fpt_, cdx_file_;
+  std::unique_ptr<CdxIndex> cdx_;
+  DbfLayout layout_;
+  std::vector<int> tag_fields_;  // per tag: the field it is built on
+  bool holds_open_lock_ = false;
+};
+
+}  // namespace xtable
