@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 
 #include "platform/table/d4.h"
@@ -333,7 +334,7 @@ void CdxIndex::read_op(Tag& t, Op op) {
     } catch (Fault& f) {
       locked_read_ = false;
       // A damaged tree is rebuilt once from the table when we may write it.
-      if (f.code != e4index || rebuilt || !file_->writable() || !source_) throw;
+      if (f.code != e4index || rebuilt || !auto_repair_ || !file_->writable() || !source_) throw;
       lock.release();
       rebuilt = true;
       rebuild();
@@ -359,6 +360,7 @@ void CdxIndex::recover() {
     throw;
   }
   changing_ = false;
+  repaired_ = true;
   load_headers();
 }
 
@@ -395,6 +397,7 @@ bool CdxIndex::begin_change() {
       changing_ = true;
       auto builds = source_();
       write_image(*file_, builds, le32(h + 8) + 1);
+      repaired_ = true;
       load_headers();
       file_->read(0, h, 20);
     }
@@ -624,6 +627,54 @@ std::vector<NodeEntry> CdxIndex::scan(Tag& t) {
   while (c.valid) {
     out.push_back({c.key, c.recno, 0});
     next(t, &c);
+  }
+  return out;
+}
+
+std::vector<std::string> CdxIndex::verify(Tag& t) {
+  std::vector<std::string> out;
+  struct LeafInfo {
+    uint32_t off, left, right;
+  };
+  try {
+    read_op(t, [&] {
+      out.clear();
+      std::vector<LeafInfo> leaves;
+      std::set<uint32_t> seen;
+      int leaf_depth = -1;
+      auto where = [](uint32_t off) { return "page " + std::to_string(off); };
+      std::function<void(uint32_t, int, const NodeEntry*)> walk = [&](uint32_t off, int depth, const NodeEntry* up) {
+        if (depth > kMaxDepth) {
+          out.push_back("deeper than " + std::to_string(kMaxDepth) + " levels");
+          return;
+        }
+        if (!seen.insert(off).second) {
+          out.push_back(where(off) + " is reached twice");
+          return;
+        }
+        Node n = load(t, off);
+        if (bool(n.attr & kAttrRoot) != (depth == 0)) out.push_back(where(off) + " has a wrong root mark");
+        if (up && (n.entries.empty() || n.entries.back().key != up->key || n.entries.back().recno != up->recno))
+          out.push_back("the key above " + where(off) + " is not its last key");
+        if (n.leaf()) {
+          if (leaf_depth < 0) leaf_depth = depth;
+          if (depth != leaf_depth) out.push_back(where(off) + " is a leaf on another level than the others");
+          leaves.push_back({off, n.left, n.right});
+          return;
+        }
+        if (n.entries.empty()) out.push_back(where(off) + " is an empty interior node");
+        for (auto& e : n.entries) walk(e.child, depth + 1, &e);
+      };
+      walk(t.root, 0, nullptr);
+      for (size_t i = 0; i < leaves.size(); ++i) {
+        uint32_t want_left = i ? leaves[i - 1].off : kNoPage;
+        uint32_t want_right = i + 1 < leaves.size() ? leaves[i + 1].off : kNoPage;
+        if (leaves[i].left != want_left || leaves[i].right != want_right)
+          out.push_back(where(leaves[i].off) + " has sibling links that do not follow the tree");
+      }
+    });
+  } catch (const Fault& f) {
+    out.push_back(f.message);
   }
   return out;
 }

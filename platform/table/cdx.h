@@ -118,6 +118,15 @@ class CdxIndex {
 
   // Every entry of a tag in order, read from the file (for checks).
   std::vector<NodeEntry> scan(Tag& t);
+  // Structural problems of a tag's tree: interior keys that are not the last
+  // key of their child, leaves at different depths, sibling links that do
+  // not follow the tree, pages reached twice. Empty: sound.
+  std::vector<std::string> verify(Tag& t);
+  // Whether a damaged tree found by a lookup is rebuilt at once (the
+  // default) or reported as an error (for checks).
+  void set_auto_repair(bool on) { auto_repair_ = on; }
+  // True once this object rebuilt a half-changed index.
+  bool repaired() const { return repaired_; }
 
   // Drops every cached page.
   void forget();
@@ -154,6 +163,8 @@ class CdxIndex {
   bool locked_read_ = false;  // a shared lock is held for the current lookup
   bool changing_ = false;
   int attempts_ = -1;
+  bool auto_repair_ = true;
+  bool repaired_ = false;
   std::function<std::vector<TagBuild>()> source_;
 };
 

@@ -20,6 +20,7 @@
 
 #include "platform/table/cdx.h"
 #include "platform/table/dbf.h"
+#include "platform/table/fpt.h"
 #include "platform/table/status.h"
 
 namespace xtable {
@@ -52,6 +53,7 @@ class Table {
   const std::string& dbf_name() const { return dbf_->name(); }
   const std::string& dbf_path() const { return dbf_->path(); }
   File& dbf_file() { return *dbf_; }
+  MemoHeader memo_header() const { return read_fpt_header(*fpt_); }
   bool read_only() const { return opt_.read_only; }
   bool has_memo_file() const { return fpt_ != nullptr; }
   CdxIndex* index() { return cdx_.get(); }

@@ -1,0 +1,135 @@
+#include "platform/table/verify.h"
+
+#include <algorithm>
+#include <set>
+
+#include "platform/table/d4.h"
+#include "platform/table/fpt.h"
+#include "platform/table/table.h"
+
+namespace xtable {
+
+namespace {
+
+std::string show_key(const Tag& t, const std::string& key) {
+  if (t.pad == 0) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string s;
+    for (unsigned char c : key) {
+      s += hex[c >> 4];
+      s += hex[c & 15];
+    }
+    return s;
+  }
+  std::string s = key;
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return "\"" + s + "\"";
+}
+
+void check_memos(Table& table, CheckReport* r) {
+  const DbfLayout& l = table.layout();
+  std::vector<int> memo_fields;
+  for (size_t i = 0; i < l.fields.size(); ++i)
+    if (l.fields[i].type == 'M') memo_fields.push_back(int(i));
+  if (memo_fields.empty()) return;
+  std::vector<uint8_t> rec(l.record_len);
+  uint32_t n = table.count();
+  size_t reported = 0;
+  for (uint32_t recno = 1; recno <= n; ++recno) {
+    table.read_record(recno, rec.data());
+    for (int f : memo_fields) {
+      try {
+        table.memo_text(rec.data(), f);
+      } catch (const Fault& e) {
+        if (reported++ < 20) r->problems.push_back("record " + std::to_string(recno) + ": " + e.message);
+      }
+    }
+  }
+  if (reported > 20) r->problems.push_back(std::to_string(reported - 20) + " more bad memo pointers");
+}
+
+void check_tag(Table& table, Tag& t, const TagBuild& want, CheckReport* r) {
+  std::string where = "tag " + t.def.name + ": ";
+  for (auto& p : table.index()->verify(t)) r->problems.push_back(where + p);
+  std::vector<NodeEntry> have;
+  try {
+    have = table.index()->scan(t);
+  } catch (const Fault& e) {
+    r->problems.push_back(where + e.message);
+    return;
+  }
+  if (have.size() != want.entries.size())
+    r->problems.push_back(where + "holds " + std::to_string(have.size()) + " keys for " +
+                          std::to_string(want.entries.size()) + " records");
+  size_t shown = 0;
+  for (size_t i = 0, j = 0; (i < have.size() || j < want.entries.size()) && shown < 10;) {
+    int c = i == have.size() ? 1
+            : j == want.entries.size()
+                ? -1
+                : compare_entry(have[i].key, have[i].recno, want.entries[j].key, want.entries[j].recno);
+    if (c == 0) {
+      ++i, ++j;
+      continue;
+    }
+    ++shown;
+    if (c < 0) {
+      r->problems.push_back(where + "key " + show_key(t, have[i].key) + " for record " + std::to_string(have[i].recno) +
+                            " does not match the record");
+      ++i;
+    } else {
+      r->problems.push_back(where + "no key " + show_key(t, want.entries[j].key) + " for record " +
+                            std::to_string(want.entries[j].recno));
+      ++j;
+    }
+  }
+}
+
+}  // namespace
+
+Status check_table(const std::string& name, bool reindex, CheckReport* r) {
+  std::unique_ptr<Table> table;
+  OpenOptions opt;
+  Status st = Table::open(name, opt, &table);
+  if (!st.ok()) return st;
+  try {
+    const DbfLayout& l = table->layout();
+    r->repaired = table->index() && table->index()->repaired();
+    if (table->index()) table->index()->set_auto_repair(false);
+    std::string& s = r->structure;
+    s += table->dbf_name() + ": FoxPro table, version " + std::to_string(l.version) + ", code page mark " +
+         std::to_string(l.codepage) + "\n";
+    uint32_t header_count = read_dbf_count(table->dbf_file());
+    s += "  records " + std::to_string(header_count) + ", header " + std::to_string(l.header_len) +
+         " bytes, record " + std::to_string(l.record_len) + " bytes\n";
+    for (auto& f : l.fields)
+      s += "  field " + f.name + " " + std::string(1, f.type) + " " + std::to_string(f.len) + "." +
+           std::to_string(f.dec) + "\n";
+    uint32_t present = table->count();
+    if (present != header_count)
+      r->problems.push_back(table->dbf_name() + ": the header counts " + std::to_string(header_count) +
+                            " records, the file holds " + std::to_string(present));
+    if (table->has_memo_file()) {
+      s += "  memo file: blocks of " + std::to_string(table->memo_header().block_size) + " bytes, next free block " +
+           std::to_string(table->memo_header().next_free) + "\n";
+    }
+    if (auto* idx = table->index()) {
+      if (reindex) {
+        if (!table->reindex()) return {r4locked, table->dbf_name() + ": the index stayed locked"};
+        r->reindexed = true;
+      }
+      for (auto& t : idx->tags())
+        s += "  tag " + t.def.name + " on " + t.def.expression + ", key " + std::to_string(t.keylen) + " bytes, " +
+             (t.def.descending ? "descending" : "ascending") + "\n";
+      std::vector<TagBuild> want = table->build_all();
+      for (size_t i = 0; i < idx->tags().size(); ++i) check_tag(*table, idx->tags()[i], want[i], r);
+    } else if (l.flags & kDbfHasCdx) {
+      s += "  (index not opened)\n";
+    }
+    check_memos(*table, r);
+  } catch (const Fault& f) {
+    r->problems.push_back(f.message);
+  }
+  return Status::good();
+}
+
+}  // namespace xtable
