@@ -44,6 +44,8 @@ const refresh_case refreshes[] = {
     {"TesterSameDay", "19951021", "19951021", true, true},
 };
 
+void PrintTo(const refresh_case& c, std::ostream* os) { *os << c.name; }
+
 class DailyRefresh : public testing::TestWithParam<refresh_case> {};
 
 TEST_P(DailyRefresh, AllowancesAndInterestOncePerDay) {

@@ -109,7 +109,13 @@ GameDir::GameDir() {
     return;
   }
   path_ = buf.data();
-  error_ = run_capture({XYBOR_DATA_PROGRAM, "build", path_});
+  // XYBOR_TEST_CONTENT names another content folder to build from.
+  std::vector<std::string> build = {XYBOR_DATA_PROGRAM, "build", path_};
+  if (const char* content = std::getenv("XYBOR_TEST_CONTENT"); content && *content) {
+    build.push_back("--content");
+    build.push_back(content);
+  }
+  error_ = run_capture(build);
 }
 
 GameDir::~GameDir() {

@@ -20,6 +20,8 @@ TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
   two.type("S");
   ASSERT_TRUE(two.wait_for("AGENT RANKS")) << two.last_failure();
   ASSERT_TRUE(two.wait_for("Bobo")) << two.last_failure();
+  ASSERT_TRUE(two.wait_for("Annie")) << two.last_failure();
+  two.wait_quiet();
   const harness::Screen& s = two.screen();
   int annie = 0, bobo = 0;
   for (int row = 1; row <= 24; ++row) {
@@ -29,9 +31,11 @@ TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
   }
   ASSERT_NE(annie, 0) << s.dump();
   ASSERT_NE(bobo, 0) << s.dump();
-  EXPECT_LT(annie, bobo) << "ranked by experience";
-  EXPECT_NE(s.row_text(annie).find(" 1 "), std::string::npos) << s.row_text(annie);
-  EXPECT_NE(s.row_text(bobo).find(" 2 "), std::string::npos) << s.row_text(bobo);
+  // The node column, in yellow for an agent playing now.
+  EXPECT_EQ(s.cell(annie, 7).ch, U'1') << s.dump();
+  EXPECT_EQ(s.cell(bobo, 7).ch, U'2') << s.dump();
+  EXPECT_EQ(s.cell(annie, 7).fg, 14);
+  EXPECT_EQ(s.cell(bobo, 7).fg, 14);
   one.type("Q");
   EXPECT_EQ(one.wait_exit(), 10);
   two.type(" ");

@@ -44,6 +44,8 @@ const night_case nights[] = {
     {"EnterIsYes", "125", "0", '\r', "125 gleckles.", true, 0, 0},
 };
 
+void PrintTo(const night_case& c, std::ostream* os) { *os << c.name; }
+
 class NightInTheQuarters : public testing::TestWithParam<night_case> {};
 
 TEST_P(NightInTheQuarters, PaysOrStays) {
