@@ -124,7 +124,7 @@ std::string cp437_to_utf8(const std::string& bytes) {
 
 bool cp437_is_terminal_control(unsigned char b) {
   switch (b) {
-    case 0: case 7: case 8: case 9: case 10: case 12: case 13: case 27:
+    case 0: case 5: case 7: case 8: case 9: case 10: case 12: case 13: case 14: case 15: case 27: case 127:
       return true;
     default:
       return false;

@@ -21,8 +21,9 @@ bool utf8_to_cp437(const std::string& utf8, std::string& out, int& bad_column);
 // The UTF-8 text of CP437 bytes (for messages and tests).
 std::string cp437_to_utf8(const std::string& bytes);
 
-// Control bytes that terminals act on instead of showing a picture (NUL,
-// bell, backspace, tab, line feed, form feed, carriage return, escape).
+// Bytes that terminals act on or drop instead of showing their picture:
+// NUL, ENQ (answered), bell, backspace, tab, line feed, form feed, carriage
+// return, SO and SI (switch character sets), escape and DEL.
 bool cp437_is_terminal_control(unsigned char b);
 
 }  // namespace xybor::content

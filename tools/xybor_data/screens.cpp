@@ -193,8 +193,8 @@ std::string make_drmap(const World& world) {
     char label[8];
     std::snprintf(label, sizeof label, "%3d", z);
     c.text(row, col, label, key_pc_colour(key_colour(z)));
-    if (z == 1) c.put(row, col - 1, 0x7F, 15);      // ⌂ the center
-    if (z == kXyborZone) c.put(row, col - 1, 15, 128 + 12);  // ☼ Dr. Xybor
+    if (z == 1) c.put(row, col - 1, 0xFE, 15);      // ■ the center
+    if (z == kXyborZone) c.put(row, col - 1, 0xEA, 128 + 12);  // Ω Dr. Xybor
     auto mark = [&](Passage p, int owner, bool across) -> std::pair<unsigned char, int> {
       if (p == Passage::none) return {' ', 7};
       if (p == Passage::door) return {static_cast<unsigned char>(across ? 0xC4 : 0xB3), 14};
@@ -213,9 +213,9 @@ std::string make_drmap(const World& world) {
       c.put(row + 1, col + 2, b.first, b.second);
     }
   }
-  c.text(21, 3, cp("⌂ center  ☼ Dr. Xybor  ─│ doors  ═║ droid doors, in the colour of their key"), 7);
-  c.put(21, 3, 0x7F, 15);
-  c.put(21, 13, 15, 128 + 12);
+  c.text(21, 3, cp("■ center  Ω Dr. Xybor  ─│ doors  ═║ droid doors, in the colour of their key"), 7);
+  c.put(21, 3, 0xFE, 15);
+  c.put(21, 13, 0xEA, 128 + 12);
   static const char* kShort[] = {"RED", "LT.GREEN", "LT.BLUE", "CYAN", "PURPLE",
                                  "WHITE", "BROWN", "GREEN", "BLUE", "LT.CYAN"};
   int col = 3;
