@@ -1,0 +1,502 @@
+// The binding's stated behaviour: seeks, moves, field access, appends,
+// deletes, packs, memos, opening, errors and the utilities.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/table/d4.h"
+#include "tests/table/fixture.h"
+
+using tabletest::AgentTable;
+using tabletest::TempDir;
+
+namespace {
+
+std::string trimmed(FIELD4* f) {
+  std::string s = f4str(f);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+class Binding : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d4init(&code);
+    d = AgentTable::create(&code, dir.file("agents"), true);
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    name = d4field(d, "NAME");
+    score = d4field(d, "SCORE");
+    zone = d4field(d, "ZONE");
+    note = d4field(d, "NOTE");
+  }
+  void TearDown() override { d4init_undo(&code); }
+  void fill() {
+    // record:        1       2       3        4       5
+    const char* names[] = {"CAROL", "BOB", "BOBBY", "ADAM", "BOB"};
+    long scores[] = {30, 20, 10, 20, -5};
+    long zones[] = {5, 2, 1, 2, 9};
+    for (int i = 0; i < 5; ++i) AgentTable::append(d, names[i], scores[i], zones[i]);
+  }
+  std::vector<long> walk(TAG4* tag) {
+    std::vector<long> recs;
+    d4tag_select(d, tag);
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) recs.push_back(d4recno(d));
+    return recs;
+  }
+
+  TempDir dir;
+  CODE4 code;
+  DATA4* d = nullptr;
+  FIELD4 *name = nullptr, *score = nullptr, *zone = nullptr, *note = nullptr;
+};
+
+TEST_F(Binding, CharacterSeekMatchesOnTheCharactersGiven) {
+  fill();
+  d4tag_select(d, d4tag(d, "NAME"));
+  struct Case {
+    const char* text;
+    int result;
+    long recno;  // 0: end of file
+  } cases[] = {
+      {"BOB", 0, 2},   {"BO", 0, 2},      {"BOBB", 0, 3},   {"BOBBY", 0, 3}, {"BOC", 2, 1},
+      {"A", 0, 4},     {"AAA", 2, 4},     {"ZED", 3, 0},    {"", 0, 4},      {"BOB         EXTRA", 0, 2},
+      {"bob", 3, 0},  // machine collation: lower case sorts after upper case
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(d4seek(d, c.text), c.result);
+    if (c.recno) {
+      EXPECT_EQ(d4recno(d), c.recno);
+      EXPECT_FALSE(d4eof(d));
+    } else {
+      EXPECT_TRUE(d4eof(d));
+    }
+  }
+}
+
+TEST_F(Binding, NumericSeeksInAscendingAndDescendingTags) {
+  d4init_undo(&code);
+  d4init(&code);
+  std::filesystem::remove_all(dir.path());
+  std::filesystem::create_directories(dir.path());
+  d = AgentTable::create(&code, dir.file("agents"), false, true);  // SCORE descending
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  score = d4field(d, "SCORE");
+  zone = d4field(d, "ZONE");
+  const long scores[] = {10, 20, 20, 30};
+  const long zones[] = {1, 2, 2, 5};
+  for (int i = 0; i < 4; ++i) AgentTable::append(d, "X" + std::to_string(i), scores[i], zones[i]);
+  struct Case {
+    const char* tag;
+    double value;
+    int result;
+    long field_value;  // of the record landed on; -1 end of file
+  } cases[] = {
+      {"SCORE", 20, 0, 20}, {"SCORE", 25, 2, 20}, {"SCORE", 35, 2, 30}, {"SCORE", 5, 3, -1}, {"SCORE", 10, 0, 10},
+      {"ZONE", 2, 0, 2},    {"ZONE", 3, 2, 5},    {"ZONE", 0, 2, 1},    {"ZONE", 6, 3, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.value));
+    d4tag_select(d, d4tag(d, c.tag));
+    EXPECT_EQ(d4seek_double(d, c.value), c.result);
+    if (c.field_value >= 0)
+      EXPECT_EQ(f4long(std::string(c.tag) == "SCORE" ? score : zone), c.field_value);
+    else
+      EXPECT_TRUE(d4eof(d));
+  }
+  // A descending tag walks from the highest key down.
+  d4tag_select(d, d4tag(d, "SCORE"));
+  std::vector<long> seen;
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) seen.push_back(f4long(score));
+  EXPECT_EQ(seen, (std::vector<long>{30, 20, 20, 10}));
+  // d4seek on a numeric tag takes the number as text.
+  EXPECT_EQ(d4seek(d, "30"), 0);
+  EXPECT_EQ(f4long(score), 30);
+}
+
+TEST_F(Binding, SkipFollowsTheSelectedOrder) {
+  fill();
+  EXPECT_EQ(walk(nullptr), (std::vector<long>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(walk(d4tag(d, "NAME")), (std::vector<long>{4, 2, 5, 3, 1}));  // equal keys by record number
+  EXPECT_EQ(walk(d4tag(d, "SCORE")), (std::vector<long>{5, 3, 2, 4, 1}));
+  // Ends: skipping past the last is end of file; back from there is the last.
+  d4tag_select(d, d4tag(d, "NAME"));
+  d4bottom(d);
+  EXPECT_EQ(d4recno(d), 1);
+  EXPECT_EQ(d4skip(d, 1), r4eof);
+  EXPECT_TRUE(d4eof(d));
+  EXPECT_EQ(d4recno(d), d4reccount(d) + 1);
+  EXPECT_EQ(d4skip(d, -1), 0);
+  EXPECT_EQ(d4recno(d), 1);
+  d4top(d);
+  EXPECT_EQ(d4skip(d, -1), r4bof);
+  EXPECT_TRUE(d4bof(d));
+  EXPECT_EQ(d4recno(d), 4);
+  EXPECT_EQ(d4skip(d, 3), 0);
+  EXPECT_EQ(d4recno(d), 3);
+  // From a record reached by d4go the tag order goes on from that record.
+  d4go(d, 2);
+  d4skip(d, 1);
+  EXPECT_EQ(d4recno(d), 5);
+  // Record order.
+  d4tag_select(d, nullptr);
+  d4go(d, 4);
+  EXPECT_EQ(d4skip(d, 2), r4eof);
+  EXPECT_EQ(d4go(d, 99), r4eof);
+  EXPECT_TRUE(d4eof(d));
+}
+
+TEST_F(Binding, EmptyTable) {
+  EXPECT_EQ(d4reccount(d), 0);
+  EXPECT_EQ(d4top(d), r4eof);
+  EXPECT_TRUE(d4eof(d));
+  EXPECT_TRUE(d4bof(d));
+  d4tag_select(d, d4tag(d, "NAME"));
+  EXPECT_EQ(d4seek(d, "A"), r4eof);
+  EXPECT_EQ(d4skip(d, 1), r4eof);
+  f4assign(name, "NOBODY");  // no record: nothing to change
+  EXPECT_EQ(d4flush(d), 0);
+  EXPECT_EQ(d4reccount(d), 0);
+}
+
+TEST_F(Binding, FieldAssignmentAndReading) {
+  fill();
+  d4go(d, 1);
+  struct Case {
+    const char* what;
+    std::function<void()> assign;
+    FIELD4* field;
+    std::string stored;
+  } cases[] = {
+      {"short text is blank padded", [&] { f4assign(name, "EVE"); }, name, "EVE         "},
+      {"long text is cut", [&] { f4assign(name, "ABCDEFGHIJKLMNOP"); }, name, "ABCDEFGHIJKL"},
+      {"number right-justified", [&] { f4assign_long(score, 42); }, score, "      42"},
+      {"negative number", [&] { f4assign_int(score, -7); }, score, "      -7"},
+      {"too wide for the field", [&] { f4assign_long(zone, 12345); }, zone, "***"},
+      {"text into a numeric field", [&] { f4assign(zone, " 7 "); }, zone, "  7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.assign();
+    EXPECT_EQ(std::string(f4str(c.field)), c.stored);
+  }
+  f4assign_long(score, -123);
+  EXPECT_EQ(f4long(score), -123);
+  EXPECT_EQ(f4int(score), -123);
+  EXPECT_DOUBLE_EQ(f4double(score), -123);
+  char buf[5];
+  f4assign(name, "LONGERNAME");
+  f4ncpy(name, buf, sizeof buf);
+  EXPECT_STREQ(buf, "LONG");
+  EXPECT_STREQ(f4name(score), "SCORE");
+  EXPECT_EQ(f4type(score), 'N');
+  EXPECT_EQ(f4len(name), 12);
+  EXPECT_EQ(d4num_fields(d), 4);
+  EXPECT_EQ(d4field_j(d, 2), score);
+  // Two fields' texts at once stay apart.
+  const char* a = f4str(name);
+  const char* b = f4str(score);
+  EXPECT_STRNE(a, b);
+}
+
+TEST_F(Binding, AChangedRecordIsWrittenBeforeTheTableMoves) {
+  fill();
+  struct Case {
+    const char* move;
+    std::function<int()> op;
+  } cases[] = {
+      {"skip", [&] { return d4skip(d, 1); }},       {"top", [&] { return d4top(d); }},
+      {"go", [&] { return d4go(d, 5); }},           {"seek", [&] { return d4seek(d, "ADAM"); }},
+      {"flush", [&] { return d4flush(d); }},        {"unlock", [&] { return d4unlock(d); }},
+      {"bottom", [&] { return d4bottom(d); }},      {"close", [&] { return d4close(d); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.move);
+    if (!d) {
+      d = d4open(&code, dir.file("agents").c_str());
+      name = d4field(d, "NAME");
+    }
+    d4tag_select(d, d4tag(d, "NAME"));
+    d4go(d, 2);
+    std::string renamed = "RENAMED" + std::to_string(n++);
+    f4assign(name, renamed.c_str());
+    EXPECT_GE(c.op(), 0);
+    if (std::string(c.move) == "close") d = nullptr;
+    // Another code block (as another node would) sees the record and its key.
+    CODE4 other;
+    d4init(&other);
+    DATA4* o = d4open(&other, dir.file("agents").c_str());
+    ASSERT_NE(o, nullptr) << e4text_last(&other);
+    d4tag_select(o, d4tag(o, "NAME"));
+    EXPECT_EQ(d4seek(o, renamed.c_str()), 0);
+    EXPECT_EQ(d4recno(o), 2);
+    int count = 0;  // record 2 is in the tag once, under its new key only
+    for (d4top(o); !d4eof(o); d4skip(o, 1)) count += d4recno(o) == 2;
+    EXPECT_EQ(count, 1);
+    d4init_undo(&other);
+  }
+}
+
+TEST_F(Binding, AppendDeleteRecallPack) {
+  fill();
+  EXPECT_EQ(d4reccount(d), 5);
+  EXPECT_EQ(d4recno(d), 5);  // on the record just appended
+  d4go(d, 2);
+  d4delete(d);
+  EXPECT_TRUE(d4deleted(d));
+  d4go(d, 4);
+  d4delete(d);
+  d4go(d, 3);
+  d4delete(d);
+  d4recall(d);
+  d4go(d, 2);
+  EXPECT_TRUE(d4deleted(d));  // the mark was written
+  d4go(d, 3);
+  EXPECT_FALSE(d4deleted(d));
+  // Deleted records stay in the tags until the pack.
+  EXPECT_EQ(walk(d4tag(d, "NAME")).size(), 5u);
+  EXPECT_EQ(d4pack(d), 0);
+  EXPECT_EQ(d4reccount(d), 3);
+  std::vector<std::string> names;
+  d4tag_select(d, d4tag(d, "NAME"));
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) names.push_back(trimmed(name));
+  EXPECT_EQ(names, (std::vector<std::string>{"BOB", "BOBBY", "CAROL"}));
+  EXPECT_EQ(d4seek(d, "ADAM"), 2);
+  // An append given up by moving leaves nothing behind.
+  d4append_start(d, 0);
+  d4blank(d);
+  f4assign(name, "GHOST");
+  d4top(d);
+  EXPECT_EQ(d4reccount(d), 3);
+  EXPECT_NE(d4seek(d, "GHOST"), 0);
+}
+
+TEST_F(Binding, Memos) {
+  AgentTable::append(d, "ANN", 1, 1, "first note");
+  AgentTable::append(d, "BEN", 2, 2);
+  d4go(d, 1);
+  EXPECT_STREQ(f4memo_str(note), "first note");
+  d4go(d, 2);
+  EXPECT_STREQ(f4memo_str(note), "");
+  // Longer texts move to new blocks, shorter ones stay; both read back.
+  std::string long_text(1000, 'x');
+  d4go(d, 1);
+  f4memo_assign(note, long_text.c_str());
+  EXPECT_EQ(std::string(f4memo_str(note)), long_text);  // before the write, too
+  d4go(d, 2);
+  f4memo_assign(note, "short");
+  d4flush(d);
+  d4close(d);
+  d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr);
+  note = d4field(d, "NOTE");
+  d4go(d, 1);
+  EXPECT_EQ(std::string(f4memo_str(note)), long_text);
+  EXPECT_EQ(std::string(f4str(note)), long_text);
+  d4go(d, 2);
+  EXPECT_STREQ(f4memo_str(note), "short");
+  // d4append_start(…, 1) copies the memo into the new record.
+  d4go(d, 1);
+  d4append_start(d, 1);
+  f4assign(d4field(d, "NAME"), "COPY");
+  EXPECT_EQ(d4append(d), 0);
+  d4go(d, 1);
+  f4memo_assign(note, "changed");
+  d4go(d, 3);
+  EXPECT_EQ(std::string(f4memo_str(note)), long_text);
+}
+
+TEST_F(Binding, OpeningByTheGamesLowerCaseName) {
+  fill();
+  d4close(d);
+  d = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(dir.file("AGENTS.DBF")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("AGENTS.CDX")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("AGENTS.FPT")));
+  DATA4* t = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(t, nullptr) << e4text_last(&code);
+  EXPECT_STREQ(d4alias(t), "agents");
+  EXPECT_EQ(d4reccount(t), 5);
+  EXPECT_NE(d4tag(t, "name"), nullptr);
+  int tags = 0;
+  for (TAG4* g = d4tag_next(t, nullptr); g; g = d4tag_next(t, g)) ++tags;
+  EXPECT_EQ(tags, 3);
+}
+
+TEST_F(Binding, ErrorsNameTheFileAndTheReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+    int code;
+    const char* text;
+  } cases[] = {
+      {"missing table", [&] { EXPECT_EQ(d4open(&code, dir.file("nosuch").c_str()), nullptr); }, e4open, "NOSUCH.DBF"},
+      {"missing field", [&] { EXPECT_EQ(d4field(d, "NOFIELD"), nullptr); }, e4field, "AGENTS.DBF: no field NOFIELD"},
+      {"missing tag", [&] { EXPECT_EQ(d4tag(d, "NOTAG"), nullptr); }, e4tag, "no tag NOTAG"},
+      {"create over an existing table", [&] { EXPECT_EQ(AgentTable::create(&code, dir.file("agents")), nullptr); },
+       e4create, "already exists"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e4set(&code, 0);
+    c.op();
+    EXPECT_EQ(code.error_code, c.code);
+    EXPECT_NE(std::string(e4text_last(&code)).find(c.text), std::string::npos) << e4text_last(&code);
+  }
+  EXPECT_EQ(e4set(&code, 0), e4create);
+  EXPECT_EQ(e4exit_test(&code), 0);  // no error: goes on
+  // Null handles from failed look-ups are harmless.
+  f4assign(nullptr, "x");
+  EXPECT_STREQ(f4str(nullptr), "");
+  EXPECT_EQ(f4long(nullptr), 0);
+}
+
+std::string g_hooked;
+void hook(const char* message) {
+  std::fprintf(stderr, "HOOK[%s]\n", message);
+}
+
+TEST_F(Binding, ExitTestEndsTheProgramWithTheMessage) {
+  EXPECT_EXIT(
+      {
+        e4set_exit_hook(hook);
+        d4open(&code, dir.file("missing").c_str());
+        e4exit_test(&code);
+      },
+      ::testing::ExitedWithCode(3), "MISSING\\.DBF: no such table[^\n]*\nHOOK\\[Table store error -60");
+}
+
+TEST_F(Binding, ReadOnlyOpeningRefusesWrites) {
+  fill();
+  d4close(d);
+  code.read_only = 1;
+  d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  name = d4field(d, "NAME");
+  d4go(d, 1);
+  f4assign(name, "CHANGED");
+  EXPECT_EQ(d4flush(d), e4write);
+  AgentTable::append(d, "NEW", 1, 1);
+  EXPECT_EQ(d4reccount(d), 5);
+  e4set(&code, 0);
+  d4go(d, 1);
+  EXPECT_EQ(trimmed(name), "CAROL");
+  // Files the system will not let us write open read-only too.
+  code.read_only = 0;
+  d4close(d);
+  d = nullptr;
+  if (::geteuid() != 0) {
+    ::chmod(dir.file("AGENTS.DBF").c_str(), 0444);
+    DATA4* ro = d4open(&code, dir.file("agents").c_str());
+    EXPECT_NE(ro, nullptr) << e4text_last(&code);
+  }
+}
+
+TEST_F(Binding, ExclusiveAndSharedOpensRefuseEachOther) {
+  fill();
+  d4close(d);
+  d = nullptr;
+  std::string path = dir.file("agents");
+  auto open_in_child = [&](int mode) {
+    return tabletest::in_child([&] {
+      CODE4 c;
+      d4init(&c);
+      c.access_mode = mode;
+      DATA4* t = d4open(&c, path.c_str());
+      return t ? 0 : 1;
+    });
+  };
+  {
+    CODE4 c;
+    d4init(&c);
+    c.access_mode = OPEN4DENY_RW;
+    DATA4* ex = d4open(&c, path.c_str());
+    ASSERT_NE(ex, nullptr) << e4text_last(&c);
+    EXPECT_EQ(open_in_child(OPEN4DENY_NONE), 1);  // shared open refused at once
+    EXPECT_EQ(open_in_child(OPEN4DENY_RW), 1);
+    // The same program cannot open it a second time either.
+    EXPECT_EQ(d4open(&code, path.c_str()), nullptr);
+    d4init_undo(&c);
+  }
+  DATA4* shared = d4open(&code, path.c_str());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(open_in_child(OPEN4DENY_NONE), 0);
+  EXPECT_EQ(open_in_child(OPEN4DENY_RW), 1);  // exclusive refused while shared
+  d4close(shared);
+  EXPECT_EQ(open_in_child(OPEN4DENY_RW), 0);
+}
+
+TEST_F(Binding, LocksHeldByAnotherProgramAreWaitedForOrRefused) {
+  fill();
+  // A child holds record 2's lock at the FoxPro offset for a moment.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  std::string path = dir.file("AGENTS.DBF");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int fd = ::open(path.c_str(), O_RDWR);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x7FFFFFFE - 2;
+    fl.l_len = 1;
+    ::fcntl(fd, F_SETLK, &fl);
+    ::write(ready[1], "x", 1);
+    ::usleep(1500 * 1000);
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  code.lock_attempts = 1;
+  d4go(d, 2);
+  f4assign(name, "WAITS");
+  EXPECT_EQ(d4flush(d), r4locked);  // one attempt: refused, the change kept
+  code.lock_attempts = WAIT4EVER;
+  EXPECT_EQ(d4flush(d), 0);  // waits until the child lets go
+  int status;
+  ::waitpid(pid, &status, 0);
+  d4go(d, 1);
+  d4go(d, 2);
+  EXPECT_EQ(trimmed(name), "WAITS");
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+TEST(Utilities, BoundedCopiesTrimsNumbersAndDays) {
+  char buf[6];
+  u4ncpy(buf, "ABCDEFGH", sizeof buf);
+  EXPECT_STREQ(buf, "ABCDE");
+  u4ncpy(buf, "AB", sizeof buf);
+  EXPECT_STREQ(buf, "AB");
+  char t[10] = "AB C   ";
+  c4trim_n(t, sizeof t);
+  EXPECT_STREQ(t, "AB C");
+  char full[4] = {'A', ' ', ' ', ' '};  // no terminator inside
+  c4trim_n(full, 4);
+  EXPECT_STREQ(full, "A");
+  struct Num {
+    const char* text;
+    int len;
+    long value;
+  } nums[] = {{"  42", 4, 42}, {"-17", 3, -17}, {"12345", 3, 123}, {"    ", 4, 0}, {" 7x", 3, 7}, {"+5", 2, 5}};
+  for (const Num& n : nums) {
+    EXPECT_EQ(c4atol(n.text, n.len), n.value) << n.text;
+    EXPECT_EQ(c4atoi(n.text, n.len), int(n.value)) << n.text;
+  }
+  struct Day {
+    const char* date;
+    int dow;
+  } days[] = {{"20240101", 2}, {"19991231", 6}, {"20000229", 3}, {"19000228", 4}, {"20240707", 1},
+              {"20230229", 0}, {"20241301", 0}, {"2024010", 0},  {"abcdefgh", 0}, {"20240132", 0}};
+  for (const Day& d : days) EXPECT_EQ(date4dow(d.date), d.dow) << d.date;
+}
+
+}  // namespace
