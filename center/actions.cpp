@@ -13,6 +13,7 @@
 
 void showfile(const char* name) {
   clearscreen(1);
+  od_set_cursor(1, 1);  // a text file starts at the top, not where the clear ended
   od_control.page_pausing = true;
   colormitem(15);
   od_send_file(name);
@@ -27,6 +28,7 @@ void ansidraw() {
                                          "SPARKY.ANS"};
   for (const char* name : pictures) {
     clearscreen(1);
+    od_set_cursor(1, 1);
     od_control.page_pausing = false;
     od_send_file(name);
     anykey2();

@@ -53,7 +53,9 @@ void prepare(GameDir& dir, std::initializer_list<std::pair<std::string, std::str
   game_fixture::add_agent(dir, kCaller, "Cora",
                           {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
                            {"p_gleckles", "500"}});
-  if (more.size() > 0) ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, more));
+  if (more.size() > 0) {
+    ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, more));
+  }
 }
 
 bool agent_at(PtyProgram& game, int row, int col) {

@@ -2,6 +2,7 @@
 // pause per rank gained, the maximum life raised while it is 997 or less.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/game/fixture.h"
@@ -22,6 +23,8 @@ struct Promotion {
   int promotions;
   long rank_after, maxlife_after;
 };
+
+void PrintTo(const Promotion& c, std::ostream* os) { *os << c.name; }
 
 class RankIncrease : public ::testing::TestWithParam<Promotion> {};
 

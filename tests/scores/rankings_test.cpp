@@ -26,13 +26,21 @@ void populate(GameDir& dir, int others) {
                             {{"p_rank", "3"}, {"p_exper", std::to_string(1000 + 1000 * i)}});
 }
 
+// `count` cells of a row from `col`, as text (the listings' columns are ASCII).
+std::string cells(const harness::Screen& s, int row, int col, int count) {
+  std::string text;
+  for (int c = col; c < col + count; ++c) {
+    const char32_t ch = s.cell(row, c).ch;
+    text += ch < 128 ? static_cast<char>(ch) : '?';
+  }
+  return text;
+}
+
 // The aliases listed on the screen, rows 5 to 20 from column 12.
 std::set<std::string> listed(PtyProgram& game) {
   std::set<std::string> names;
   for (int row = 5; row <= 20; ++row) {
-    std::string text = game.screen().row_text(row);
-    if (text.size() <= 11) continue;
-    std::string name = text.substr(11, 12);
+    std::string name = cells(game.screen(), row, 12, 12);
     name.erase(name.find_last_not_of(' ') + 1);
     if (!name.empty()) names.insert(name);
   }
@@ -131,7 +139,7 @@ TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
       if (s.row_text(row).find(alias) != std::string::npos) return row;
     return 0;
   };
-  const int rita = row_of("Rita"), nico = row_of("Nico"), una = row_of("Una");
+  const int rita = row_of(" Rita "), nico = row_of(" Nico "), una = row_of(" Una ");
   ASSERT_TRUE(rita && nico && una) << s.dump();
   // Nodes: yellow while playing (the local caller is node 99), white at 0.
   EXPECT_EQ(s.cell(rita, 7).ch, U'9');
@@ -150,9 +158,9 @@ TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
   EXPECT_EQ(s.cell(rita, 12).fg, 11);
   EXPECT_EQ(s.cell(rita, 41).fg, 11);
   EXPECT_EQ(s.cell(nico, 12).fg, 15);
-  const std::string line = s.row_text(rita);
-  EXPECT_NE(line.find("  3       5000"), std::string::npos) << line;
-  EXPECT_NE(line.find("  4/  7      321"), std::string::npos) << line;
+  EXPECT_EQ(cells(s, rita, 31, 3), "  3");
+  EXPECT_EQ(cells(s, rita, 41, 10), "      5000");
+  EXPECT_EQ(cells(s, rita, 58, 16), "  4/  7      321");
 }
 
 }  // namespace

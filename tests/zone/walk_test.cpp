@@ -3,6 +3,7 @@
 // paid by the zone's level, walls, colours and Dr. Xybor's door.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/game/fixture.h"
@@ -33,7 +34,9 @@ void place_agent(const GameDir& dir, int zone, int row, int col,
                            {"p_year", "1995"},
                            {"p_month", "10"},
                            {"p_day", "21"}});
-  if (more.size() > 0) ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, more));
+  if (more.size() > 0) {
+    ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, more));
+  }
 }
 
 bool agent_at(PtyProgram& game, int row, int col) {
@@ -58,6 +61,8 @@ struct DoorWalk {
   int arrive_row, arrive_col;
   int stored_row, stored_col;  // an exit cell is stored one step inward
 };
+
+void PrintTo(const DoorWalk& c, std::ostream* os) { *os << c.name; }
 
 class ZoneDoor : public ::testing::TestWithParam<DoorWalk> {};
 
@@ -101,6 +106,8 @@ struct OutOfWorld {
   const char* key;
   int door_row, door_col;
 };
+
+void PrintTo(const OutOfWorld& c, std::ostream* os) { *os << c.name; }
 
 class ZoneEdge : public ::testing::TestWithParam<OutOfWorld> {};
 
@@ -170,6 +177,8 @@ struct DiamondPay {
   const char* battles;
   long pays;
 };
+
+void PrintTo(const DiamondPay& c, std::ostream* os) { *os << c.name; }
 
 class ZoneDiamond : public ::testing::TestWithParam<DiamondPay> {};
 
