@@ -1,0 +1,157 @@
+// Tags of tables with thousands of records (several levels of interior
+// nodes) stay right through appends, key changes, deletions and packs, as
+// seen by the engine, by the tests' own CDX reader and by the checker.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "platform/table/d4.h"
+#include "platform/table/key.h"
+#include "platform/table/verify.h"
+#include "tests/table/fixture.h"
+
+using tabletest::AgentTable;
+using tabletest::TempDir;
+
+namespace {
+
+struct Row {
+  std::string name;
+  long score;
+  long zone;
+  bool deleted = false;
+};
+
+std::string pad12(const std::string& s) { return (s + std::string(12, ' ')).substr(0, 12); }
+
+class BigTable : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    d4init(&code);
+    d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+  }
+  void TearDown() override { d4init_undo(&code); }
+
+  std::string random_name() {
+    static const char* syll[] = {"ZOR", "AX", "B", "QUI", "MEL", "T", "RAN", "O", "VEX", "KA"};
+    std::string s;
+    int parts = 1 + int(rng() % 4);
+    for (int i = 0; i < parts; ++i) s += syll[rng() % 10];
+    return s.substr(0, 12);
+  }
+  void append_random(int n) {
+    for (int i = 0; i < n; ++i) {
+      Row r{random_name(), long(rng() % 20001) - 10000, long(rng() % 100)};
+      AgentTable::append(d, r.name, r.score, r.zone);
+      rows.push_back(r);
+    }
+  }
+  // Every tag as the engine walks it, as the second reader decodes it and
+  // as the rows say it must be; and the checker finds nothing.
+  void expect_consistent() {
+    ASSERT_EQ(d4reccount(d), long(rows.size()));
+    d4flush(d);
+    std::vector<std::pair<std::string, unsigned>> want_name, want_score, want_zone;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      unsigned rec = unsigned(i + 1);
+      want_name.push_back({pad12(rows[i].name), rec});
+      want_score.push_back({xtable::numeric_key(double(rows[i].score)), rec});
+      want_zone.push_back({xtable::numeric_key(double(rows[i].zone)), rec});
+    }
+    std::sort(want_name.begin(), want_name.end());
+    std::sort(want_score.begin(), want_score.end());
+    std::sort(want_zone.begin(), want_zone.end());
+
+    std::vector<tabletest::TagDump> tags;
+    std::string why;
+    ASSERT_TRUE(tabletest::read_cdx(dir.file("AGENTS.CDX"), {"SCORE", "ZONE"}, &tags, &why)) << why;
+    ASSERT_EQ(tags.size(), 3u);
+    for (auto& t : tags) {
+      SCOPED_TRACE(t.name);
+      auto& want = t.name == "NAME" ? want_name : t.name == "SCORE" ? want_score : want_zone;
+      EXPECT_TRUE(t.entries == want);
+    }
+    // The engine's walk in tag order, forwards and backwards.
+    d4tag_select(d, d4tag(d, "NAME"));
+    std::vector<long> fwd, back;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) fwd.push_back(d4recno(d));
+    for (d4bottom(d); !d4bof(d); ) {
+      back.push_back(d4recno(d));
+      if (d4skip(d, -1) == r4bof) break;
+    }
+    std::reverse(back.begin(), back.end());
+    ASSERT_EQ(fwd.size(), want_name.size());
+    for (size_t i = 0; i < fwd.size(); ++i) ASSERT_EQ(unsigned(fwd[i]), want_name[i].second) << i;
+    EXPECT_EQ(fwd, back);
+    // Seeks find every name on its first record.
+    for (size_t i = 0; i < rows.size(); i += 37) {
+      ASSERT_EQ(d4seek(d, rows[i].name.c_str()), 0) << rows[i].name;
+      ASSERT_EQ(std::string(f4str(d4field(d, "NAME"))).substr(0, rows[i].name.size()), rows[i].name);
+    }
+    xtable::CheckReport report;
+    ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+    for (auto& p : report.problems) ADD_FAILURE() << p;
+  }
+
+  TempDir dir;
+  CODE4 code;
+  DATA4* d = nullptr;
+  std::vector<Row> rows;
+  std::mt19937 rng{12345};
+};
+
+TEST_F(BigTable, ThousandsOfAppendsBuildDeepTrees) {
+  append_random(6000);
+  expect_consistent();
+}
+
+TEST_F(BigTable, KeyChangesDeletionsAndPacksKeepEveryTag) {
+  append_random(3000);
+  FIELD4* name = d4field(d, "NAME");
+  FIELD4* score = d4field(d, "SCORE");
+  d4tag_select(d, nullptr);
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 1500; ++i) {
+      long rec = long(rng() % rows.size()) + 1;
+      d4go(d, rec);
+      Row& r = rows[size_t(rec - 1)];
+      switch (rng() % 4) {
+        case 0:
+          r.name = random_name();
+          f4assign(name, r.name.c_str());
+          break;
+        case 1:
+          r.score = long(rng() % 20001) - 10000;
+          f4assign_long(score, r.score);
+          break;
+        case 2:
+          r.name = "AAAA";  // many equal keys
+          f4assign(name, r.name.c_str());
+          break;
+        default:
+          d4delete(d);
+          r.deleted = true;
+      }
+    }
+    append_random(500);
+    expect_consistent();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(d4pack(d), 0);
+    rows.erase(std::remove_if(rows.begin(), rows.end(), [](const Row& r) { return r.deleted; }), rows.end());
+    expect_consistent();
+    if (HasFatalFailure()) return;
+  }
+  // Emptying the table through key changes to one end and deletions.
+  for (long rec = 1; rec <= long(rows.size()); ++rec) {
+    d4go(d, rec);
+    d4delete(d);
+  }
+  ASSERT_EQ(d4pack(d), 0);
+  rows.clear();
+  expect_consistent();
+}
+
+}  // namespace
