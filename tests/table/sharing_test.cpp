@@ -1,0 +1,240 @@
+// Many programs on one table: appends and key changes from sixteen
+// processes at once, other processes' changes seen after a refresh (never
+// through stale index pages), and programs killed in the middle of writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "platform/table/d4.h"
+#include "platform/table/verify.h"
+#include "tests/table/fixture.h"
+
+using tabletest::AgentTable;
+using tabletest::TempDir;
+
+namespace {
+
+std::string trimmed(FIELD4* f) {
+  std::string s = f4str(f);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+void expect_checker_passes(const std::string& table) {
+  xtable::CheckReport report;
+  xtable::Status st = xtable::check_table(table, false, &report);
+  ASSERT_TRUE(st.ok()) << st.message;
+  for (auto& p : report.problems) ADD_FAILURE() << p;
+}
+
+// One worker: appends `appends` records named P<id>-<n>, and after each
+// append changes the score (a key) of one of its earlier records. Each
+// finished step is reported on `ack` as "A name" or "C name score".
+int worker(const std::string& path, int id, int appends, int ack) {
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, path.c_str());
+  if (!d) return 2;
+  FIELD4* name = d4field(d, "NAME");
+  FIELD4* score = d4field(d, "SCORE");
+  TAG4* by_name = d4tag(d, "NAME");
+  std::mt19937 rng(unsigned(id) * 7919u);
+  auto say = [&](const std::string& s) {
+    std::string line = s + "\n";
+    if (ack >= 0 && ::write(ack, line.data(), line.size()) != ssize_t(line.size())) ::_exit(3);
+  };
+  for (int n = 0; n < appends; ++n) {
+    std::string me = "P" + std::to_string(id) + "-" + std::to_string(n);
+    d4append_start(d, 0);
+    d4blank(d);
+    f4assign(name, me.c_str());
+    f4assign_long(score, 0);
+    f4assign_long(d4field(d, "ZONE"), id);
+    if (d4append(d) != 0) return 4;
+    d4flush(d);
+    d4unlock(d);
+    say("A " + me);
+    std::string other = "P" + std::to_string(id) + "-" + std::to_string(rng() % unsigned(n + 1));
+    d4tag_select(d, by_name);
+    d4refresh(d);
+    if (d4seek(d, other.c_str()) != 0 || trimmed(name) != other) return 5;
+    long v = f4long(score) + 1;
+    f4assign_long(score, v);
+    if (d4flush(d) != 0) return 6;
+    say("C " + other + " " + std::to_string(v));
+  }
+  d4init_undo(&code);
+  return 0;
+}
+
+TEST(Sharing, SixteenProcessesAppendAndChangeKeys) {
+  TempDir dir;
+  CODE4 code;
+  d4init(&code);
+  ASSERT_NE(AgentTable::create(&code, dir.file("agents")), nullptr) << e4text_last(&code);
+  d4init_undo(&code);
+  const int procs = 16, appends = 60;
+  std::vector<pid_t> pids;
+  for (int p = 0; p < procs; ++p) {
+    pid_t pid = ::fork();
+    if (pid == 0) ::_exit(worker(dir.file("agents"), p, appends, -1));
+    pids.push_back(pid);
+  }
+  for (pid_t pid : pids) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker status " << status;
+  }
+  d4init(&code);
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d4reccount(d), procs * appends);
+  std::map<std::string, int> seen;
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) ++seen[trimmed(d4field(d, "NAME"))];
+  EXPECT_EQ(seen.size(), size_t(procs * appends));
+  for (auto& [n, c] : seen) EXPECT_EQ(c, 1) << n;
+  d4init_undo(&code);
+  expect_checker_passes(dir.file("agents"));
+}
+
+TEST(Sharing, AnotherProgramsChangesAreSeenAndNoStalePageIsUsed) {
+  TempDir dir;
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = AgentTable::create(&code, dir.file("agents"));
+  ASSERT_NE(d, nullptr);
+  for (int i = 0; i < 400; ++i) AgentTable::append(d, "N" + std::to_string(1000 + i), i, i % 7);
+  TAG4* by_name = d4tag(d, "NAME");
+  d4tag_select(d, by_name);
+  ASSERT_EQ(d4seek(d, "N1200"), 0);  // index pages now cached here
+  long before = d4reccount(d);
+  std::string path = dir.file("agents");
+  ASSERT_EQ(tabletest::in_child([&] {
+              CODE4 c;
+              d4init(&c);
+              DATA4* o = d4open(&c, path.c_str());
+              if (!o) return 1;
+              d4tag_select(o, d4tag(o, "NAME"));
+              if (d4seek(o, "N1200") != 0) return 2;
+              f4assign(d4field(o, "NAME"), "MOVED");
+              d4flush(o);
+              for (int i = 0; i < 300; ++i) AgentTable::append(o, "Q" + std::to_string(i), i, 1);
+              d4init_undo(&c);
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(d4refresh(d), 0);
+  EXPECT_EQ(d4reccount(d), before + 300);
+  EXPECT_EQ(d4seek(d, "MOVED"), 0);
+  EXPECT_EQ(d4recno(d), 201);
+  EXPECT_EQ(d4seek(d, "N1200"), r4after);
+  EXPECT_EQ(d4seek(d, "Q299"), 0);
+  // Even without a refresh a seek never answers from pages the other
+  // program changed.
+  ASSERT_EQ(tabletest::in_child([&] {
+              CODE4 c;
+              d4init(&c);
+              DATA4* o = d4open(&c, path.c_str());
+              if (!o) return 1;
+              d4tag_select(o, d4tag(o, "NAME"));
+              d4seek(o, "MOVED");
+              f4assign(d4field(o, "NAME"), "MOVEDAGAIN");
+              d4flush(o);
+              d4init_undo(&c);
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(d4seek(d, "MOVEDAGAIN"), 0);
+  EXPECT_EQ(d4recno(d), 201);
+  d4init_undo(&code);
+}
+
+TEST(Sharing, ProgramsKilledInTheMiddleOfWritesLoseOnlyTheRecordInFlight) {
+  TempDir dir;
+  CODE4 code;
+  d4init(&code);
+  ASSERT_NE(AgentTable::create(&code, dir.file("agents")), nullptr);
+  d4init_undo(&code);
+  std::mt19937 rng(99);
+  std::set<std::string> acked;
+  std::map<std::string, long> acked_score;
+  int killed = 0;
+  for (int round = 0; round < 6; ++round) {
+    const int procs = 4;
+    std::vector<pid_t> pids;
+    std::vector<int> reads;
+    for (int p = 0; p < procs; ++p) {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        ::close(fds[0]);
+        ::_exit(worker(dir.file("agents"), round * 100 + p, 100000, fds[1]));
+      }
+      ::close(fds[1]);
+      pids.push_back(pid);
+      reads.push_back(fds[0]);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30 + rng() % 120));
+    for (pid_t pid : pids) ::kill(pid, SIGKILL);
+    for (size_t p = 0; p < pids.size(); ++p) {
+      int status = 0;
+      ::waitpid(pids[p], &status, 0);
+      EXPECT_TRUE(WIFSIGNALED(status)) << "a worker ended by itself: " << status;
+      killed += WIFSIGNALED(status);
+      std::string text;
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::read(reads[p], buf, sizeof buf)) > 0) text.append(buf, size_t(n));
+      ::close(reads[p]);
+      std::istringstream lines(text);
+      std::string line;
+      while (std::getline(lines, line)) {
+        std::istringstream f(line);
+        std::string kind, name;
+        long score = 0;
+        f >> kind >> name >> score;
+        if (kind == "A") acked.insert(name);
+        if (kind == "C" && f) acked_score[name] = std::max(acked_score[name], score);
+      }
+    }
+    // Every table opens afterwards (rebuilding what was half-changed) and
+    // holds every finished append exactly once.
+    d4init(&code);
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    std::map<std::string, int> seen;
+    std::map<std::string, long> score;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) {
+      std::string n = trimmed(d4field(d, "NAME"));
+      ++seen[n];
+      score[n] = f4long(d4field(d, "SCORE"));
+    }
+    for (const std::string& n : acked) EXPECT_EQ(seen[n], 1) << n << " (round " << round << ")";
+    size_t extra = 0;
+    for (auto& [n, c] : seen) {
+      EXPECT_EQ(c, 1) << n;
+      if (!acked.count(n)) ++extra;
+    }
+    EXPECT_LE(extra, size_t(killed));  // at most one record in flight per killed program
+    for (auto& [n, v] : acked_score) EXPECT_GE(score[n], v) << n;
+    d4tag_select(d, d4tag(d, "SCORE"));
+    long by_tag = 0;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) ++by_tag;
+    EXPECT_EQ(by_tag, d4reccount(d));
+    d4init_undo(&code);
+    expect_checker_passes(dir.file("agents"));
+    if (HasFailure()) return;
+    for (auto& [n, c] : seen) acked.insert(n);  // in-flight records that made it count from now on
+  }
+  EXPECT_GT(acked.size(), 50u);
+}
+
+}  // namespace
