@@ -1,0 +1,274 @@
+// xybor-data build: the tables read back through the table store with the
+// fields and tags of the schema, python3-dbf reads them too, the build is
+// the same bytes every time, and broken content builds nothing.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+
+#include "platform/table/d4.h"
+#include "tests/content/fixture.h"
+#include "tools/xybor_data/writer.h"
+
+namespace xybor::content::testing {
+namespace {
+
+struct Result {
+  int status;
+  std::string output;
+};
+
+Result run(const std::string& command) {
+  Result r{-1, {}};
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.output.append(buf, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class BuiltGame : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir("game");
+    build_ = new Result(run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(dir_->path() / "game")));
+    content_ = new Content;
+    Diags diags;
+    load_and_check(XYBOR_CONTENT_DIR, *content_, diags);
+  }
+  static void TearDownTestSuite() {
+    delete content_;
+    delete build_;
+    delete dir_;
+  }
+  static fs::path game() { return dir_->path() / "game"; }
+  static const Content& content() { return *content_; }
+  static const Result& build() { return *build_; }
+
+ private:
+  static TempDir* dir_;
+  static Result* build_;
+  static Content* content_;
+};
+TempDir* BuiltGame::dir_ = nullptr;
+Result* BuiltGame::build_ = nullptr;
+Content* BuiltGame::content_ = nullptr;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class Opened {
+ public:
+  Opened(const fs::path& game, const std::string& name) {
+    d4init(&code_);
+    code_.read_only = 1;
+    data_ = d4open(&code_, (game / name).string().c_str());
+  }
+  ~Opened() {
+    d4close_all(&code_);
+    d4init_undo(&code_);
+  }
+  DATA4* data() const { return data_; }
+  const char* error() { return e4text_last(&code_); }
+
+ private:
+  CODE4 code_;
+  DATA4* data_ = nullptr;
+};
+
+TEST_F(BuiltGame, BuildSucceedsWithUpperCaseFiles) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  for (const auto& t : content().schema.tables) {
+    EXPECT_TRUE(fs::exists(game() / (upper(t.name) + ".DBF"))) << t.name;
+    EXPECT_EQ(fs::exists(game() / (upper(t.name) + ".CDX")), !t.tags.empty()) << t.name;
+    EXPECT_EQ(fs::exists(game() / (upper(t.name) + ".FPT")), t.has_memo()) << t.name;
+  }
+  for (const char* screen : {"SPARKY.ANS", "STARDUST.ANS", "HELP.TXT", "DRMAP.ANS", "VENUS0.ANS", "ORLETA.ANS",
+                             "WHATNEW.TXT", "LAB.TXT", "ADVER1.TXT", "BRIEF.TXT"})
+    EXPECT_TRUE(fs::exists(game() / screen)) << screen;
+}
+
+TEST_F(BuiltGame, EveryTableReadsBackWithItsFieldsAndTags) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  const std::map<std::string, long> records{
+      {"players", 0}, {"maint", 1}, {"zone", 864}, {"mission", 480}, {"message", 0}, {"news", 0},
+      {"phone", 0}, {"destroys", 0}};
+  for (const auto& t : content().schema.tables) {
+    SCOPED_TRACE(t.name);
+    Opened table(game(), t.name);  // lower case, as the game names it
+    ASSERT_NE(table.data(), nullptr) << table.error();
+    ASSERT_EQ(d4num_fields(table.data()), static_cast<int>(t.fields.size()));
+    for (size_t j = 0; j < t.fields.size(); ++j) {
+      FIELD4* f = d4field_j(table.data(), static_cast<int>(j) + 1);
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(upper(f4name(f)), upper(t.fields[j].name));
+      EXPECT_EQ(f4type(f), t.fields[j].type) << t.fields[j].name;
+      EXPECT_EQ(f4len(f), t.fields[j].length) << t.fields[j].name;
+      EXPECT_NE(d4field(table.data(), t.fields[j].name.c_str()), nullptr) << t.fields[j].name;
+    }
+    int tags = 0;
+    for (TAG4* tag = d4tag_next(table.data(), nullptr); tag; tag = d4tag_next(table.data(), tag)) ++tags;
+    EXPECT_EQ(tags, static_cast<int>(t.tags.size()));
+    for (const auto& tag : t.tags) EXPECT_NE(d4tag(table.data(), tag.name.c_str()), nullptr) << tag.name;
+    auto it = records.find(t.name);
+    if (it != records.end()) {
+      EXPECT_EQ(d4reccount(table.data()), it->second);
+    }
+  }
+}
+
+TEST_F(BuiltGame, TextsAreFoundByNumberWithTheirLinesInOrder) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  Opened talk(game(), "talk");
+  ASSERT_NE(talk.data(), nullptr) << talk.error();
+  d4tag_select(talk.data(), d4tag(talk.data(), "t_number"));
+  FIELD4* number = d4field(talk.data(), "t_number");
+  FIELD4* line = d4field(talk.data(), "t_talk");
+  long lines = 0;
+  for (const auto& text : content().talk.texts) {
+    lines += static_cast<long>(text.lines.size());
+    d4top(talk.data());
+    ASSERT_EQ(d4seek_double(talk.data(), text.number), 0) << "text " << text.number;
+    for (const auto& expected : text.lines) {
+      ASSERT_FALSE(d4eof(talk.data())) << "text " << text.number;
+      EXPECT_EQ(f4int(number), text.number);
+      std::string got = f4str(line);
+      while (!got.empty() && got.back() == ' ') got.pop_back();
+      std::string want = expected;
+      while (!want.empty() && want.back() == ' ') want.pop_back();
+      EXPECT_EQ(got, want) << "text " << text.number;
+      d4skip(talk.data(), 1);
+    }
+    if (!d4eof(talk.data())) {
+      EXPECT_NE(f4int(number), text.number) << "text " << text.number << " has extra lines";
+    }
+  }
+  EXPECT_EQ(d4reccount(talk.data()), lines);
+}
+
+TEST_F(BuiltGame, ZoneAndCenterCellsAreTheLayouts) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  Opened zone(game(), "zone");
+  ASSERT_NE(zone.data(), nullptr) << zone.error();
+  std::vector<FIELD4*> fields(kZones + 1);
+  for (int z = 1; z <= kZones; ++z) fields[z] = d4field(zone.data(), ("zone" + std::to_string(z)).c_str());
+  d4top(zone.data());
+  for (int cell = 0; cell < kZoneCells; ++cell) {
+    ASSERT_FALSE(d4eof(zone.data()));
+    for (int z = 1; z <= kZones; ++z)
+      ASSERT_EQ(f4str(fields[z])[0], content().world.zones[z].cells[cell]) << "zone " << z << " cell " << cell;
+    d4skip(zone.data(), 1);
+  }
+  Opened mission(game(), "mission");
+  ASSERT_NE(mission.data(), nullptr) << mission.error();
+  FIELD4* glyph = d4field(mission.data(), "mitem0");
+  FIELD4* room = d4field(mission.data(), "mroom_id0");
+  const Layout* center = content().missions.find(0);
+  ASSERT_NE(center, nullptr);
+  d4top(mission.data());
+  for (int cell = 0; cell < kMissionRecords; ++cell) {
+    ASSERT_EQ(f4str(glyph)[0], center->glyphs[cell]) << "center cell " << cell;
+    ASSERT_EQ(f4str(room)[0], center->rooms[cell]) << "center cell " << cell;
+    d4skip(mission.data(), 1);
+  }
+}
+
+TEST_F(BuiltGame, MaintShipsTheLongGame) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  Opened maint(game(), "maint");
+  ASSERT_NE(maint.data(), nullptr) << maint.error();
+  d4top(maint.data());
+  EXPECT_EQ(f4int(d4field(maint.data(), "m_flag1b")), 2);
+  EXPECT_GE(f4int(d4field(maint.data(), "m_year")), 2024);
+}
+
+TEST_F(BuiltGame, Python3DbfReadsEveryTable) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  if (run("/usr/bin/python3 -c 'import dbf'").status != 0) GTEST_SKIP() << "python3-dbf is not installed";
+  const std::string script =
+      "import dbf, glob, os, sys\n"
+      "for f in sorted(glob.glob(os.path.join(sys.argv[1], '*.DBF'))):\n"
+      "    t = dbf.Table(f)\n"
+      "    t.open(dbf.READ_ONLY)\n"
+      "    n = 0\n"
+      "    for r in t:\n"
+      "        [r[k] for k in t.field_names]\n"
+      "        n += 1\n"
+      "    print(os.path.basename(f), len(t.field_names), n)\n"
+      "    t.close()\n";
+  write_file(game().parent_path() / "read.py", script);
+  const Result r = run("/usr/bin/python3 " + quoted(game().parent_path() / "read.py") + " " + quoted(game()));
+  ASSERT_EQ(r.status, 0) << r.output;
+  for (const auto& t : content().schema.tables) {
+    long count = 0;
+    if (t.name == "zone") {
+      count = 864;
+    } else if (t.name == "mission") {
+      count = 480;
+    } else if (t.name == "maint") {
+      count = 1;
+    } else if (t.name == "talk") {
+      for (const auto& text : content().talk.texts) count += static_cast<long>(text.lines.size());
+    } else {
+      continue;
+    }
+    const std::string want = upper(t.name) + ".DBF " + std::to_string(t.fields.size()) + " " + std::to_string(count);
+    EXPECT_NE(r.output.find(want), std::string::npos) << want << " in\n" << r.output;
+  }
+}
+
+TEST_F(BuiltGame, TwoBuildsAreTheSameBytes) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  TempDir again("again");
+  const Result second = run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(again.path()));
+  ASSERT_EQ(second.status, 0) << second.output;
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(game())) {
+    ++files;
+    EXPECT_EQ(read_file(e.path()), read_file(again.path() / e.path().filename())) << e.path().filename();
+  }
+  EXPECT_GT(files, 20);
+}
+
+TEST(BuildProgram, BrokenContentBuildsNothing) {
+  ContentCopy copy;
+  copy.set_cell(zone_path(1), 4, 50, "■");
+  TempDir out("out");
+  const Result r = run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(out.path() / "game") + " --content " +
+                    quoted(copy.path()));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.output.find(copy.file(zone_path(1)).string() + ":4:50: "), std::string::npos) << r.output;
+  EXPECT_FALSE(fs::exists(out.path() / "game"));
+}
+
+TEST(BuildProgram, CheckAndUsage) {
+  EXPECT_EQ(run(std::string(XYBOR_DATA_PROGRAM) + " check").status, 0);
+  EXPECT_EQ(run(std::string(XYBOR_DATA_PROGRAM) + " frobnicate").status, 2);
+  EXPECT_EQ(run(std::string(XYBOR_DATA_PROGRAM)).status, 2);
+}
+
+TEST(BuildProgram, RebuildReplacesAnOlderGameDirectory) {
+  TempDir out("rebuild");
+  ASSERT_EQ(run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(out.path())).status, 0);
+  const std::string first = read_file(out.path() / "ZONE.DBF");
+  // A game directory left with records from play is rebuilt to the shipped state.
+  write_file(out.path() / "PLAYERS.DBF", "damaged");
+  const Result again = run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(out.path()));
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(read_file(out.path() / "ZONE.DBF"), first);
+  Opened players(out.path(), "players");
+  ASSERT_NE(players.data(), nullptr) << players.error();
+  EXPECT_EQ(d4reccount(players.data()), 0);
+}
+
+}  // namespace
+}  // namespace xybor::content::testing
