@@ -164,3 +164,68 @@ TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Radar, ShowsWhereEveryAgentIs) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  dir.config({std::string("Tester ") + kCaller});  // the radar list is the chief tester's key
+  game_fixture::add_agent(dir, kCaller, "Rita", {{"p_exper", "5000"}, {"p_rank", "3"}});
+  struct Where {
+    const char* alias;
+    const char* module;
+    const char* zone;
+    const char* label;
+  };
+  const Where agents[] = {{"Quester", "9", "21", "Key Quest"}, {"Idler", "0", "4", ""},
+                          {"Lost", "7", "5", ""},             {"Lodger", "1", "1", "Center"},
+                          {"Hunter", "5", "42", "Xybor's Droid"}};
+  for (const Where& a : agents)
+    game_fixture::add_agent(dir, std::string("Caller ") + a.alias, a.alias,
+                            {{"p_flag1a", a.module}, {"p_zone", a.zone}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("{");
+  ASSERT_TRUE(game.wait_for("ZONE RADAR TRACKER")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const harness::Screen& s = game.screen();
+  for (const Where& a : agents) {
+    int row = 0;
+    for (int r = 5; r <= 20 && row == 0; ++r)
+      if (cells(s, r, 12, 12).find(a.alias) == 0) row = r;
+    ASSERT_NE(row, 0) << a.alias << "\n" << s.dump();
+    std::string zone = cells(s, row, 41, 2);
+    EXPECT_EQ(std::stoi(zone), std::stoi(a.zone)) << a.alias;
+    std::string label = cells(s, row, 56, 14);
+    label.erase(label.find_last_not_of(' ') + 1);
+    EXPECT_EQ(label, a.label) << a.alias;
+    EXPECT_EQ(s.cell(row, 12).fg, 15) << "no highlight on the radar";
+  }
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
+}
+
+TEST(Rankings, TheChiefTestersListShowsNamesAndTheDayOfLastPlay) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  dir.config({std::string("Tester ") + kCaller});
+  game_fixture::add_agent(dir, kCaller, "Rita", {{"p_exper", "5000"}});
+  game_fixture::add_agent(dir, "Olga Oldtimer", "Olga",
+                          {{"p_month", "9"}, {"p_day", "3"}, {"p_exper", "700"}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("}");
+  ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const harness::Screen& s = game.screen();
+  int row = 0;
+  for (int r = 5; r <= 20 && row == 0; ++r)
+    if (cells(s, r, 12, 13) == "Olga Oldtimer") row = r;
+  ASSERT_NE(row, 0) << s.dump();
+  EXPECT_EQ(cells(s, row, 1, 5), " 9/ 3");
+}
+
+}  // namespace
