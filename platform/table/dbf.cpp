@@ -92,6 +92,10 @@ DbfLayout read_dbf_layout(const File& f) {
     l.fields.push_back(fd);
   }
   if (l.fields.empty()) fail(e4data, n + ": the table has no fields");
+  size_t plain = 32 + 32 * l.fields.size() + 1;
+  if (l.header_len != plain && l.header_len != plain + 263)  // 263: a Visual FoxPro back link
+    fail(e4data, n + ": header length " + std::to_string(l.header_len) + " does not match its " +
+                     std::to_string(l.fields.size()) + " fields");
   if (offset != l.record_len)
     fail(e4data, n + ": record length " + std::to_string(l.record_len) + " does not match its fields (" +
                      std::to_string(offset) + ")");

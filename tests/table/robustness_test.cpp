@@ -1,0 +1,227 @@
+// Damaged and half-changed files: a half-changed index is rebuilt before
+// use, malformed files give errors naming the file, and a bounded mutation
+// run over the three readers never crashes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "platform/table/d4.h"
+#include "platform/table/verify.h"
+#include "tests/table/fixture.h"
+
+using tabletest::AgentTable;
+using tabletest::TempDir;
+
+namespace {
+
+std::vector<unsigned char> slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+}
+void spill(const std::string& path, const std::vector<unsigned char>& b) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+}
+void put32(std::vector<unsigned char>& b, size_t off, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[off + size_t(i)] = uint8_t(v >> (8 * i));
+}
+uint32_t get32(const std::vector<unsigned char>& b, size_t off) {
+  return b[off] | b[off + 1] << 8 | b[off + 2] << 16 | uint32_t(b[off + 3]) << 24;
+}
+
+// A table of 2000 agents with memos: deep enough for interior nodes.
+void make_agents(const std::string& dir, int n = 2000) {
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = AgentTable::create(&code, dir + "/agents", true);
+  for (int i = 0; i < n; ++i)
+    AgentTable::append(d, "AG" + std::to_string(100000 + i * 7 % n), i, i % 100, i % 3 ? nullptr : "memo text");
+  d4init_undo(&code);
+}
+
+// Opens the table and touches everything a game would: every tag both
+// ways, seeks, memos, a change and an append. Returns the first error text.
+std::string exercise(const std::string& path) {
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, path.c_str());
+  if (!d) {
+    std::string e = e4text_last(&code);
+    d4init_undo(&code);
+    return e;
+  }
+  FIELD4* note = d4field(d, "NOTE");
+  for (TAG4* t = d4tag_next(d, nullptr); t; t = d4tag_next(d, t)) {
+    d4tag_select(d, t);
+    long guard = 0;
+    for (d4top(d); !d4eof(d) && guard < 100000; d4skip(d, 1), ++guard) f4memo_str(note);
+    for (d4bottom(d); !d4bof(d) && guard < 200000; ++guard)
+      if (d4skip(d, -1) != 0) break;
+    d4seek(d, "AG1005");
+    if (std::string(d4alias(d)).size() && t != d4tag(d, "NAME")) d4seek_double(d, 50);
+  }
+  d4tag_select(d, nullptr);
+  d4go(d, 3);
+  f4assign(d4field(d, "NAME"), "CHANGED");
+  f4memo_assign(note, "new memo");
+  d4flush(d);
+  AgentTable::append(d, "ADDED", 1, 2, "added memo");
+  std::string e = code.error_code ? e4text_last(&code) : "";
+  d4init_undo(&code);
+  return e;
+}
+
+TEST(HalfChangedIndex, IsRebuiltByTheNextOpenBeforeUse) {
+  TempDir dir;
+  make_agents(dir.path());
+  // As if a writer died half way: the change mark is set and the index
+  // lacks the record it was adding (appended behind the index's back).
+  auto dbf = slurp(dir.file("AGENTS.DBF"));
+  uint32_t count = get32(dbf, 4);
+  unsigned reclen = dbf[10] | dbf[11] << 8;
+  std::vector<unsigned char> rec(dbf.end() - 1 - reclen, dbf.end() - 1);
+  ASSERT_GT(rec.size(), 13u);
+  const std::string lost = "ZZLOST      ";
+  std::copy(lost.begin(), lost.end(), rec.begin() + 1);
+  dbf.insert(dbf.end() - 1, rec.begin(), rec.end());
+  put32(dbf, 4, count + 1);
+  spill(dir.file("AGENTS.DBF"), dbf);
+  auto cdx = slurp(dir.file("AGENTS.CDX"));
+  std::memcpy(cdx.data() + 16, "CHNG", 4);
+  spill(dir.file("AGENTS.CDX"), cdx);
+
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  d4tag_select(d, d4tag(d, "NAME"));
+  EXPECT_EQ(d4seek(d, "ZZLOST"), 0);
+  EXPECT_EQ(d4recno(d), long(count + 1));
+  d4init_undo(&code);
+  auto after = slurp(dir.file("AGENTS.CDX"));
+  EXPECT_EQ(get32(after, 16), 0u);  // the mark is gone
+  xtable::CheckReport report;
+  ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+  EXPECT_TRUE(report.problems.empty()) << report.problems.front();
+}
+
+TEST(HalfChangedIndex, CheckerFindsWhatAnIndexLacksAndReindexRepairsIt) {
+  TempDir dir;
+  make_agents(dir.path(), 300);
+  auto dbf = slurp(dir.file("AGENTS.DBF"));
+  size_t header_len = dbf[8] | dbf[9] << 8;
+  dbf[header_len + 1] = 'X';
+  dbf[header_len + 2] = 'X';
+  spill(dir.file("AGENTS.DBF"), dbf);  // record 1's name changed behind the index's back
+  xtable::CheckReport report;
+  ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+  EXPECT_FALSE(report.problems.empty());
+  xtable::CheckReport fixed;
+  ASSERT_TRUE(xtable::check_table(dir.file("agents"), true, &fixed).ok());
+  EXPECT_TRUE(fixed.problems.empty());
+  EXPECT_TRUE(fixed.reindexed);
+}
+
+TEST(MalformedFiles, GiveErrorsNamingTheFileOrAreRepaired) {
+  struct Case {
+    const char* what;
+    const char* file;
+    std::function<void(std::vector<unsigned char>&)> damage;
+    const char* error;  // expected in the first error; "" none
+  } cases[] = {
+      {"table truncated", "AGENTS.DBF", [](auto& b) { b.resize(20); }, "AGENTS.DBF"},
+      {"header length past the end", "AGENTS.DBF", [](auto& b) { b[8] = 0xFF, b[9] = 0xFF; }, "AGENTS.DBF: header length"},
+      {"record length that lies", "AGENTS.DBF", [](auto& b) { b[10] += 3; }, "AGENTS.DBF: record length"},
+      {"record count that lies", "AGENTS.DBF", [](auto& b) { put32(b, 4, 0x7FFFFFF0); }, ""},
+      {"not a table", "AGENTS.DBF", [](auto& b) { b[0] = 0x42; }, "AGENTS.DBF: not a FoxPro"},
+      {"memo file truncated", "AGENTS.FPT", [](auto& b) { b.resize(4); }, "AGENTS.FPT"},
+      {"memo pointer past the end", "AGENTS.FPT", [](auto& b) { b.resize(b.size() / 2); }, "AGENTS.FPT: memo at block"},
+      {"index directory broken", "AGENTS.CDX", [](auto& b) { b[12] = 3; }, "AGENTS.CDX"},
+      {"index truncated", "AGENTS.CDX", [](auto& b) { b.resize(700); }, "AGENTS.CDX"},
+      {"tag root outside the file", "AGENTS.CDX", [](auto& b) { put32(b, 1024, 0x00FFFE00); }, ""},
+      {"sibling chain that loops", "AGENTS.CDX",
+       [](auto& b) {
+         // Every leaf of every tag points right to the first leaf page found.
+         uint32_t first = 0;
+         for (size_t off = 512 * 4; off + 512 <= b.size(); off += 512)
+           if ((b[off] & 2) && b[off + 2]) {
+             if (!first) first = uint32_t(off);
+             put32(b, off + 8, first);
+           }
+       },
+       ""},
+      {"interior node pointing at itself", "AGENTS.CDX",
+       [](auto& b) {
+         for (size_t off = 512 * 4; off + 512 <= b.size(); off += 512)
+           if (b[off] == 1 && b[off + 1] == 0) {  // an interior root
+             for (int k = 0; k < 8; ++k) {
+               size_t child = off + 12 + 12 + 4 + size_t(k) * 20;
+               b[child] = uint8_t(off >> 24), b[child + 1] = uint8_t(off >> 16), b[child + 2] = uint8_t(off >> 8),
+               b[child + 3] = uint8_t(off);
+             }
+           }
+       },
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    make_agents(dir.path());
+    auto b = slurp(dir.file(c.file));
+    c.damage(b);
+    spill(dir.file(c.file), b);
+    std::string err = exercise(dir.file("agents"));
+    if (*c.error) {
+      EXPECT_NE(err.find(c.error), std::string::npos) << "got: " << err;
+    } else {
+      EXPECT_EQ(err, "");
+      // A damaged index was rebuilt: the checker is content.
+      xtable::CheckReport report;
+      ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+      for (auto& p : report.problems) ADD_FAILURE() << p;
+    }
+  }
+}
+
+// Bounded random mutation of the three files; the readers must neither
+// crash nor hang (the sanitizer build turns any bad access into a failure).
+TEST(Fuzz, MutatedFilesNeverCrashTheReaders) {
+  TempDir pristine;
+  make_agents(pristine.path(), 600);
+  const char* files[] = {"AGENTS.DBF", "AGENTS.FPT", "AGENTS.CDX"};
+  std::vector<std::vector<unsigned char>> originals;
+  for (const char* f : files) originals.push_back(slurp(pristine.file(f)));
+  std::mt19937 rng(4242);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+  int runs = 0;
+  while (std::chrono::steady_clock::now() < until || runs < 20) {
+    TempDir dir;
+    for (size_t i = 0; i < 3; ++i) spill(dir.file(files[i]), originals[i]);
+    size_t which = rng() % 3;
+    auto b = originals[which];
+    int edits = 1 + int(rng() % 8);
+    for (int e = 0; e < edits && !b.empty(); ++e) {
+      size_t at = rng() % b.size();
+      switch (rng() % 5) {
+        case 0: b[at] ^= uint8_t(1u << (rng() % 8)); break;
+        case 1: b[at] = uint8_t(rng()); break;
+        case 2: b.resize(at); break;
+        case 3: b[at] = 0xFF; break;
+        default:  // a 4-byte field set to a large value
+          if (at + 4 <= b.size()) put32(b, at & ~size_t(3), rng());
+      }
+    }
+    spill(dir.file(files[which]), b);
+    exercise(dir.file("agents"));
+    xtable::CheckReport report;
+    xtable::check_table(dir.file("agents"), false, &report);
+    ++runs;
+  }
+  EXPECT_GT(runs, 0);
+}
+
+}  // namespace
