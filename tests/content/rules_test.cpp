@@ -92,6 +92,8 @@ const BrokenCase kCases[] = {
        c.set_cell(zone_path(1), 15, 35, "■");
        c.set_cell(zone_path(11), 15, 35, "■");
      }, "zones", 0, 0, "with the keys below red, no red droid door can be reached"},
+    {"one_way_door_into_a_dead_end", [](ContentCopy& c) { c.set_cell(zone_path(11), 9, 2, " "); },
+     zone_path(11), kAny, kAny, "without keys but cannot walk back to zone 1"},
     {"xybor_door_walled_in", [](ContentCopy& c) {
        for (int col = 28; col <= 30; ++col) c.set_cell(zone_path(42), 12, col, "▓");
      }, zone_path(42), 0, 0, "Dr. Xybor's door cannot be reached"},

@@ -135,13 +135,18 @@ void check_zones(const World& world, Diags& diags) {
     if (world.zones[z].loaded) check_one_zone(z, world, diags);
 }
 
-Reach reach(const World& world, int keyquest) {
+Reach reach(const World& world, int keyquest) { return reach_with_edges(world, keyquest, nullptr); }
+
+Reach reach_with_edges(const World& world, int keyquest, std::vector<std::pair<int, int>>* edges) {
   Reach r;
   r.cells.assign(static_cast<size_t>(kZones) * kZoneCells, 0);
   std::deque<std::pair<int, int>> queue;
+  int from = -1;  // the node whose moves are being followed
   auto visit = [&](int z, int cell) {
     if (z < 1 || z > kZones || !world.zones[z].loaded) return;
-    char& seen = r.cells[(z - 1) * kZoneCells + cell];
+    const int node = (z - 1) * kZoneCells + cell;
+    if (edges && from >= 0 && from != node) edges->emplace_back(from, node);
+    char& seen = r.cells[node];
     if (seen) return;
     seen = 1;
     r.zone[z] = true;
@@ -171,6 +176,7 @@ Reach reach(const World& world, int keyquest) {
   while (!queue.empty()) {
     const auto [z, cell] = queue.front();
     queue.pop_front();
+    from = (z - 1) * kZoneCells + cell;
     const Zone& zone = world.zones[z];
     const int row = cell_row(cell), col = cell_col(cell);
     for (const Step& s : steps) {
@@ -199,6 +205,31 @@ Reach reach(const World& world, int keyquest) {
     }
   }
   return r;
+}
+
+std::vector<int> dead_ends(const World& world, int keyquest) {
+  std::vector<std::pair<int, int>> edges;
+  const Reach r = reach_with_edges(world, keyquest, &edges);
+  const int nodes = kZones * kZoneCells;
+  std::vector<std::vector<int>> back(nodes);
+  for (const auto& [a, b] : edges) back[b].push_back(a);
+  std::vector<char> home(nodes, 0);
+  std::deque<int> queue{kStartCell};
+  home[kStartCell] = 1;
+  while (!queue.empty()) {
+    const int n = queue.front();
+    queue.pop_front();
+    for (int p : back[n])
+      if (!home[p]) { home[p] = 1; queue.push_back(p); }
+  }
+  std::vector<int> out;
+  int last_zone = 0;
+  for (int n = 0; n < nodes; ++n)
+    if (r.cells[n] && !home[n] && n / kZoneCells + 1 != last_zone) {
+      last_zone = n / kZoneCells + 1;
+      out.push_back(n);
+    }
+  return out;
 }
 
 void check_reachability(const World& world, Diags& diags) {
@@ -237,6 +268,19 @@ void check_reachability(const World& world, Diags& diags) {
                 std::to_string(unreachable) + " free cell(s) of this quest zone cannot be reached with the keys below " +
                     name + "; the " + name + " key's items may be hidden there");
   }
+  // No place the agent can walk into may keep it from walking back: the way
+  // out would be a teleport it may not have or a lost battle.
+  std::array<bool, kZones + 1> reported{};
+  for (int q = 0; q <= 20; q += 2)
+    for (int n : dead_ends(world, q)) {
+      const int z = n / kZoneCells + 1, cell = n % kZoneCells;
+      if (reported[z]) continue;
+      reported[z] = true;
+      diags.add(world.zones[z].file, cell_row(cell), cell_col(cell),
+                std::string("an agent can walk here ") +
+                    (q == 0 ? "without keys" : q == 20 ? "with all ten keys" : "with the keys below " + std::string(key_name(q + 1))) +
+                    " but cannot walk back to zone 1");
+    }
   const Reach all = reach(world, 20);
   for (int z = 1; z <= kZones; ++z)
     if (!all.zone[z])

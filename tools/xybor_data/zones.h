@@ -8,6 +8,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tools/xybor_data/diag.h"
 #include "tools/xybor_data/rules.h"
@@ -49,5 +51,12 @@ struct Reach {
   bool cell(int zone, int index) const { return cells[(zone - 1) * kZoneCells + index] != 0; }
 };
 Reach reach(const World& world, int keyquest);
+// The same, also listing every move found as (from, to) nodes, a node being
+// (zone - 1) * 864 + cell.
+Reach reach_with_edges(const World& world, int keyquest, std::vector<std::pair<int, int>>* edges);
+
+// Places an agent can walk into with a given key progress but not walk back
+// out of to zone 1: the first such cell of each zone, as nodes.
+std::vector<int> dead_ends(const World& world, int keyquest);
 
 }  // namespace xybor::content
