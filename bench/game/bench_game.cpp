@@ -1,0 +1,162 @@
+// The zone map as a caller on a door line meets it: one step (the events
+// between steps, the step check, the cell redraw and the agent) and a full
+// redraw of the zone screen, with a hundred agents in `players` and two
+// other nodes on line. Reports the time in the program and the bytes sent
+// to the remote line per operation.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "center/center.h"
+#include "core/code.h"
+#include "core/loop.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "share/cells.h"
+#include "share/screen.h"
+#include "sysop/maint.h"
+#include "tests/game/fixture.h"
+#include "zone/zone.h"
+
+namespace {
+
+std::atomic<long long> remote_bytes{0};
+
+// The remote line is standard output, drained by a thread that counts.
+void drain(int fd) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    remote_bytes += n;
+  }
+}
+
+struct Door {
+  game_fixture::GameDir dir;
+  int free_cell = -1;
+  char step_out = 0, step_back = 0;
+
+  bool start() {
+    if (!dir.ok()) {
+      std::fprintf(stderr, "%s\n", dir.error().c_str());
+      return false;
+    }
+    for (int i = 0; i < 100; ++i) {
+      std::string n = std::to_string(i);
+      game_fixture::add_agent(dir, "Agent Number " + n, "Agent" + n,
+                              {{"p_rank", "8"}, {"p_exper", std::to_string(70000 + i * 10)},
+                               {"p_zone", std::to_string(1 + i % 3)}});
+    }
+    game_fixture::set_agent(dir, "Agent Number 0", {{"p_node", "1"}, {"p_zone", "1"}});
+    game_fixture::set_agent(dir, "Agent Number 1", {{"p_node", "2"}, {"p_zone", "1"}});
+    game_fixture::add_agent(dir, "Bench Caller", "Bencher",
+                            {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_battle", "0"}});
+    std::string drop = dir.door_sys("Bench Caller", 3);
+    if (chdir(dir.path().c_str()) != 0) return false;
+
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return false;
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    std::thread(drain, out[0]).detach();
+
+    colornames();
+    std::strncpy(od_control.info_path, drop.c_str(), sizeof od_control.info_path - 1);
+    od_control.node = nodenum = 3;
+    setglyphs();
+    d4init(&code);
+    code.read_only = 1;
+    opentalk();
+    openplayer();
+    colorback(0);
+    readgamemode();
+    if (seekplayer() != r4found) return false;
+    f4assign_int(p_node, 3);
+    f4assign_int(p_module, MODULE_ZONE);
+    zonecall(1);
+    centercall(1, 0);
+    setmodule();
+    // A cell beside the agent that it may walk to and back from.
+    const struct {
+      int delta;
+      char out, back;
+    } sides[] = {{1, '6', '4'}, {-1, '4', '6'}, {54, '2', '8'}, {-54, '8', '2'}};
+    int here = gorec(crow, ccol, startrow, length, startcol);
+    for (const auto& s : sides)
+      if (zone[here + s.delta].glyph[0] == ' ') {
+        step_out = s.out;
+        step_back = s.back;
+        return true;
+      }
+    return false;
+  }
+};
+
+Door* bench_door = nullptr;
+
+void settle() {
+  od_kernel();
+  // Let the drain thread take what the kit has written.
+  usleep(20000);
+}
+
+void BM_ZoneStep(benchmark::State& state) {
+  settle();
+  long long before = remote_bytes;
+  bool out = true;
+  for (auto _ : state) {
+    command_key(out ? bench_door->step_out : bench_door->step_back);
+    od_kernel();
+    out = !out;
+  }
+  // The loop's timing has ended; what the kit still holds is counted too.
+  settle();
+  state.counters["remote_bytes_per_step"] =
+      benchmark::Counter(static_cast<double>(remote_bytes - before) / state.iterations());
+}
+
+void BM_ZoneRedraw(benchmark::State& state) {
+  settle();
+  long long before = remote_bytes;
+  for (auto _ : state) {
+    command_key('R');
+    od_kernel();
+  }
+  // The loop's timing has ended; what the kit still holds is counted too.
+  settle();
+  state.counters["remote_bytes_per_redraw"] =
+      benchmark::Counter(static_cast<double>(remote_bytes - before) / state.iterations());
+}
+
+BENCHMARK(BM_ZoneStep);
+BENCHMARK(BM_ZoneRedraw);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The benchmark's report goes to standard error: standard output is the
+  // door's remote line.
+  benchmark::Initialize(&argc, argv);
+  static Door the_door;
+  bench_door = &the_door;
+  if (!bench_door->start()) {
+    std::fprintf(stderr, "bench_game: the game directory could not be set up\n");
+    return 1;
+  }
+  benchmark::ConsoleReporter reporter;
+  reporter.SetOutputStream(&std::cerr);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  _exit(0);
+}
