@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sys/wait.h>
 
 #include "platform/table/d4.h"
 #include "platform/table/verify.h"
@@ -170,7 +171,7 @@ TEST(MalformedFiles, GiveErrorsNamingTheFileOrAreRepaired) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    make_agents(dir.path());
+    make_agents(dir.path(), 800);
     auto b = slurp(dir.file(c.file));
     c.damage(b);
     spill(dir.file(c.file), b);
@@ -222,6 +223,44 @@ TEST(Fuzz, MutatedFilesNeverCrashTheReaders) {
     ++runs;
   }
   EXPECT_GT(runs, 0);
+}
+
+}  // namespace
+
+namespace {
+
+int run_checker(const std::string& args, std::string* out) {
+  const char* tool = std::getenv("XBASE_CHECK");
+  if (!tool) return -1;
+  std::string cmd = std::string(tool) + " " + args + " 2>&1";
+  out->clear();
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(XbaseCheck, ExitStatusSaysConsistentNotConsistentOrUnreadable) {
+  if (!std::getenv("XBASE_CHECK")) GTEST_SKIP() << "XBASE_CHECK names no program";
+  TempDir dir;
+  make_agents(dir.path(), 300);
+  std::string out;
+  EXPECT_EQ(run_checker(dir.file("agents"), &out), 0) << out;
+  EXPECT_NE(out.find("tag NAME on NAME, key 12 bytes, ascending"), std::string::npos) << out;
+  EXPECT_NE(out.find("field SCORE N 8.0"), std::string::npos) << out;
+  auto dbf = slurp(dir.file("AGENTS.DBF"));
+  size_t header_len = dbf[8] | dbf[9] << 8;
+  dbf[header_len + 1] = '!';  // a key the index does not hold
+  spill(dir.file("AGENTS.DBF"), dbf);
+  EXPECT_EQ(run_checker(dir.file("AGENTS.DBF"), &out), 1) << out;
+  EXPECT_NE(out.find("tag NAME"), std::string::npos) << out;
+  EXPECT_EQ(run_checker("--reindex " + dir.file("agents"), &out), 0) << out;
+  EXPECT_EQ(run_checker(dir.file("agents"), &out), 0) << out;
+  EXPECT_EQ(run_checker(dir.file("nosuch"), &out), 2) << out;
+  EXPECT_NE(out.find("NOSUCH.DBF"), std::string::npos) << out;
 }
 
 }  // namespace
