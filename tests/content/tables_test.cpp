@@ -237,6 +237,15 @@ TEST_F(BuiltGame, TwoBuildsAreTheSameBytes) {
     EXPECT_EQ(read_file(e.path()), read_file(again.path() / e.path().filename())) << e.path().filename();
   }
   EXPECT_GT(files, 20);
+  // The tables carry the release date of the shipped maint record, not the
+  // day of the build, so a build on another day gives the same bytes too.
+  for (const auto& t : content().schema.tables) {
+    const std::string header = read_file(game() / (upper(t.name) + ".DBF")).substr(0, 4);
+    ASSERT_EQ(header.size(), 4u);
+    EXPECT_EQ(static_cast<unsigned char>(header[1]), 2024 - 1900) << t.name;
+    EXPECT_EQ(static_cast<unsigned char>(header[2]), 6) << t.name;
+    EXPECT_EQ(static_cast<unsigned char>(header[3]), 1) << t.name;
+  }
 }
 
 TEST(BuildProgram, BrokenContentBuildsNothing) {
