@@ -15,9 +15,16 @@ namespace xtable {
 
 namespace {
 
-// The one registry of open table files in this process.
+// The one registry of open table files in this process. A child made by
+// fork inherits the descriptors but none of the locks, so it starts a
+// registry of its own and opens its own files.
 std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<File>>& registry() {
   static std::map<std::pair<uint64_t, uint64_t>, std::weak_ptr<File>> files;
+  static pid_t owner = ::getpid();
+  if (owner != ::getpid()) {
+    owner = ::getpid();
+    files.clear();
+  }
   return files;
 }
 
