@@ -5,7 +5,8 @@
 //              "I" (11..18), communications "G" (20..29)
 //   row 8      wall with a door to each room at columns 5, 14 and 24
 //   row 9      a corridor of no room
-//   rows 10..15 the lobby "0"
+//   rows 10..15 the lobby "0" (columns 2..18) and the romance shop "J"
+//              (20..29) behind a door at (15, 19)
 //   row 16     wall, the exit at column 13
 #include <gtest/gtest.h>
 
@@ -36,12 +37,15 @@ world::Layout small_center() {
   floor(2, 11, 7, 18, 'I');
   floor(2, 20, 7, 29, 'G');
   floor(9, 2, 9, 29, ' ');
-  floor(10, 2, 15, 29, '0');
+  floor(10, 2, 15, 18, '0');
+  floor(10, 20, 15, 29, 'J');
   c.put(3, 3, 0x01);  // the office keeper
   for (auto [col, room] : {std::pair{5, 'H'}, {14, 'I'}, {24, 'G'}}) {
     c.put(8, col, '/');
     c.put_room(8, col, room);
   }
+  c.put(15, 19, '/');
+  c.put_room(15, 19, 'J');
   return c;
 }
 
@@ -173,6 +177,36 @@ TEST(Center, RankingsFromCommunications) {
   EXPECT_TRUE(game.screen().contains("Cora")) << game.screen().dump();
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("COMMUNICATIONS")) << game.screen().dump();
+}
+
+TEST(Center, RomanceRatingsFromTheRomanceShop) {
+  GameDir dir;
+  prepare(dir, {{"p_invent2", "42"}});
+  game_fixture::add_agent(dir, "Val Entine", "Valentine", {{"p_invent2", "7"}, {"p_flag3", "2"}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  keys(game, "666666");
+  EXPECT_TRUE(agent_at(game, 15, 19)) << game.screen().dump();
+  keys(game, "6");
+  ASSERT_TRUE(game.screen().contains("ROMANCE SHOP")) << game.screen().dump();
+  keys(game, "b");
+  ASSERT_TRUE(game.screen().contains("ROMANCE RATINGS")) << game.screen().dump();
+  const harness::Screen& s = game.screen();
+  auto romance_of = [&](const std::string& alias) {
+    for (int row = 5; row <= 20; ++row) {
+      if (s.row_text(row).find(alias) == std::string::npos) continue;
+      std::string points;
+      for (int col = 31; col <= 33; ++col) points += static_cast<char>(s.cell(row, col).ch);
+      return points;
+    }
+    return std::string("missing");
+  };
+  EXPECT_EQ(romance_of("Cora"), " 42") << s.dump();
+  EXPECT_EQ(romance_of("Valentine"), "  7") << s.dump();
+  EXPECT_FALSE(s.contains("Experience:"));
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("ROMANCE SHOP")) << game.screen().dump();
 }
 
 TEST(Center, TerminationAsksAndThenDeletesTheAgent) {

@@ -65,7 +65,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Promotion{"OneRank", "1", "2000", "997", 1, 2, 1001},
                       Promotion{"TwoRanksAtOnce", "1", "4000", "998", 2, 3, 998},
                       Promotion{"JustShort", "2", "3999", "10", 0, 2, 10},
-                      Promotion{"FromRankFive", "5", "25000", "20", 1, 6, 24}),
+                      Promotion{"FromRankFive", "5", "25000", "20", 1, 6, 24},
+                      // 182 x 182 no longer fits in 16 bits; the threshold must not wrap.
+                      Promotion{"PastRank181", "182", "33000000", "100", 0, 182, 100}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
