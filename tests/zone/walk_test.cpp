@@ -171,6 +171,35 @@ TEST(ZoneMap, WaysIntoTheCenter) {
   }
 }
 
+TEST(ZoneMap, ComingBackFromTheCenterReloadsTheZone) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  world::Layout z = world::open_zone();
+  z.put(5, 15, 0x04);
+  z.put(5, 20, '>');
+  ASSERT_TRUE(world::write_zone(dir, 8, z));
+  place_agent(dir, 8, 5, 14, {{"p_gleckles", "0"}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  for (const char* key : {"6", "6", "6", "6", "6"}) {
+    game.type(key);
+    ASSERT_TRUE(game.wait_quiet());
+  }
+  EXPECT_TRUE(agent_at(game, 5, 19)) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(5, 15).ch, U' ') << "picked up\n" << game.screen().dump();
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("2");
+  ASSERT_TRUE(game.wait_for(world::danger_line(8, 26))) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  // The layout's own diamond is back; it was paid only once.
+  EXPECT_EQ(game.screen().cell(5, 15).ch, U'♦') << game.screen().dump();
+  const auto agent = quit_and_read(game, dir);
+  EXPECT_EQ(agent.num("p_gleckles"), 26 + 24);
+}
+
 struct DiamondPay {
   const char* name;
   int zone;
