@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/xybor_data/colour.h"
 #include "tools/xybor_data/diag.h"
 #include "tools/xybor_data/zones.h"
 
@@ -41,14 +42,6 @@ void load_screens(const std::string& dir, std::vector<Screen>& screens, Diags& d
 
 // Compiles one source (exposed for tests).
 bool compile_screen(const std::string& name, const std::string& file, Diags& diags, std::string& bytes);
-
-// The ANSI sequence that sets a PC attribute (foreground + 16 x background,
-// 128 blinking).
-std::string ansi_attribute(int attribute);
-
-// Parses a colour specification (the words between two backquotes) as the
-// door kit does; returns false on a word that is no colour word.
-bool parse_colour_spec(const std::string& words, int& attribute, std::string& bad_word);
 
 // The world map, made from the zones.
 std::string make_drmap(const World& world);

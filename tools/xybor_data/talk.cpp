@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "tools/xybor_data/colour.h"
 #include "tools/xybor_data/cp437.h"
 #include "tools/xybor_data/textfile.h"
 
@@ -82,6 +83,11 @@ void load_talk_file(const std::string& path, TalkSet& talk, Diags& diags) {
         break;
       }
     }
+    std::string what;
+    if (const int col = colour_code_fault(bytes, what)) diags.add(path, line.number, col, what);
+    if (const size_t at = bytes.find('@'); at != std::string::npos)
+      diags.add(path, line.number, static_cast<int>(at) + 1,
+                "an \"@\" in a text sets the colour from the byte after it; write colours as `...` codes");
     if (static_cast<int>(bytes.size()) > kTalkLineBytes) {
       diags.add(path, line.number, kTalkLineBytes + 1,
                 "a line longer than 95 bytes (" + std::to_string(bytes.size()) + ")");

@@ -5,7 +5,9 @@
 // to the next "@" line are its lines, in order. Empty lines at the end of a
 // text only separate it from the next one and are dropped; empty lines
 // inside a text are kept. Every line is at most 95 bytes once converted to
-// code page 437 (colour codes count: the game shows 95 bytes).
+// code page 437 (colour codes count: the game shows 95 bytes). Colour codes
+// are closed on their line and use only colour words; "@" is refused, since
+// the door kit takes the byte after it as a colour.
 #pragma once
 
 #include <map>
