@@ -1,0 +1,74 @@
+// A layout table that is missing or lacks the columns the game reads ends
+// the program through the table store's exit, which names the file in the
+// door log; nothing of the agent is lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/game/fixture.h"
+#include "tests/harness/pty_program.h"
+
+namespace {
+
+using game_fixture::GameDir;
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(LayoutTables, AMissingTableEndsTheProgramNamingIt) {
+  struct Case {
+    const char* file;
+    const char* module;  // where the agent was stored
+    const char* named;   // what the log must name
+  };
+  for (const Case& c : {Case{"ZONE.DBF", "2", "ZONE"}, Case{"MISSION.DBF", "1", "MISSION"}}) {
+    SCOPED_TRACE(c.file);
+    GameDir dir;
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    game_fixture::add_agent(dir, "Tess Tables", "Tess",
+                            {{"p_flag1a", c.module}, {"p_gleckles", "777"}});
+    std::filesystem::remove(dir.file(c.file));
+    harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
+    for (int i = 0; i < 6 && game.running(); ++i) {
+      game.wait_quiet(120, 2000);
+      if (game.screen().contains("Any Key")) game.type(" ");
+    }
+    const int code = game.wait_exit();
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, 10);
+    EXPECT_NE(code, -1);
+    std::string log = slurp(dir.file("DOOR.LOG"));
+    for (char& ch : log) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_NE(log.find(c.named), std::string::npos) << log;
+    const auto agent = game_fixture::read_agent(dir, "Tess Tables");
+    ASSERT_TRUE(agent.has_value());
+    EXPECT_EQ(agent->num("p_gleckles"), 777);
+  }
+}
+
+TEST(LayoutTables, AZoneTableWithoutTheAgentsColumnEndsTheProgram) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  // A stored zone past the world's hundred: the table has no column for it.
+  game_fixture::add_agent(dir, "Tess Tables", "Tess", {{"p_zone", "150"}, {"p_position", "300"}});
+  harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
+  for (int i = 0; i < 6 && game.running(); ++i) {
+    game.wait_quiet(120, 2000);
+    if (game.screen().contains("Any Key")) game.type(" ");
+  }
+  const int code = game.wait_exit();
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, 10);
+  EXPECT_NE(code, -1);
+  std::string log = slurp(dir.file("DOOR.LOG"));
+  EXPECT_NE(log.find("zone150"), std::string::npos) << log;
+}
+
+}  // namespace
