@@ -40,6 +40,8 @@ TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
   EXPECT_EQ(one.wait_exit(), 10);
   two.type(" ");
   ASSERT_TRUE(two.wait_for("Gleckles:")) << two.last_failure();
+  // Keys typed while the map is drawn are dropped: wait until it stands.
+  two.wait_quiet();
   two.type("Q");
   EXPECT_EQ(two.wait_exit(), 10);
 }
