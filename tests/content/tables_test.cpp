@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "platform/table/d4.h"
@@ -277,6 +278,78 @@ TEST(BuildProgram, RebuildReplacesAnOlderGameDirectory) {
   Opened players(out.path(), "players");
   ASSERT_NE(players.data(), nullptr) << players.error();
   EXPECT_EQ(d4reccount(players.data()), 0);
+}
+
+}  // namespace
+}  // namespace xybor::content::testing
+
+namespace xybor::content::testing {
+namespace {
+
+std::string grid(int rows, int cols, const std::function<char(int, int)>& at) {
+  std::string out;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) out += at(r, c);
+    out += "\n";
+  }
+  return out;
+}
+
+// The layouts and records later content brings are built the same way:
+// a mission's three grids, the lair split over layouts 97 and 98, the droid
+// designs, board entries.
+TEST(BuildLayouts, MissionsLairDroidsAndRecordsLandInTheirFields) {
+  ContentCopy copy;
+  auto glyph = [](int r, int c) { return static_cast<char>('a' + (r * 7 + c) % 26); };
+  copy.write("missions/001.txt", grid(10, 48, glyph) + "\n" + grid(10, 48, [](int r, int) { return r < 5 ? '0' : '1'; }) +
+                                     "\n" + grid(10, 48, [](int, int c) { return static_cast<char>('0' + c % 6); }));
+  copy.write("missions/lair.txt", grid(16, 54, glyph) + "\n" + grid(16, 54, [](int, int) { return '0'; }));
+  std::string droids;
+  for (int d = 1; d <= 6; ++d) {
+    droids += "@" + std::to_string(d) + "\n";
+    for (int row = 0; row < 6; ++row) droids += std::string(3, static_cast<char>('A' + d)) + "\n";
+  }
+  copy.write("droids.txt", droids);
+  copy.write("tables/chat.txt", "# the board's first entries\n@\nc_who Sparky\nc_chat Welcome ☺\n@\nc_who Babbette\n");
+  Content content;
+  Diags diags;
+  ASSERT_TRUE(load_and_check(copy.path().string(), content, diags)) << diags.text();
+  TempDir out("layouts");
+  ASSERT_TRUE(write_game_directory(content, out.path().string(), diags)) << diags.text();
+
+  Opened mission(out.path(), "mission");
+  ASSERT_NE(mission.data(), nullptr) << mission.error();
+  auto field = [&](const char* name) { return d4field(mission.data(), name); };
+  for (int record : {1, 49, 480}) {
+    const int cell = record - 1;
+    d4go(mission.data(), record);
+    EXPECT_EQ(f4str(field("mitem1"))[0], glyph(cell / 48, cell % 48)) << record;
+    EXPECT_EQ(f4str(field("mroom_id1"))[0], cell / 48 < 5 ? '0' : '1') << record;
+    EXPECT_EQ(f4str(field("mitem_id1"))[0], static_cast<char>('0' + cell % 48 % 6)) << record;
+    EXPECT_EQ(f4str(field("mitem97"))[0], glyph(cell / 54, cell % 54)) << record;
+    const int back = cell + 480;
+    if (back < 864) {
+      EXPECT_EQ(f4str(field("mitem98"))[0], glyph(back / 54, back % 54)) << record;
+    } else {
+      EXPECT_EQ(f4str(field("mitem98"))[0], ' ') << record;  // one past the lair
+    }
+    EXPECT_EQ(f4str(field("mitem2"))[0], ' ') << "a layout not shipped is blank";
+  }
+
+  Opened droid(out.path(), "droid");
+  ASSERT_NE(droid.data(), nullptr) << droid.error();
+  EXPECT_EQ(d4reccount(droid.data()), 18);
+  d4go(droid.data(), 10);
+  EXPECT_EQ(f4str(d4field(droid.data(), "droid3"))[0], 'D');
+
+  Opened chat(out.path(), "chat");
+  ASSERT_NE(chat.data(), nullptr) << chat.error();
+  ASSERT_EQ(d4reccount(chat.data()), 2);
+  d4go(chat.data(), 1);
+  EXPECT_EQ(std::string(f4str(d4field(chat.data(), "c_chat"))).substr(0, 9), "Welcome \x01");
+  d4go(chat.data(), 2);
+  EXPECT_EQ(std::string(f4str(d4field(chat.data(), "c_who"))).substr(0, 8), "Babbette");
+  EXPECT_EQ(std::string(f4str(d4field(chat.data(), "c_chat"))), std::string(65, ' '));
 }
 
 }  // namespace
