@@ -11,6 +11,7 @@
 #include "tools/xybor_data/schema.h"
 #include "tools/xybor_data/screens.h"
 #include "tools/xybor_data/talk.h"
+#include "tools/xybor_data/walk.h"
 #include "tools/xybor_data/zones.h"
 
 namespace xybor::content {

@@ -2,14 +2,12 @@
 // 54 characters each) and the rules the game relies on: a solid frame,
 // doors only where they lead somewhere and where the neighbour's arrival
 // puts the agent, free arrival cells, the center door of zone 1, Dr.
-// Xybor's door in zone 42, room for the key quests' hidden items, every
-// zone reachable and the keys winnable in their order.
+// Xybor's door in zone 42 and room for the key quests' hidden items. What
+// an agent can walk to is walk.h.
 #pragma once
 
 #include <array>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tools/xybor_data/diag.h"
 #include "tools/xybor_data/rules.h"
@@ -37,26 +35,5 @@ void load_world(const std::string& zones_dir, World& world, Diags& diags);
 
 // The rules that look at one zone and its neighbours' doors.
 void check_zones(const World& world, Diags& diags);
-
-// Reachability from zone 1 and the order of the keys.
-void check_reachability(const World& world, Diags& diags);
-
-// What an agent can reach with a given key progress (p_keyquest).
-struct Reach {
-  std::array<bool, kZones + 1> zone{};      // some cell of the zone reached
-  std::array<bool, 20> door_touched{};       // droid door of colour K reachable
-  bool xybor_door = false;                   // Dr. Xybor's door reachable
-  bool center_door = false;                  // the center door of zone 1 reachable
-  std::string cells;                         // kZones * kZoneCells flags, zone z at (z-1)*864
-  bool cell(int zone, int index) const { return cells[(zone - 1) * kZoneCells + index] != 0; }
-};
-Reach reach(const World& world, int keyquest);
-// The same, also listing every move found as (from, to) nodes, a node being
-// (zone - 1) * 864 + cell.
-Reach reach_with_edges(const World& world, int keyquest, std::vector<std::pair<int, int>>* edges);
-
-// Places an agent can walk into with a given key progress but not walk back
-// out of to zone 1: the first such cell of each zone, as nodes.
-std::vector<int> dead_ends(const World& world, int keyquest);
 
 }  // namespace xybor::content
