@@ -66,7 +66,10 @@ bool agent_at(PtyProgram& game, int row, int col) {
   return game.screen().cell(row, col).ch == U'☻';
 }
 
+// Types each key once the screen has settled: the command loop drops keys
+// that arrive while it is still drawing.
 void keys(PtyProgram& game, const std::string& sequence) {
+  ASSERT_TRUE(game.wait_quiet());
   for (char k : sequence) {
     game.type(std::string(1, k));
     ASSERT_TRUE(game.wait_quiet()) << "after " << k;

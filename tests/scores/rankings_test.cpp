@@ -85,6 +85,7 @@ TEST(Rankings, SeventeenAgentsTakeTwoPages) {
   EXPECT_TRUE(seen.count("Rita"));
   game.type(" ");
   ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());  // keys typed while the map is drawn are dropped
 
   // Answered N, the listing ends after the first page.
   game.type("S");

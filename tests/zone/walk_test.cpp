@@ -228,6 +228,7 @@ TEST_P(ZoneDiamond, PaysByTheZonesLevelAndUsesUpTheQuota) {
   game.type("6");
   ASSERT_TRUE(game.wait_for(std::to_string(1000 + d.pays))) << game.last_failure();
   ASSERT_TRUE(game.wait_for("Gleckle Quota:      29")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
   game.type("4");  // the diamond is gone from the cell left behind
   ASSERT_TRUE(game.wait_quiet());
   EXPECT_EQ(game.screen().cell(9, 11).ch, U' ') << game.screen().dump();
@@ -257,6 +258,7 @@ TEST(ZoneMap, DiamondInAZoneWithoutALevelPaysTheLevelInForce) {
   ASSERT_TRUE(game.wait_quiet());
   game.type("2");
   ASSERT_TRUE(game.wait_for(world::danger_line(62, 9))) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
   game.type("2");
   ASSERT_TRUE(game.wait_quiet());
   const auto agent = quit_and_read(game, dir);
