@@ -182,6 +182,54 @@ TEST(Center, RankingsFromCommunications) {
   EXPECT_TRUE(game.screen().contains("COMMUNICATIONS")) << game.screen().dump();
 }
 
+TEST(Center, RoomsShowTheirFilesAndTheGallery) {
+  GameDir dir;
+  prepare(dir);
+  // Three cells of the lobby above the entry belong to other rooms.
+  world::Layout c = small_center();
+  c.put_room(14, 12, 'E');
+  c.put_room(14, 13, 'F');
+  c.put_room(14, 14, 'A');
+  ASSERT_TRUE(world::write_center(dir, c));
+  dir.write("LAB.TXT", "The lab has taken a droid apart.\r\n");
+  dir.write("ADVER1.TXT", "Gear sale at the depot.\r\n");
+  dir.write("WHATNEW.TXT", "New this season: nothing broke.\r\n");
+  const char* const pictures[] = {"ORLETA.ANS", "STARDUST.ANS", "VENUS0.ANS", "SPARKY.ANS"};
+  for (const char* name : pictures) dir.write(name, std::string("Picture ") + name + "\r\n");
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+
+  struct Case {
+    const char* step;  // onto the room's cell from the entry
+    const char* back;
+    char key;
+    const char* shown;
+  };
+  const Case cases[] = {{"8", "2", 'A', "taken a droid apart"},
+                        {"8", "2", 'B', "Gear sale"},
+                        {"7", "3", 'B', "nothing broke"}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.shown);
+    keys(game, k.step);
+    keys(game, std::string(1, k.key));
+    EXPECT_TRUE(game.screen().contains(k.shown)) << game.screen().dump();
+    EXPECT_EQ(game.screen().row_text(1).find(k.shown) != std::string::npos, true)
+        << "a file starts at the top\n" << game.screen().dump();
+    keys(game, " ");
+    EXPECT_FALSE(game.screen().contains(k.shown));
+    keys(game, k.back);
+    ASSERT_TRUE(agent_at(game, 15, 13)) << game.screen().dump();
+  }
+  keys(game, "9");
+  keys(game, "A");
+  for (const char* name : pictures) {
+    EXPECT_TRUE(game.screen().contains(std::string("Picture ") + name)) << game.screen().dump();
+    keys(game, " ");
+  }
+  EXPECT_TRUE(game.screen().contains("Battles Remaining:")) << game.screen().dump();
+  EXPECT_TRUE(agent_at(game, 14, 14)) << game.screen().dump();
+}
+
 TEST(Center, RomanceRatingsFromTheRomanceShop) {
   GameDir dir;
   prepare(dir, {{"p_invent2", "42"}});
