@@ -192,6 +192,35 @@ TEST_F(BuiltGame, MaintShipsTheLongGame) {
   EXPECT_GE(f4int(d4field(maint.data(), "m_year")), 2024);
 }
 
+// The rankings walk the p_exper tag from its first key: the most
+// experienced agent must come first.
+TEST(BuildProgram, RankingsTagListsTheMostExperiencedFirst) {
+  TempDir dir("ranks");
+  const fs::path game = dir.path() / "game";
+  const Result built = run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game));
+  ASSERT_EQ(built.status, 0) << built.output;
+  CODE4 code;
+  d4init(&code);
+  DATA4* players = d4open(&code, (game / "players").string().c_str());
+  ASSERT_NE(players, nullptr) << e4text_last(&code);
+  FIELD4* alias = d4field(players, "p_alias");
+  FIELD4* exper = d4field(players, "p_exper");
+  for (const auto& [name, points] : std::map<std::string, long>{{"Mid", 50}, {"Low", 5}, {"High", 500}}) {
+    ASSERT_EQ(d4append_start(players, 0), 0);
+    d4blank(players);
+    f4assign(alias, name.c_str());
+    f4assign_long(exper, points);
+    ASSERT_EQ(d4append(players), 0);
+  }
+  d4flush(players);
+  d4tag_select(players, d4tag(players, "p_exper"));
+  std::vector<long> order;
+  for (int rc = d4top(players); rc == 0 && !d4eof(players); rc = d4skip(players, 1)) order.push_back(f4long(exper));
+  EXPECT_EQ(order, (std::vector<long>{500, 50, 5}));
+  d4close_all(&code);
+  d4init_undo(&code);
+}
+
 TEST_F(BuiltGame, Python3DbfReadsEveryTable) {
   ASSERT_EQ(build().status, 0) << build().output;
   if (run("/usr/bin/python3 -c 'import dbf'").status != 0) GTEST_SKIP() << "python3-dbf is not installed";

@@ -149,8 +149,10 @@ bool load_schema(const std::string& path, Schema& schema, Diags& diags) {
       continue;
     }
     if (word == "tag") {
-      if (args.size() != 2 || !valid_name(args[0])) {
-        diags.add(path, line.number, 1, "\"tag\" takes a tag name and a field name");
+      const bool descending = args.size() == 3 && args[2] == "descending";
+      if ((args.size() != 2 && !descending) || !valid_name(args[0])) {
+        diags.add(path, line.number, 1,
+                  "\"tag\" takes a tag name and a field name, then \"descending\" or nothing");
         continue;
       }
       const FieldDef* f = table.field(args[1]);
@@ -163,7 +165,7 @@ bool load_schema(const std::string& path, Schema& schema, Diags& diags) {
         diags.add(path, line.number, 1, "tag \"" + args[0] + "\" cannot order by a memo field");
         continue;
       }
-      table.tags.push_back({args[0], args[1]});
+      table.tags.push_back({args[0], args[1], descending});
       continue;
     }
     diags.add(path, line.number, 1, "unknown word \"" + word + "\" (table, field or tag)");

@@ -25,6 +25,7 @@ struct FieldDef {
 struct TagDef {
   std::string name;
   std::string field;
+  bool descending = false;  // readers walk the tag from its highest key
 };
 
 struct TableDef {

@@ -94,7 +94,7 @@ bool write_table(CODE4& code, const Content& c, const TableDef& t, const fs::pat
     tag_names.push_back(tag.name);
     tag_exprs.push_back(upper(tag.field));
   }
-  for (size_t i = 0; i < t.tags.size(); ++i) tags.push_back({tag_names[i].c_str(), tag_exprs[i].c_str(), nullptr, 0, 0});
+  for (size_t i = 0; i < t.tags.size(); ++i) tags.push_back({tag_names[i].c_str(), tag_exprs[i].c_str(), nullptr, 0, t.tags[i].descending ? 1 : 0});
   tags.push_back({nullptr, nullptr, nullptr, 0, 0});
   const std::string path = (dir / base).string();
   e4set(&code, 0);
