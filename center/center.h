@@ -30,11 +30,13 @@ extern int ccnum;
 // 1 after the agent lost a battle and was sent here; the set-up clears it.
 extern int battleover;
 
-// Operations: 1 load, 2 action for key `value`, 3 open the store, 4 the
-// equipment view from row `value`, 5 redraw, 6 set up and draw, 7 draw cell
-// m_num, 8 the store's header line at row `value`, 9 the keys owned, 10 the
-// shield refund, 12 the movement instructions at column `value`, 13 the
-// roaming lab, 14 the store renumbering. Any other number does nothing.
+// Operations: 1 load, 2 action for key `value`, 5 redraw, 6 set up and
+// draw, 7 draw cell m_num, 12 the movement instructions at column `value`.
+// The store's and the lab's operations (3 open the store, 4 the equipment
+// view from row `value`, 8 the store's header line at row `value`, 9 the
+// keys owned, 10 the shield refund, 13 the roaming lab, 14 the store
+// renumbering) act once the store and the lab are in the game. Any other
+// number does nothing.
 void centercall(int operation, int value);
 
 // The step check of module 1 (m_num is the target cell): 1 the agent may

@@ -5,7 +5,8 @@
 #include "zone/level.h"
 #include "zone/step.h"
 
-// 1 zonediff, 2 redrawzone, 3 zonestruct, 4 zonesetup, 5 printzone,
-// 6 reward scatter after a won battle, 7 one step of the roaming stranger.
-// Any other type does nothing.
+// 1 zonediff, 2 redrawzone, 3 zonestruct, 4 zonesetup, 5 printzone. Types
+// 6 (the reward scatter after a won battle) and 7 (a step of the roaming
+// stranger) belong to the other agents and scattered diamonds, and act once
+// that part of the zone is in the game. Any other type does nothing.
 void zonecall(int type);
