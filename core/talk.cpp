@@ -4,6 +4,7 @@
 
 #include "core/code.h"
 #include "platform/door/od.h"
+#include "platform/table/d4.h"
 
 DATA4* talktable = nullptr;
 FIELD4* t_number = nullptr;
@@ -73,8 +74,8 @@ int talker(int number, int row, int col, int style) {
         break;
     }
     if (capturing && line <= 3) {
-      std::strncpy(capture[line - 1], text, 95);
-      capture[line - 1][95] = '\0';
+      // 96 bytes with the terminator: a full line with its blank is cut to 95.
+      u4ncpy(capture[line - 1], text, 96);
     }
     d4skip(talktable, 1);
     ++line;
