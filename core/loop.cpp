@@ -156,7 +156,8 @@ void chief_tester_key(int key) {
 
 void command_key(int key) {
   int module = f4int(p_module);
-  int upper = std::toupper(static_cast<unsigned char>(key));
+  // The kit's function keys (above 255) are no command: the default action.
+  int upper = key >= 0 && key <= 255 ? std::toupper(key) : 0;
   switch (upper) {
     case '8': gameloop(); north(); return;
     case '2': gameloop(); south(2); return;

@@ -30,6 +30,50 @@ TEST(NewCaller, FiveShortAliasesEndTheDoorWithoutARecord) {
   EXPECT_TRUE(game_fixture::read_agents(dir).empty());
 }
 
+TEST(NewCaller, FourTakenAliasesThenAShortFifthStillEndTheDoor) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Other Caller", "Zapper");
+  PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  // Every pass counts, taken or short: the fifth short one is the last.
+  for (const char* taken : {"Zapper\r", "Zap\r", "Za\r", "Zapp\r"}) {
+    game.type(taken);
+    ASSERT_TRUE(game.wait_for("taken")) << taken << "\n" << game.last_failure();
+    game.wait_quiet();
+  }
+  game.type("x\r");
+  EXPECT_EQ(game.wait_exit(), 10) << game.screen().dump();
+  ASSERT_EQ(game_fixture::read_agents(dir).size(), 1u);
+}
+
+TEST(NewCaller, AliasKeepsNoColourCodes) {
+  // A backquote or an at sign would act as a colour code wherever other
+  // callers see the alias; the prompt does not take them.
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  game.type("`b f`Z@\x01" "e\x7f" "d`@{~");
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_NE(game.screen().row_text(13).find("b fZd"), std::string::npos) << game.screen().dump();
+  game.type("\r");
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  auto agent = game_fixture::read_agent(dir, "Anna Berg");
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->text("p_alias"), "b fZd");
+}
+
 TEST(NewCaller, TakenAliasIsRefusedAndTheAgentArrivesOutsideTheCenter) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
