@@ -73,10 +73,10 @@ TEST(ShippedScreens, EveryScreenTheGameShowsIsShipped) {
 // HELP.TXT lists the commands of every place they work.
 TEST(ShippedScreens, HelpNamesEveryCommandByPlace) {
   const std::string help = read_file(fs::path(XYBOR_CONTENT_DIR) / "screens/HELP.TXT.txt");
-  for (const char* heading : {"EVERYWHERE", "ON THE ZONE MAP", "IN THE CENTER", "IN A BATTLE", "ON A MISSION"})
+  for (const char* heading : {"EVERYWHERE", "ON THE ZONE MAP", "IN THE CENTER", "IN A BATTLE", "ON A MISSION", "IN A TRAP"})
     EXPECT_NE(help.find(heading), std::string::npos) << heading;
   for (const char* command : {"8 2 4 6", "7 9 1 3", "   S ", "   R ", "   ? ", "   Q ", "   Z ", "   L ", "   N ",
-                              "   * ", "   C ", "   Y ", "Bank", "Store", "Lounge", "Lab", "Messages", "Office",
+                              "   * ", "   C ", "   Y ", "   Enter ", "   4 6 ", "Bank", "Store", "Lounge", "Lab", "Messages", "Office",
                               "Quarters", "Romance", "Gallery", "Lobby"})
     EXPECT_NE(help.find(command), std::string::npos) << "\"" << command << "\"";
 }

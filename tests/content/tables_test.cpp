@@ -192,33 +192,37 @@ TEST_F(BuiltGame, MaintShipsTheLongGame) {
   EXPECT_GE(f4int(d4field(maint.data(), "m_year")), 2024);
 }
 
-// The rankings walk the p_exper tag from its first key: the most
-// experienced agent must come first.
-TEST(BuildProgram, RankingsTagListsTheMostExperiencedFirst) {
+// The rankings walk the p_exper tag from its first key, the destroyers roll
+// the d_exper tag: the most experienced agent must come first in both.
+TEST(BuildProgram, ListsByExperienceShowTheMostExperiencedFirst) {
   TempDir dir("ranks");
   const fs::path game = dir.path() / "game";
   const Result built = run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game));
   ASSERT_EQ(built.status, 0) << built.output;
-  CODE4 code;
-  d4init(&code);
-  DATA4* players = d4open(&code, (game / "players").string().c_str());
-  ASSERT_NE(players, nullptr) << e4text_last(&code);
-  FIELD4* alias = d4field(players, "p_alias");
-  FIELD4* exper = d4field(players, "p_exper");
-  for (const auto& [name, points] : std::map<std::string, long>{{"Mid", 50}, {"Low", 5}, {"High", 500}}) {
-    ASSERT_EQ(d4append_start(players, 0), 0);
-    d4blank(players);
-    f4assign(alias, name.c_str());
-    f4assign_long(exper, points);
-    ASSERT_EQ(d4append(players), 0);
+  struct Case { const char* table; const char* alias; const char* exper; };
+  for (const Case& c : {Case{"players", "p_alias", "p_exper"}, Case{"destroys", "d_alias", "d_exper"}}) {
+    SCOPED_TRACE(c.table);
+    CODE4 code;
+    d4init(&code);
+    DATA4* data = d4open(&code, (game / c.table).string().c_str());
+    ASSERT_NE(data, nullptr) << e4text_last(&code);
+    FIELD4* alias = d4field(data, c.alias);
+    FIELD4* exper = d4field(data, c.exper);
+    for (const auto& [name, points] : std::map<std::string, long>{{"Mid", 50}, {"Low", 5}, {"High", 500}}) {
+      ASSERT_EQ(d4append_start(data, 0), 0);
+      d4blank(data);
+      f4assign(alias, name.c_str());
+      f4assign_long(exper, points);
+      ASSERT_EQ(d4append(data), 0);
+    }
+    d4flush(data);
+    d4tag_select(data, d4tag(data, c.exper));
+    std::vector<long> order;
+    for (int rc = d4top(data); rc == 0 && !d4eof(data); rc = d4skip(data, 1)) order.push_back(f4long(exper));
+    EXPECT_EQ(order, (std::vector<long>{500, 50, 5}));
+    d4close_all(&code);
+    d4init_undo(&code);
   }
-  d4flush(players);
-  d4tag_select(players, d4tag(players, "p_exper"));
-  std::vector<long> order;
-  for (int rc = d4top(players); rc == 0 && !d4eof(players); rc = d4skip(players, 1)) order.push_back(f4long(exper));
-  EXPECT_EQ(order, (std::vector<long>{500, 50, 5}));
-  d4close_all(&code);
-  d4init_undo(&code);
 }
 
 TEST_F(BuiltGame, Python3DbfReadsEveryTable) {
