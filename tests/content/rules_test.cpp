@@ -64,6 +64,12 @@ const BrokenCase kCases[] = {
      zone_path(1), 2, 35, "lead out of the world"},
     {"door_out_of_world_right", [](ContentCopy& c) { c.set_cell(zone_path(95), 9, 53, "/"); },
      zone_path(95), 9, 53, "lead out of the world"},
+    {"door_out_of_world_left", [](ContentCopy& c) { c.set_cell(zone_path(7), 9, 2, "/"); },
+     zone_path(7), 9, 2, "lead out of the world"},
+    {"door_out_of_world_bottom", [](ContentCopy& c) { c.set_cell(zone_path(100), 15, 35, "/"); },
+     zone_path(100), 15, 35, "lead out of the world"},
+    {"exit_cell_resumes_in_a_wall", [](ContentCopy& c) { c.set_cell(zone_path(11), 9, 52, "▒"); },
+     zone_path(11), 9, 52, "resumes here, one cell inward"},
     {"rim_door_off_its_arrival_cell", [](ContentCopy& c) { c.set_cell(zone_path(5), 2, 20, "/"); },
      zone_path(5), 2, 20, "must stand at row 2, column 35"},
     {"arrival_cell_not_free", [](ContentCopy& c) { c.set_cell(zone_path(11), 9, 2, "▒"); },
@@ -104,6 +110,11 @@ const BrokenCase kCases[] = {
      "missions/000.txt", 15, 13, "cell above the exit"},
     {"center_wake_cell_not_floor", [](ContentCopy& c) { c.set_cell("missions/000.txt", 8, 10, "♠"); },
      "missions/000.txt", 8, 10, "defeated agents wake"},
+    {"center_wake_cell_shut_in", [](ContentCopy& c) {
+       for (int r = 7; r <= 9; ++r)
+         for (int col = 9; col <= 11; ++col)
+           if (r != 8 || col != 10) c.set_cell("missions/000.txt", r, col, "▓");
+     }, "missions/000.txt", 8, 10, "from where the exit cannot be reached"},
     {"center_outer_wall_gap", [](ContentCopy& c) { c.set_cell("missions/000.txt", 5, 30, " "); },
      "missions/000.txt", 5, 30, "outer wall has a gap"},
     {"center_room_without_keeper", [](ContentCopy& c) { c.set_cell("missions/000.txt", 2, 2, " "); },

@@ -107,6 +107,19 @@ void check_one_zone(int z, const World& world, Diags& diags) {
                       " is not free (it must be blank or the door back)");
     }
   }
+  // An agent that leaves the game standing on one of the rim's exit cells
+  // is put one cell inward when it is saved, and resumes there next call.
+  struct Exit { int row, col, in_row, in_col; };
+  constexpr Exit exits[] = {{2, 35, 3, 35}, {15, 35, 14, 35}, {9, 2, 9, 3}, {9, 53, 9, 52}};
+  for (const Exit& e : exits) {
+    const unsigned char g = zone.at(e.row, e.col);
+    const bool stand = g == kFree || g == kDoor || g == kDroidDoor || g == kDiamond;
+    const unsigned char in = zone.at(e.in_row, e.in_col);
+    if (stand && in != kFree && in != kDiamond)
+      diags.add(zone.file, e.in_row, e.in_col,
+                "an agent that quits standing on row " + std::to_string(e.row) + ", column " +
+                    std::to_string(e.col) + " resumes here, one cell inward, which must be free");
+  }
   if (z == 1 && zone.cells[kStartCell] != static_cast<char>(kFree))
     diags.add(zone.file, cell_row(kStartCell), cell_col(kStartCell),
               "cell 211 of zone 1, where new agents start and agents leaving the center stand, must be free");
