@@ -9,4 +9,9 @@ data="$dir/tools/xybor_data/xybor-data"
 [ -x "$data" ] || data="$dir/tools/xybor-data"
 "$data" build "$game"
 cd "$game"
-exec "../core/xybor" local "${XYBOR_CALLER:-Sysop}"
+# Every orderly end of a call, a hang-up and a time-out return errorlevel
+# 10 to the BBS; here that is the end of play, not a failure.
+status=0
+"../core/xybor" local "${XYBOR_CALLER:-Sysop}" || status=$?
+[ "$status" -eq 10 ] && status=0
+exit "$status"
