@@ -111,7 +111,8 @@ void check_time() {
   if (k.inactivity > 0) {
     long idle = now - k.last_key_ms;
     long limit = k.inactivity * 1000L;
-    if (idle >= limit) end_door("inactivity (" + std::to_string(k.inactivity) + " seconds without a key)");
+    if (idle >= limit) end_door("inactivity (" + std::to_string(k.inactivity) + (k.inactivity == 1 ? " second" : " seconds") +
+                                 " without a key)");
     long warn_at = limit - std::min(30000L, limit / 4);
     if (!k.warned_idle && idle >= warn_at) {
       k.warned_idle = true;

@@ -48,28 +48,40 @@ speed_t speed_of(long baud) {
 }  // namespace
 
 bool Line::open_serial(const std::string& device, long baud, std::string& error) {
-  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY);
+  // Opened without waiting for carrier (a modem port blocks in open() until
+  // DCD otherwise); reads and writes block again once the port is set up.
+  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "the serial port " + device + " cannot be opened (" + std::strerror(errno) + ")";
+    error = "the serial port " + device + " (SerialPort) cannot be opened (" + std::strerror(errno) + ")";
+    return false;
+  }
+  if (!isatty(fd)) {
+    ::close(fd);
+    error = "the serial port " + device + " (SerialPort) is not a terminal device";
     return false;
   }
   kind_ = LineKind::serial;
   in_ = out_ = fd;
   own_fds_ = true;
   raw();
-  if (baud > 0) {
-    termios t{};
-    if (tcgetattr(fd, &t) == 0) {
+  termios t{};
+  if (tcgetattr(fd, &t) == 0) {
+    if (baud > 0) {
       speed_t s = speed_of(baud);
       if (s != B0) {
         cfsetispeed(&t, s);
         cfsetospeed(&t, s);
       }
-      t.c_cflag |= CRTSCTS | HUPCL;
-      t.c_cflag &= ~CLOCAL;
-      tcsetattr(fd, TCSANOW, &t);
     }
+    // Hardware flow control, and DCD watched as the carrier. HUPCL stays as
+    // the port had it: the BBS keeps the caller after an orderly end, and a
+    // hang-up is asked for explicitly (DTR dropped in hang_up()).
+    t.c_cflag |= CRTSCTS | CREAD;
+    t.c_cflag &= ~CLOCAL;
+    tcsetattr(fd, TCSANOW, &t);
   }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // F6 the next status-line page (Ctrl-T, Ctrl-X, Ctrl-U, Ctrl-D and Ctrl-Z do
 // the same as F1 to F5). Also the kit's own line chat.
 #include <errno.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,8 @@ void run_shell() {
   k.in_shell = true;
   pid_t pid = fork();
   if (pid == 0) {
+    // The kit ignores SIGPIPE; the sysop's shell and its commands must not.
+    signal(SIGPIPE, SIG_DFL);
     dup2(k.console.in_fd(), 0);
     dup2(k.console.out_fd(), 1);
     dup2(k.console.out_fd(), 2);
@@ -132,8 +135,9 @@ void handle_sysop_key(int key) {
 }
 
 // The kit's own chat: both sides type on one screen, the caller in cyan,
-// the sysop in red; Escape on the sysop's keyboard ends it and the screen
-// comes back as it was.
+// the sysop in red; Escape ends it and the screen comes back as it was.
+// Either side's Escape counts: the program may open this chat for a caller
+// when no sysop sits at the console, and the caller must be able to leave.
 void kit_chat() {
   Kit& k = kit();
   static bool running = false;
@@ -150,7 +154,7 @@ void kit_chat() {
   while (true) {
     int key = od_get_key(true);
     int who = od_control.last_input;
-    if (key == 27 && who == OD_INPUT_LOCAL) break;
+    if (key == 27) break;
     if (who != side) {
       side = who;
       od_set_attrib(who == OD_INPUT_LOCAL ? 0x0C : 0x0B);

@@ -4,8 +4,14 @@
 //   door_probe SCENARIO local|DIR [NODE]
 // Environment: PROBE_DUMP, a folder where the "steps" scenario writes the
 // shadow screen after each step (N.txt), and PROBE_MARK, a file to which
-// before_exit appends one line per call. A configuration file XYBOR.CFG in
-// the current folder is read.
+// before_exit appends one line per call (the hooks below also mark there).
+// PROBE_EXIT=reenter makes before_exit call od_exit itself; PROBE_EXIT=slow
+// keeps it busy printing and running the kernel for a second, so that
+// signals can arrive meanwhile. PROBE_CHAT_HOOK=keep|clear installs a
+// chat_hook that leaves chat_active set (the kit's chat follows) or clears
+// it. A configuration file XYBOR.CFG in the current folder is read.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +24,52 @@ namespace {
 
 const char* kNames[12] = {"BK", "BL", "G", "C", "R", "M", "Y", "W", "BR", "GY", "B", "F"};
 
-void mark_exit() {
-  if (const char* mark = std::getenv("PROBE_MARK")) {
-    if (FILE* f = std::fopen(mark, "a")) {
-      std::fprintf(f, "before_exit\n");
+void mark(const char* what) {
+  if (const char* path = std::getenv("PROBE_MARK")) {
+    if (FILE* f = std::fopen(path, "a")) {
+      std::fprintf(f, "%s\n", what);
       std::fclose(f);
     }
+  }
+}
+
+void mark_exit() {
+  mark("before_exit");
+  const char* how = std::getenv("PROBE_EXIT");
+  if (how && std::strcmp(how, "reenter") == 0) od_exit(10, false);
+  if (how && std::strcmp(how, "slow") == 0) {
+    for (int i = 0; i < 20; ++i) {
+      od_printf("saving %d\r\n", i);
+      od_kernel();
+      usleep(50000);
+    }
+    mark("saved");
+  }
+}
+
+bool keep_chat = false;
+
+void chat_hook() {
+  mark("chat_hook");
+  od_disp_str("in the hook\r\n");
+  if (!keep_chat) od_control.chat_active = false;
+}
+
+void before_shell() { mark("before_shell"); }
+void after_shell() { mark("after_shell"); }
+
+// The control block as it lies in memory, for the tests that look for a
+// password that must not be there.
+void dump_control() {
+  const char* dir = std::getenv("PROBE_DUMP");
+  if (!dir) return;
+  std::string path = std::string(dir) + "/control.bin";
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(&od_control, sizeof od_control, 1, f);
+    const od::DropInfo& d = od::kit().drop;
+    for (const std::string* s : {&d.file, &d.user_name, &d.alias, &d.location, &d.sysop_name, &d.system_name})
+      std::fprintf(f, "\n%s", s->c_str());
+    std::fclose(f);
   }
 }
 
@@ -108,6 +154,7 @@ void echo() {
   while (true) {
     int key = od_get_key(true);
     od_printf("key %d from %d\r\n", key, od_control.last_input);
+    if (key == 't') od_printf("left %d\r\n", od_time_left());
     if (key == 'q') od_exit(10, false);
   }
 }
@@ -117,14 +164,18 @@ void input() {
   od_disp_str("name: ");
   od_input_str(buffer, 12, ' ', 'z');
   od_printf("got [%s]\r\n", buffer);
-  char answer = od_get_answer("yYnN\n\r");
-  od_printf("answer [%d]\r\n", answer);
+  // Answers, each printed as the code returned: the lists the tests type at.
+  for (const char* allowed : {"yYnN\n\r", "Qz", "\n", "aB"}) {
+    char answer = od_get_answer(allowed);
+    od_printf("answer [%d]\r\n", answer);
+  }
   od_get_key(true);
   od_exit(10, false);
 }
 
 void idle() {
   od_printf("user %s node %d alias %s\r\n", od_control.user_name, od_control.node, od_control.user_alias);
+  dump_control();
   while (true) od_get_key(true);
 }
 
@@ -156,6 +207,14 @@ int main(int argc, char** argv) {
   if (argc > 3) od_control.node = std::atoi(argv[3]);
   od_control.config_reader = true;
   od_control.before_exit = mark_exit;
+  od_control.before_shell_hook = before_shell;
+  od_control.after_shell_hook = after_shell;
+  od_control.before_shell_message = "The sysop has gone to a shell.\r\n";
+  od_control.after_shell_message = "The sysop is back.\r\n";
+  if (const char* hook = std::getenv("PROBE_CHAT_HOOK")) {
+    od_control.chat_hook = chat_hook;
+    keep_chat = std::strcmp(hook, "keep") == 0;
+  }
   std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "Probe");
   if (const char* idle_s = std::getenv("PROBE_INACTIVITY")) od_control.inactivity = std::atoi(idle_s);
   if (scenario == "steps") steps();

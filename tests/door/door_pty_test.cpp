@@ -2,6 +2,7 @@
 // pseudo-terminal (the caller's line on standard I/O, or the local console)
 // or with a socket handed over in DOOR32.SYS.
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -189,33 +190,81 @@ TEST(DoorLine, Door32SocketSpeaksTelnetAndTheConsoleWatches) {
   close(sv[0]);
 }
 
+enum class Cause { none, hang_up, sighup };
+
 struct EndCase {
   const char* name;
   int seconds_left;
   const char* inactivity;
+  Cause cause;
   const char* reason;
-  bool hang_up;
+  const char* warning;  // shown to the caller before the end; nullptr none
 };
 
 TEST(DoorEnd, LostCarrierTimeLimitAndInactivityEndTheDoorOnce) {
   const EndCase cases[] = {
-      {"lost carrier", 3600, "0", "carrier lost", true},
-      {"time limit", 2, "0", "time limit reached", false},
-      {"inactivity", 3600, "1", "inactivity", false},
+      {"lost carrier", 3600, "0", Cause::hang_up, "carrier lost", nullptr},
+      {"hang-up signal", 3600, "0", Cause::sighup, "carrier lost (hang-up signal)", nullptr},
+      {"time limit", 2, "0", Cause::none, "time limit reached", "One minute is left for this call."},
+      {"inactivity", 3600, "1", Cause::none, "inactivity (1 second without a key)", "Press a key: the door ends in"},
   };
   for (const EndCase& c : cases) {
     TempDir dir;
     dir.write("DOOR.SYS", door_sys(c.seconds_left));
     PtyProgram program(probe(dir, "idle", dir.path(), {std::string("PROBE_INACTIVITY=") + c.inactivity}));
     ASSERT_TRUE(program.wait_for("user John Caller node 3 alias Johnny")) << program.last_failure();
-    if (c.hang_up) program.hang_up();
+    if (c.cause == Cause::hang_up) program.hang_up();
+    if (c.cause == Cause::sighup) kill(program.pid(), SIGHUP);
     EXPECT_EQ(program.wait_exit(6000), 10) << c.name;
+    if (c.warning) {
+      EXPECT_NE(program.output().find(c.warning), std::string::npos) << c.name << ": no warning";
+    }
     EXPECT_EQ(dir.read("mark"), "before_exit\n") << c.name;
     std::string log = dir.read("DOOR.LOG");
-    EXPECT_NE(log.find("Start: node 3, caller John Caller, drop file DOOR.SYS"), std::string::npos) << log;
+    EXPECT_NE(log.find("Probe  node 3  Start: node 3, caller John Caller, drop file DOOR.SYS"), std::string::npos)
+        << log;
+    // A closed line may be seen first as the hang-up signal or as the read
+    // that fails; either is lost carrier.
     EXPECT_NE(log.find("End: " + std::string(c.reason)), std::string::npos) << log;
-    EXPECT_NE(log.find("errorlevel 10"), std::string::npos) << log;
+    EXPECT_NE(log.find(", errorlevel 10\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("SECRETPW"), std::string::npos) << "the password reached the log";
+    EXPECT_EQ(program.output().find("SECRETPW"), std::string::npos) << "the password was shown";
+    std::string memory = dir.read("control.bin");
+    EXPECT_NE(memory.find("John Caller"), std::string::npos) << "the control block was not dumped";
+    EXPECT_EQ(memory.find("SECRETPW"), std::string::npos) << "the password is kept in memory";
+  }
+}
+
+struct ExitCase {
+  const char* name;
+  const char* how;  // PROBE_EXIT
+  bool signals;     // SIGHUP and SIGTERM arrive while before_exit runs
+  const char* marks;
+};
+
+TEST(DoorEnd, BeforeExitRunsOnceWhenReenteredOrInterrupted) {
+  const ExitCase cases[] = {
+      {"before_exit calls od_exit", "reenter", false, "before_exit\n"},
+      {"signals during the exit", "slow", true, "before_exit\nsaved\n"},
+  };
+  for (const ExitCase& c : cases) {
+    TempDir dir;
+    dir.write("DOOR.SYS", door_sys());
+    PtyProgram program(probe(dir, "echo", dir.path(), {std::string("PROBE_EXIT=") + c.how}));
+    ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+    program.type("q");
+    if (c.signals) {
+      ASSERT_TRUE(program.wait_for("saving 1")) << c.name << "\n" << program.last_failure();
+      kill(program.pid(), SIGHUP);
+      kill(program.pid(), SIGTERM);
+    }
+    EXPECT_EQ(program.wait_exit(), 10) << c.name;
+    EXPECT_EQ(dir.read("mark"), c.marks) << c.name;
+    std::string log = dir.read("DOOR.LOG");
+    size_t end = log.find("End: ");
+    ASSERT_NE(end, std::string::npos) << log;
+    EXPECT_EQ(log.find("End: ", end + 1), std::string::npos) << c.name << ": more than one end\n" << log;
+    EXPECT_NE(log.find("End: the program ended, errorlevel 10"), std::string::npos) << log;
   }
 }
 
@@ -264,9 +313,27 @@ TEST(DoorInput, LineInputEchoesEditsAndKeepsItsLimits) {
   // '~' is outside blank..'z'; DEL and BS erase; past 12 characters is ignored.
   program.type("ab~c\x7f\bd efghijklmnopq\r");
   ASSERT_TRUE(program.wait_for("got [ad efghijklm]")) << program.last_failure();
-  program.type("x");  // not among the answers: ignored
-  program.type("\n");  // Enter, which arrives as CR
-  ASSERT_TRUE(program.wait_for("answer [13]")) << program.last_failure();
+  // The echo shows the edited line, and "\n\r" puts what follows at the
+  // start of the next row.
+  EXPECT_EQ(program.screen().row_text(1), "name: ad efghijklm");
+  EXPECT_EQ(program.screen().row_text(2), "got [ad efghijklm]");
+  // od_get_answer: keys outside the list are ignored, case does not count,
+  // and the answer is the list's own character.
+  struct Answer {
+    const char* typed;
+    const char* shown;
+  };
+  const Answer answers[] = {
+      {"x\n", "answer [13]"},  // "yYnN\n\r": Enter arrives as CR
+      {"aq", "answer [81]"},   // "Qz": q is answered as Q
+      {"y\r", "answer [10]"},  // "\n": Enter is the list's LF
+      {"b", "answer [66]"},    // "aB": b is answered as B
+  };
+  for (const Answer& a : answers) {
+    program.type(a.typed);
+    ASSERT_TRUE(program.wait_for(a.shown)) << a.typed << ": " << program.last_failure();
+  }
+  EXPECT_FALSE(program.screen().contains("answer [97]")) << "a key outside the list was answered";
   program.type("z");
   EXPECT_EQ(program.wait_exit(), 10);
 }

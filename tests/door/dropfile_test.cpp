@@ -105,6 +105,11 @@ TEST(DropFile, EveryFormatGivesCallerTimeEmulationAndLine) {
     EXPECT_EQ(info.emulation, c.emulation) << c.file;
     EXPECT_EQ(info.comm, c.comm) << c.file;
     EXPECT_EQ(info.baud, c.baud) << c.file;
+    // The passwords the samples carry are in none of the fields read.
+    for (const std::string* field :
+         {&info.user_name, &info.alias, &info.location, &info.sysop_name, &info.system_name})
+      for (const char* password : {"SECRET", "PASSWORD", "WCPASS", "HUNTER2"})
+        EXPECT_EQ(field->find(password), std::string::npos) << c.file << ": " << *field;
   }
 }
 
