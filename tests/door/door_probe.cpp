@@ -173,6 +173,29 @@ void input() {
   od_exit(10, false);
 }
 
+// Colour codes that come in through a %s argument, the 512-byte limit of
+// od_printf, and od_get_key without waiting.
+void printf_codes() {
+  od_set_attrib(0x07);
+  od_clr_scr();
+  od_printf("%s|%s|%d", "`b r`red", "@\x1e" "x", 5);
+  std::string long_text(600, 'L');
+  od_set_cursor(3, 1);
+  od_printf("%s", long_text.c_str());
+  dump(1);
+  od_set_cursor(12, 1);
+  od_printf("nowait %d\r\n", od_get_key(false));
+  od_get_key(true);
+  int later = 0;
+  for (int i = 0; i < 200 && later == 0; ++i) {
+    later = od_get_key(false);
+    if (later == 0) usleep(10000);
+  }
+  od_printf("then %d\r\n", later);
+  od_get_key(true);
+  od_exit(10, false);
+}
+
 void idle() {
   od_printf("user %s node %d alias %s\r\n", od_control.user_name, od_control.node, od_control.user_alias);
   dump_control();
@@ -221,6 +244,7 @@ int main(int argc, char** argv) {
   if (scenario == "echo") echo();
   if (scenario == "input") input();
   if (scenario == "idle") idle();
+  if (scenario == "printf") printf_codes();
   if (scenario == "sendfile" && argc > 4) sendfile(argv[4]);
   std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
   return 2;

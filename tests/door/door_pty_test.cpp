@@ -338,6 +338,43 @@ TEST(DoorInput, LineInputEchoesEditsAndKeepsItsLimits) {
   EXPECT_EQ(program.wait_exit(), 10);
 }
 
+// One cell of a shadow dump: character and attribute.
+std::pair<int, int> dumped_cell(const std::string& dump_path, int row, int col) {
+  std::ifstream in(dump_path);
+  std::string word, cell;
+  int r = 0, c = 0;
+  in >> word >> r >> c;
+  for (int i = 0; i < (row - 1) * 80 + col; ++i) in >> cell;
+  return {std::stoi(cell.substr(0, 2), nullptr, 16), std::stoi(cell.substr(2, 2), nullptr, 16)};
+}
+
+TEST(DoorOutput, PrintfActsOnCodesInArgumentsAndKeepsItsBuffer) {
+  TempDir dir;
+  PtyProgram program(probe(dir, "printf", "local"));
+  ASSERT_TRUE(wait_file(dir.file("1.txt"))) << program.screen().dump();
+  std::string dump = dir.file("1.txt");
+  struct Want {
+    int col;
+    char ch;
+    int attr;
+  };
+  // "`b r`red|@\x1ex|5": the codes of both %s arguments act.
+  const Want row1[] = {{1, 'r', 0x0C}, {3, 'd', 0x0C}, {4, '|', 0x0C}, {5, 'x', 0x1E}, {6, '|', 0x1E}, {7, '5', 0x1E}};
+  for (const Want& w : row1) {
+    EXPECT_EQ(dumped_cell(dump, 1, w.col), std::make_pair(static_cast<int>(w.ch), w.attr)) << "column " << w.col;
+  }
+  // 600 letters through a 512-byte buffer: 511 of them, from row 3 on.
+  int letters = 0;
+  for (int r = 3; r <= 12; ++r)
+    for (int c = 1; c <= 80; ++c) letters += dumped_cell(dump, r, c).first == 'L';
+  EXPECT_EQ(letters, 511);
+  ASSERT_TRUE(program.wait_for("nowait 0")) << program.last_failure();
+  program.type("ab");
+  ASSERT_TRUE(program.wait_for("then 98")) << program.last_failure();
+  program.type("z");
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
 TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
   TempDir dir;
   dir.write("DOOR.SYS", door_sys());
