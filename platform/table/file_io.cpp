@@ -144,6 +144,19 @@ void File::truncate(uint64_t len) {
 
 void File::sync() { ::fdatasync(fd_); }
 
+bool File::still_at_path() const {
+  struct stat st;
+  return ::stat(path_.c_str(), &st) == 0 && uint64_t(st.st_dev) == dev_ && uint64_t(st.st_ino) == ino_;
+}
+
+void File::rename_to(const std::string& path) {
+  if (::rename(path_.c_str(), path.c_str()) != 0)
+    fail(e4write, name_ + ": cannot move it to " + path + ": " + std::strerror(errno));
+  path_ = path;
+  size_t slash = path_.rfind('/');
+  name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
 std::string find_file_nocase(const std::string& dir, const std::string& name) {
   std::string d = dir.empty() ? "." : dir;
   std::string exact = (dir.empty() ? "" : dir + "/") + name;

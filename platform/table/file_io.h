@@ -47,6 +47,11 @@ class File {
   void write(uint64_t off, const void* buf, size_t n);
   void truncate(uint64_t len);
   void sync();
+  // True while `path` still names this file (a pack may have put a new
+  // file in its place).
+  bool still_at_path() const;
+  // Moves the file to `path` (replacing what is there) and names it so.
+  void rename_to(const std::string& path);
 
   // Lock bookkeeping for lock.cpp: how often this process holds each range.
   std::map<std::pair<uint64_t, uint64_t>, int>& lock_counts() { return locks_; }

@@ -92,6 +92,16 @@ void unlock_range(File& f, uint64_t off, uint64_t len) {
   set_lock(f.fd(), off, len, F_UNLCK, false);
 }
 
+bool convert_range(File& f, uint64_t off, uint64_t len, LockMode mode) {
+  if (!holds_range(f, off, len)) return false;
+  for (;;) {
+    if (set_lock(f.fd(), off, len, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK, false) == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno == EACCES || errno == EAGAIN) return false;
+    fail(e4lock, f.name() + ": lock error: " + std::strerror(errno));
+  }
+}
+
 bool holds_range(File& f, uint64_t off, uint64_t len) {
   auto it = f.lock_counts().find({off, len});
   return it != f.lock_counts().end() && it->second > 0;

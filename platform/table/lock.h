@@ -32,6 +32,10 @@ enum class LockMode { shared, exclusive };
 // Fault for a system error.
 bool lock_range(File& f, uint64_t off, uint64_t len, LockMode mode, int attempts);
 void unlock_range(File& f, uint64_t off, uint64_t len);
+// Changes the mode of a range this process holds, without waiting (POSIX
+// converts the lock in place). Returns false when another program's lock
+// stands in the way; the range stays held as it was.
+bool convert_range(File& f, uint64_t off, uint64_t len, LockMode mode);
 // True while this process holds the range (taken through lock_range).
 bool holds_range(File& f, uint64_t off, uint64_t len);
 

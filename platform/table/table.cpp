@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/table/d4.h"
 #include "platform/table/fpt.h"
 #include "platform/table/key.h"
@@ -80,29 +83,41 @@ void Table::open_files(const std::string& dir, const std::string& base) {
   std::string path = find_file_nocase(dir, up + ".DBF");
   if (path.empty()) fail(e4open, join(dir, up + ".DBF") + ": no such table");
   std::string why;
-  dbf_ = File::open(path, &why);
-  if (!dbf_) fail(e4open, path + ": cannot open: " + why);
-  if (opt_.exclusive && !dbf_->writable()) fail(e4open, dbf_->name() + ": cannot be opened exclusively, the file is read-only");
+  // A pack by the table's only user puts a new file in the old one's place;
+  // a file opened just before that is let go and the new one opened.
+  for (int tries = 0;; ++tries) {
+    dbf_ = File::open(path, &why);
+    if (!dbf_) fail(e4open, path + ": cannot open: " + why);
+    if (opt_.exclusive && !dbf_->writable())
+      fail(e4open, dbf_->name() + ": cannot be opened exclusively, the file is read-only");
 
-  // Sharing: in this process by count, between programs by the open byte.
-  OpenCount& oc = open_counts()[dbf_.get()];
-  if (oc.exclusive > 0 || (opt_.exclusive && oc.shared > 0)) {
-    if (oc.exclusive <= 0 && oc.shared <= 0) open_counts().erase(dbf_.get());
-    fail(e4open, dbf_->name() + ": already open in this program" +
-                     std::string(oc.exclusive > 0 ? " for exclusive use" : ""));
-  }
-  if (oc.exclusive == 0 && oc.shared == 0) {
-    bool got = lock_range(*dbf_, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
-    if (!got) {
-      open_counts().erase(dbf_.get());
-      fail(e4open, dbf_->name() + (opt_.exclusive ? ": in use by another program, cannot open it exclusively"
-                                                  : ": in exclusive use by another program"));
+    // Sharing: in this process by count, between programs by the open byte.
+    OpenCount& oc = open_counts()[dbf_.get()];
+    if (oc.exclusive > 0 || (opt_.exclusive && oc.shared > 0)) {
+      if (oc.exclusive <= 0 && oc.shared <= 0) open_counts().erase(dbf_.get());
+      fail(e4open, dbf_->name() + ": already open in this program" +
+                       std::string(oc.exclusive > 0 ? " for exclusive use" : ""));
     }
-  } else {
-    lock_range(*dbf_, kOpenByte, 1, LockMode::shared, 1);  // counted only
+    if (oc.exclusive == 0 && oc.shared == 0) {
+      bool got = lock_range(*dbf_, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
+      if (!got) {
+        open_counts().erase(dbf_.get());
+        fail(e4open, dbf_->name() + (opt_.exclusive ? ": in use by another program, cannot open it exclusively"
+                                                    : ": in exclusive use by another program"));
+      }
+      if (!dbf_->still_at_path() && tries < 20) {
+        unlock_range(*dbf_, kOpenByte, 1);
+        open_counts().erase(dbf_.get());
+        dbf_.reset();
+        continue;
+      }
+    } else {
+      lock_range(*dbf_, kOpenByte, 1, LockMode::shared, 1);  // counted only
+    }
+    (opt_.exclusive ? oc.exclusive : oc.shared)++;
+    holds_open_lock_ = true;
+    break;
   }
-  (opt_.exclusive ? oc.exclusive : oc.shared)++;
-  holds_open_lock_ = true;
 
   layout_ = read_dbf_layout(*dbf_);
   if (layout_.has_memo()) {
@@ -395,11 +410,98 @@ bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno)
 
 bool Table::pack() {
   require_writable();
+  std::shared_ptr<File> old_dbf = dbf_;  // outlives the locks taken on it
   ScopedLock whole, header;
   if (!whole.take(*dbf_, kLockTop - kFileLockLen, kFileLockLen, LockMode::exclusive, opt_.lock_attempts)) return false;
   if (!header.take(*dbf_, kLockTop, 1, LockMode::exclusive, opt_.lock_attempts)) return false;
   ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
   if (!scope.ok()) return false;
+  ScopedLock new_whole, new_header;
+  if (sole_user()) {
+    pack_to_new_file(&new_whole, &new_header);
+  } else {
+    pack_in_place();
+  }
+  if (cdx_) cdx_->rebuild();
+  scope.finish();
+  return true;
+}
+
+// True when no other program and no other open in this program uses the
+// table, so that its file may be replaced. A shared open becomes exclusive
+// for the rest of the pack (the new file is shared again).
+bool Table::sole_user() {
+  if (opt_.exclusive) return true;
+  auto it = open_counts().find(dbf_.get());
+  if (it == open_counts().end() || it->second.shared != 1 || it->second.exclusive != 0) return false;
+  return convert_range(*dbf_, kOpenByte, 1, LockMode::exclusive);
+}
+
+// Writes the live records to a new file beside the table and renames it over
+// the table, so that a program killed at any moment leaves either the whole
+// old table or the whole packed one: no record lost, none twice. The index
+// change mark stays set until the index is rebuilt from the new file.
+void Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
+  std::string why;
+  std::string temp = dbf_->path() + ".pack";
+  auto out = File::create(temp, &why);
+  if (!out) {
+    if (!opt_.exclusive) convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
+    fail(e4write, temp + ": cannot create it for the pack: " + why);
+  }
+  try {
+    struct stat st;
+    if (::fstat(dbf_->fd(), &st) == 0) ::fchmod(out->fd(), st.st_mode & 07777);
+    std::vector<uint8_t> head(layout_.header_len);
+    dbf_->read(0, head.data(), head.size());
+    uint32_t n = count();
+    const uint32_t chunk = 4096;
+    const size_t len = layout_.record_len;
+    std::vector<uint8_t> in(size_t(chunk) * len), kept_recs;
+    kept_recs.reserve(in.size());
+    uint32_t kept = 0;
+    uint64_t at = layout_.header_len;
+    for (uint32_t first = 1; first <= n; first += chunk) {
+      uint32_t m = std::min(chunk, n - first + 1);
+      dbf_->read(layout_.record_offset(first), in.data(), size_t(m) * len);
+      kept_recs.clear();
+      for (uint32_t i = 0; i < m; ++i) {
+        const uint8_t* rec = in.data() + size_t(i) * len;
+        if (rec[0] == '*') continue;
+        kept_recs.insert(kept_recs.end(), rec, rec + len);
+        ++kept;
+      }
+      out->write(at, kept_recs.data(), kept_recs.size());
+      at += kept_recs.size();
+    }
+    uint8_t eof = kEndOfFile;
+    out->write(at, &eof, 1);
+    out->write(0, head.data(), head.size());
+    write_dbf_count(*out, kept);
+    out->sync();
+    // The new file is the table's before anyone can find it.
+    lock_range(*out, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
+    new_whole->take(*out, kLockTop - kFileLockLen, kFileLockLen, LockMode::exclusive, 1);
+    new_header->take(*out, kLockTop, 1, LockMode::exclusive, 1);
+    out->rename_to(dbf_->path());
+  } catch (...) {
+    new_header->release();
+    new_whole->release();
+    unlock_range(*out, kOpenByte, 1);
+    ::unlink(temp.c_str());
+    if (!opt_.exclusive) convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
+    throw;
+  }
+  OpenCount oc = open_counts()[dbf_.get()];
+  open_counts().erase(dbf_.get());
+  open_counts()[out.get()] = oc;
+  unlock_range(*dbf_, kOpenByte, 1);
+  dbf_ = out;  // the old file closes with the last lock on it
+}
+
+// Moves the live records down in place: for a table other programs have
+// open. A program killed half way may leave a live record twice.
+void Table::pack_in_place() {
   uint32_t n = count();
   uint32_t kept = 0;
   std::vector<uint8_t> rec(layout_.record_len);
@@ -413,9 +515,6 @@ bool Table::pack() {
   write_dbf_count(*dbf_, kept);
   dbf_->write(layout_.record_offset(kept + 1), &eof, 1);
   dbf_->truncate(layout_.record_offset(kept + 1) + 1);
-  if (cdx_) cdx_->rebuild();
-  scope.finish();
-  return true;
 }
 
 bool Table::reindex() {

@@ -6,6 +6,8 @@
 //   record change: record lock -> index change scope -> memos, record, keys
 //   append:        header lock -> index change scope -> memos, record, count, keys
 //   pack:          file lock -> header lock -> index change scope -> records, index rebuilt
+//                  (the records into a new file renamed over the old one when
+//                  no one else has the table open; in place otherwise)
 // so a program killed at any point loses at most the record being written,
 // and the index change mark (see cdx.h) makes the next user rebuild the
 // index from the records. Lock waits follow lock_attempts; a lock that stays
@@ -21,6 +23,7 @@
 #include "platform/table/cdx.h"
 #include "platform/table/dbf.h"
 #include "platform/table/fpt.h"
+#include "platform/table/lock.h"
 #include "platform/table/status.h"
 
 namespace xtable {
@@ -86,6 +89,9 @@ class Table {
   void store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos);
   void update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
   void require_writable() const;
+  bool sole_user();
+  void pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header);
+  void pack_in_place();
 
   OpenOptions opt_;
   std::shared_ptr<File> dbf_, fpt_, cdx_file_;

@@ -121,6 +121,91 @@ TEST_F(Binding, NumericSeeksInAscendingAndDescendingTags) {
   EXPECT_EQ(f4long(score), 30);
 }
 
+// A descending tag is walked from its highest key: top, bottom, skips both
+// ways and seeks (results 0, 2 and 3) all follow that order.
+TEST(DescendingTag, MovesAndSeeksFollowTheOrderFromTheHighestKey) {
+  TempDir dir;
+  CODE4 code;
+  d4init(&code);
+  FIELD4INFO fields[] = {{"NAME", 'C', 12, 0}, {"SCORE", 'N', 8, 0}, {nullptr, 0, 0, 0}};
+  TAG4INFO tags[] = {{"NAME", "NAME", nullptr, 0, 1}, {"SCORE", "SCORE", nullptr, 0, 1}, {nullptr, nullptr, nullptr, 0, 0}};
+  DATA4* d = d4create(&code, dir.file("agents").c_str(), fields, tags);
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  FIELD4* name = d4field(d, "NAME");
+  FIELD4* score = d4field(d, "SCORE");
+  // record:                 1        2      3        4       5
+  const char* names[] = {"CAROL", "BOB", "BOBBY", "ADAM", "BOB"};
+  const long scores[] = {30, -20, 10, -20, -5};
+  for (int i = 0; i < 5; ++i) {
+    d4append_start(d, 0);
+    d4blank(d);
+    f4assign(name, names[i]);
+    f4assign_long(score, scores[i]);
+    ASSERT_EQ(d4append(d), 0);
+  }
+  auto walk = [&](long step) {
+    std::vector<long> recs;
+    int rc = step > 0 ? d4top(d) : d4bottom(d);
+    for (; rc == 0 && !d4eof(d); rc = d4skip(d, step)) recs.push_back(d4recno(d));
+    return recs;
+  };
+  d4tag_select(d, d4tag(d, "NAME"));
+  // Equal keys: the higher record number comes first from the top.
+  EXPECT_EQ(walk(1), (std::vector<long>{1, 3, 5, 2, 4}));
+  EXPECT_EQ(walk(-1), (std::vector<long>{4, 2, 5, 3, 1}));
+  d4top(d);
+  EXPECT_EQ(d4skip(d, -1), r4bof);
+  EXPECT_EQ(d4recno(d), 1);
+  d4bottom(d);
+  EXPECT_EQ(d4skip(d, 1), r4eof);
+  EXPECT_EQ(d4skip(d, -2), 0);  // from end of file back over the last one
+  EXPECT_EQ(d4recno(d), 2);
+  EXPECT_EQ(d4skip(d, 1), 0);
+  EXPECT_EQ(d4recno(d), 4);
+
+  struct Case {
+    const char* tag;
+    const char* text;  // for d4seek; nullptr: d4seek_double(value)
+    double value;
+    int result;
+    long recno;  // 0: end of file
+  } cases[] = {
+      {"NAME", "BOB", 0, 0, 3},     // the first in tag order that begins with it
+      {"NAME", "BOB ", 0, 0, 5},    // the blank counts
+      {"NAME", "BOBBY", 0, 0, 3},   {"NAME", "BOC", 0, 2, 3},  // next in tag order is the lower key
+      {"NAME", "CZ", 0, 2, 1},      {"NAME", "A", 0, 0, 4},
+      {"NAME", "AAA", 0, 3, 0},     {"NAME", "", 0, 0, 1},
+      {"NAME", "BOB         TOO LONG", 0, 0, 5},
+      {"SCORE", nullptr, 30, 0, 1}, {"SCORE", nullptr, -20, 0, 4},
+      {"SCORE", nullptr, -10, 2, 4}, {"SCORE", nullptr, 99, 2, 1},
+      {"SCORE", nullptr, -21, 3, 0}, {"SCORE", "-5", 0, 0, 5},
+      {"SCORE", " -20", 0, 0, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.tag) + " " + (c.text ? c.text : std::to_string(c.value)));
+    d4tag_select(d, d4tag(d, c.tag));
+    EXPECT_EQ(c.text ? d4seek(d, c.text) : d4seek_double(d, c.value), c.result);
+    if (c.recno) {
+      EXPECT_EQ(d4recno(d), c.recno);
+    } else {
+      EXPECT_TRUE(d4eof(d));
+    }
+  }
+  // A seek leaves the table where a skip goes on in tag order.
+  d4tag_select(d, d4tag(d, "SCORE"));
+  ASSERT_EQ(d4seek_double(d, -5), 0);
+  EXPECT_EQ(d4skip(d, 1), 0);
+  EXPECT_EQ(d4recno(d), 4);  // -20 with the higher record number
+  // A changed key is written and the walk follows its new place.
+  d4go(d, 1);
+  f4assign_long(score, -100);
+  EXPECT_EQ(d4skip(d, -1), 0);
+  EXPECT_EQ(d4recno(d), 2);
+  d4tag_select(d, d4tag(d, "SCORE"));
+  EXPECT_EQ(walk(1), (std::vector<long>{3, 5, 4, 2, 1}));
+  d4init_undo(&code);
+}
+
 TEST_F(Binding, SkipFollowsTheSelectedOrder) {
   fill();
   EXPECT_EQ(walk(nullptr), (std::vector<long>{1, 2, 3, 4, 5}));

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -235,6 +236,181 @@ TEST(Sharing, ProgramsKilledInTheMiddleOfWritesLoseOnlyTheRecordInFlight) {
     for (auto& [n, c] : seen) acked.insert(n);  // in-flight records that made it count from now on
   }
   EXPECT_GT(acked.size(), 50u);
+}
+
+// A pack by a program that has the table to itself (as the maintenance run
+// has) is killed at moments spread over its whole run: afterwards the table
+// opens, holds every live record exactly once (the deleted ones either gone
+// or still marked) and the checker passes.
+TEST(Sharing, APackKilledAnywhereNeitherLosesNorDuplicatesARecord) {
+  TempDir pristine;
+  const int records = 6000;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, pristine.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (int i = 1; i <= records; ++i) AgentTable::append(d, "R" + std::to_string(i), i % 977, i % 100);
+    for (int i = 1; i <= records; i += 2) {  // every odd record goes
+      d4go(d, i);
+      d4delete(d);
+    }
+    d4init_undo(&code);
+  }
+  // Packs a copy in a child; returns the child, which says "P" on `ready`
+  // just before it packs.
+  auto start_pack = [&](const std::string& dir, int* ready) {
+    for (const char* f : {"AGENTS.DBF", "AGENTS.CDX"})
+      std::filesystem::copy_file(pristine.file(f), dir + "/" + f, std::filesystem::copy_options::overwrite_existing);
+    int fds[2];
+    if (::pipe(fds) != 0) return pid_t(-1);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      CODE4 code;
+      d4init(&code);
+      code.access_mode = OPEN4DENY_RW;
+      DATA4* d = d4open(&code, (dir + "/agents").c_str());
+      if (!d) ::_exit(2);
+      if (::write(fds[1], "P", 1) != 1) ::_exit(3);
+      ::_exit(d4pack(d) == 0 ? 0 : 4);
+    }
+    ::close(fds[1]);
+    *ready = fds[0];
+    return pid;
+  };
+  auto wait_ready = [](int fd) {
+    char c = 0;
+    bool ok = ::read(fd, &c, 1) == 1 && c == 'P';
+    ::close(fd);
+    return ok;
+  };
+  // How long a whole pack takes here.
+  long whole_us = 0;
+  {
+    TempDir dir;
+    int ready = -1;
+    pid_t pid = start_pack(dir.path(), &ready);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_ready(ready));
+    auto t0 = std::chrono::steady_clock::now();
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    whole_us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  const int rounds = 10;
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("kill after " + std::to_string(whole_us * round / rounds) + " of " + std::to_string(whole_us) + " us");
+    TempDir dir;
+    int ready = -1;
+    pid_t pid = start_pack(dir.path(), &ready);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(wait_ready(ready));
+    std::this_thread::sleep_for(std::chrono::microseconds(whole_us * round / rounds));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    std::map<std::string, int> live;
+    long deleted = 0;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) {
+      if (d4deleted(d)) {
+        ++deleted;
+        continue;
+      }
+      ++live[trimmed(d4field(d, "NAME"))];
+    }
+    EXPECT_EQ(live.size(), size_t(records / 2));
+    for (auto& [n, c] : live) EXPECT_EQ(c, 1) << n;
+    EXPECT_TRUE(deleted == 0 || deleted == records / 2) << deleted;
+    d4init_undo(&code);
+    expect_checker_passes(dir.file("agents"));
+    if (HasFailure()) return;
+  }
+}
+
+// Whoever else has the table open while it is packed (another open in this
+// program, another program) goes on working on the packed table, and after a
+// pack the table is shared as before.
+TEST(Sharing, OthersWhoHaveTheTableOpenSeeThePack) {
+  auto names_of = [](DATA4* d) {
+    std::vector<std::string> names;
+    d4tag_select(d, d4tag(d, "NAME"));
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) names.push_back(trimmed(d4field(d, "NAME")));
+    return names;
+  };
+  const std::vector<std::string> after = {"B", "D"};
+  for (const char* who : {"nobody", "this program", "another program"}) {
+    SCOPED_TRACE(who);
+    TempDir dir;
+    std::string path = dir.file("agents");
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, path);
+    ASSERT_NE(d, nullptr);
+    for (const char* n : {"A", "B", "C", "D"}) AgentTable::append(d, n, 1, 1);
+    for (long r : {1, 3}) {
+      d4go(d, r);
+      d4delete(d);
+    }
+    d4flush(d);
+    DATA4* second = std::string(who) == "this program" ? d4open(&code, path.c_str()) : nullptr;
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    pid_t child = -1;
+    if (std::string(who) == "another program") {
+      child = ::fork();
+      if (child == 0) {
+        CODE4 c;
+        d4init(&c);
+        DATA4* o = d4open(&c, path.c_str());
+        char x = 0;
+        if (!o || ::write(done[1], "o", 1) != 1 || ::read(go[0], &x, 1) != 1) ::_exit(2);
+        d4refresh(o);
+        if (d4reccount(o) != 2 || names_of(o) != after) ::_exit(3);
+        AgentTable::append(o, "E", 1, 1);  // lands in the packed table
+        ::_exit(d4reccount(o) == 3 ? 0 : 4);
+      }
+      char x = 0;
+      ASSERT_EQ(::read(done[0], &x, 1), 1);
+    }
+    ASSERT_EQ(d4pack(d), 0);
+    EXPECT_EQ(names_of(d), after);
+    if (second) {
+      EXPECT_EQ(d4reccount(second), 2);
+      EXPECT_EQ(names_of(second), after);
+    }
+    if (child > 0) {
+      ASSERT_EQ(::write(go[1], "g", 1), 1);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      d4refresh(d);
+      EXPECT_EQ(names_of(d), (std::vector<std::string>{"B", "D", "E"}));
+    }
+    // Still shared: another program opens it, but not for itself alone.
+    auto open_in_child = [&](int mode) {
+      return tabletest::in_child([&] {
+        CODE4 c;
+        d4init(&c);
+        c.access_mode = mode;
+        return d4open(&c, path.c_str()) ? 0 : 1;
+      });
+    };
+    EXPECT_EQ(open_in_child(OPEN4DENY_NONE), 0);
+    EXPECT_EQ(open_in_child(OPEN4DENY_RW), 1);
+    AgentTable::append(d, "F", 1, 1);
+    d4init_undo(&code);
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("AGENTS.DBF.pack")));
+    expect_checker_passes(path);
+  }
 }
 
 }  // namespace

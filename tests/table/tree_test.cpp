@@ -30,7 +30,7 @@ class BigTable : public ::testing::Test {
  protected:
   void SetUp() override {
     d4init(&code);
-    d = AgentTable::create(&code, dir.file("agents"));
+    d = AgentTable::create(&code, dir.file("agents"), false, true);  // SCORE descending
     ASSERT_NE(d, nullptr) << e4text_last(&code);
   }
   void TearDown() override { d4init_undo(&code); }
@@ -73,6 +73,7 @@ class BigTable : public ::testing::Test {
       SCOPED_TRACE(t.name);
       auto& want = t.name == "NAME" ? want_name : t.name == "SCORE" ? want_score : want_zone;
       EXPECT_TRUE(t.entries == want);
+      EXPECT_EQ(t.descending, t.name == "SCORE");
     }
     // The engine's walk in tag order, forwards and backwards.
     d4tag_select(d, d4tag(d, "NAME"));
@@ -86,6 +87,21 @@ class BigTable : public ::testing::Test {
     ASSERT_EQ(fwd.size(), want_name.size());
     for (size_t i = 0; i < fwd.size(); ++i) ASSERT_EQ(unsigned(fwd[i]), want_name[i].second) << i;
     EXPECT_EQ(fwd, back);
+    // The descending tag from its highest key: the stored order reversed.
+    d4tag_select(d, d4tag(d, "SCORE"));
+    std::vector<unsigned> high_first, want_high_first;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) high_first.push_back(unsigned(d4recno(d)));
+    for (auto it = want_score.rbegin(); it != want_score.rend(); ++it) want_high_first.push_back(it->second);
+    EXPECT_TRUE(high_first == want_high_first);
+    for (size_t i = 0; i < rows.size(); i += 53) {
+      ASSERT_EQ(d4seek_double(d, double(rows[i].score)), 0) << rows[i].score;
+      ASSERT_EQ(f4long(d4field(d, "SCORE")), rows[i].score);
+      // The first of its equals in tag order: one back is a higher key.
+      if (d4skip(d, -1) == 0) {
+        ASSERT_GT(f4long(d4field(d, "SCORE")), rows[i].score);
+      }
+    }
+    d4tag_select(d, d4tag(d, "NAME"));
     // Seeks find every name on its first record.
     for (size_t i = 0; i < rows.size(); i += 37) {
       ASSERT_EQ(d4seek(d, rows[i].name.c_str()), 0) << rows[i].name;
