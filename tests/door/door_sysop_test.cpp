@@ -275,6 +275,14 @@ TEST(DoorSysop, TimeKeysMoveTheLimitAndHangUpEndsTheCall) {
   door.program->type("\x04\x04");  // Ctrl-D (F4) twice: ten minutes less
   EXPECT_NEAR(left(), more - 600, 5);
   door.program->type("\x18");  // Ctrl-X (F2): hang up
+  // The hang-up drops DTR: the port's speed goes to 0 for a moment.
+  bool dropped = false;
+  for (int i = 0; i < 300 && !dropped && door.program->running(); ++i) {
+    termios t = door.modem.settings();
+    dropped = cfgetospeed(&t) == B0;
+    if (!dropped) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(dropped) << "DTR was not dropped";
   EXPECT_EQ(door.program->wait_exit(), 10);
   EXPECT_EQ(door.dir.read("mark"), "before_exit\n");
   std::string log = door.dir.read("DOOR.LOG");
