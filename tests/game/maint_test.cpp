@@ -102,3 +102,25 @@ TEST(Maintenance, ShowsNoLoginAndTouchesNoPosition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Maintenance, EndsNamingTheTableWhileANodePlays) {
+  game_fixture::GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Anna Berg", "Anna", {{"p_rank", "3"}, {"p_exper", "100"}});
+  harness::PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  // The text table is the first one the run needs for itself.
+  harness::PtyProgram run(game_fixture::maint_run(dir));
+  int code = run.wait_exit();
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, 10);
+  EXPECT_NE(run.output().find("TALK"), std::string::npos) << run.output();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  // Nothing of the agents was touched: the run stopped before them.
+  EXPECT_EQ(game_fixture::read_agents(dir).size(), 1u);
+}
+
+}  // namespace
