@@ -271,7 +271,9 @@ TEST(Center, TerminationAsksAndThenDeletesTheAgent) {
     keys(game, "A");
     ASSERT_TRUE(game.wait_for("Terminate this agent?")) << game.last_failure();
     keys(game, "N");
-    EXPECT_FALSE(game.screen().contains("Terminate this agent?")) << game.screen().dump();
+    // Declining clears row 19, so the question must not run onto the rows below.
+    for (int row = 19; row <= 21; ++row)
+      EXPECT_EQ(game.screen().row_text(row), "") << "row " << row << "\n" << game.screen().dump();
     EXPECT_TRUE(game.running());
     keys(game, "A");
     ASSERT_TRUE(game.wait_for("Continue?")) << game.last_failure();

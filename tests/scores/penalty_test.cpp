@@ -40,8 +40,20 @@ TEST_P(Demote, DocksByRankButNeverBelowZero) {
   const harness::Screen& s = probe.screen();
   EXPECT_TRUE(s.contains("ZAPPED!")) << s.dump();
   EXPECT_EQ(s.row_text(18).rfind("  ZAPPED!", 0), 0u) << "row 18 from column 3\n" << s.dump();
+  // The penalty flashes in yellow, the docked amount included.
+  auto flashing_yellow = [&](int row, int col) {
+    return s.cell(row, col).fg == 14 && s.cell(row, col).blink;
+  };
+  EXPECT_TRUE(flashing_yellow(18, 3)) << "ZAPPED!";
   if (*p.shown) {
     EXPECT_TRUE(s.contains(p.shown)) << s.dump();
+    EXPECT_TRUE(flashing_yellow(19, 3)) << s.dump();
+    const std::string docked = s.row_text(19);
+    const size_t points = docked.find(" points!");
+    if (points != std::string::npos) {
+      EXPECT_TRUE(flashing_yellow(19, static_cast<int>(points))) << "the amount\n" << s.dump();
+      EXPECT_TRUE(flashing_yellow(19, static_cast<int>(points) + 2)) << "points!\n" << s.dump();
+    }
   } else {
     EXPECT_FALSE(s.contains("docks")) << s.dump();
   }
