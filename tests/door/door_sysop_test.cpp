@@ -146,8 +146,13 @@ TEST(DoorSerial, TheConfiguredPortIsTheCallersLineInRawMode) {
   ASSERT_TRUE(door.modem.wait_for("key 97 from 0")) << door.modem.screen().dump();
   door.program->type("b");
   ASSERT_TRUE(door.modem.wait_for("key 98 from 1")) << door.modem.screen().dump();
+  // The sysop's keys are the console's alone: from the caller, Ctrl-X and
+  // F1 are no hang-up and no chat.
+  door.modem.send("\x18\x1bOP");
+  ASSERT_TRUE(door.modem.wait_for("key 24 from 0")) << door.modem.screen().dump();
   door.modem.send("\r\n");
   ASSERT_TRUE(door.modem.wait_for("key 13 from 0")) << door.modem.screen().dump();
+  EXPECT_FALSE(door.modem.screen().contains("The sysop is here"));
   ASSERT_TRUE(door.program->wait_for("key 13 from 0")) << "the console does not follow the caller's screen";
 
   door.modem.send("q");
