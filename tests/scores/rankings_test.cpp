@@ -75,11 +75,14 @@ TEST(Rankings, SeventeenAgentsTakeTwoPages) {
   ASSERT_TRUE(game.wait_quiet());
   std::set<std::string> seen = listed(game);
   EXPECT_EQ(seen.size(), 16u) << game.screen().dump();
+  // The most experienced first: the caller (25500) heads the list.
+  EXPECT_EQ(cells(game.screen(), 5, 12, 5), "Rita ") << game.screen().dump();
   game.type("Y");
   ASSERT_TRUE(game.wait_for("Any Key...")) << game.last_failure();
   ASSERT_TRUE(game.wait_quiet());
   const auto second = listed(game);
-  EXPECT_EQ(second.size(), 1u) << game.screen().dump();
+  EXPECT_EQ(second, std::set<std::string>{other_alias(0)}) << "the least experienced last\n"
+                                                           << game.screen().dump();
   seen.insert(second.begin(), second.end());
   EXPECT_EQ(seen.size(), 17u);
   EXPECT_TRUE(seen.count("Rita"));
