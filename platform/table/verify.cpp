@@ -32,18 +32,47 @@ void check_memos(Table& table, CheckReport* r) {
   for (size_t i = 0; i < l.fields.size(); ++i)
     if (l.fields[i].type == 'M') memo_fields.push_back(int(i));
   if (memo_fields.empty()) return;
+  uint32_t block_size = table.has_memo_file() ? table.memo_header().block_size : kMemoBlockSize;
+  struct Span {
+    uint64_t first, end;  // blocks [first, end)
+    uint32_t recno;
+    int field;
+  };
+  std::vector<Span> spans;
   std::vector<uint8_t> rec(l.record_len);
   uint32_t n = table.count();
   size_t reported = 0;
+  auto problem = [&](const std::string& text) {
+    if (reported++ < 20) r->problems.push_back(text);
+  };
   for (uint32_t recno = 1; recno <= n; ++recno) {
     table.read_record(recno, rec.data());
     for (int f : memo_fields) {
+      const FieldDesc& fd = l.fields[size_t(f)];
+      std::string where = "record " + std::to_string(recno) + ": memo field " + fd.name;
       try {
-        table.memo_text(rec.data(), f);
+        std::string text = table.memo_text(rec.data(), f);
+        uint32_t block = 0;
+        parse_memo_ref(reinterpret_cast<const char*>(rec.data() + fd.offset), fd.len, &block);
+        if (block == 0) continue;
+        if (uint64_t(block) * block_size < kMemoHeaderSize) {
+          problem(where + " points into the memo file's header (block " + std::to_string(block) + ")");
+          continue;
+        }
+        spans.push_back({block, block + memo_blocks(text.size(), block_size), recno, f});
       } catch (const Fault& e) {
-        if (reported++ < 20) r->problems.push_back("record " + std::to_string(recno) + ": " + e.message);
+        problem("record " + std::to_string(recno) + ": " + e.message);
       }
     }
+  }
+  // Two memos on one block: changing one would change the other.
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+  for (size_t i = 1; i < spans.size(); ++i) {
+    const Span& a = spans[i - 1];
+    const Span& b = spans[i];
+    if (b.first < a.end)
+      problem("record " + std::to_string(b.recno) + ": memo field " + l.fields[size_t(b.field)].name +
+              " shares memo blocks with record " + std::to_string(a.recno) + "'s " + l.fields[size_t(a.field)].name);
   }
   if (reported > 20) r->problems.push_back(std::to_string(reported - 20) + " more bad memo pointers");
 }

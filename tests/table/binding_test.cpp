@@ -90,23 +90,26 @@ TEST_F(Binding, NumericSeeksInAscendingAndDescendingTags) {
   ASSERT_NE(d, nullptr) << e4text_last(&code);
   score = d4field(d, "SCORE");
   zone = d4field(d, "ZONE");
-  const long scores[] = {10, 20, 20, 30};
-  const long zones[] = {1, 2, 2, 5};
-  for (int i = 0; i < 4; ++i) AgentTable::append(d, "X" + std::to_string(i), scores[i], zones[i]);
+  const long scores[] = {10, 20, 20, 30, 40, 50};
+  const long zones[] = {1, 2, 2, 5, -3, -7};  // negative keys sort below the positive ones
+  for (int i = 0; i < 6; ++i) AgentTable::append(d, "X" + std::to_string(i), scores[i], zones[i]);
+  const long kEof = -1000;
   struct Case {
     const char* tag;
     double value;
     int result;
-    long field_value;  // of the record landed on; -1 end of file
+    long field_value;  // of the record landed on; kEof: end of file
   } cases[] = {
-      {"SCORE", 20, 0, 20}, {"SCORE", 25, 2, 20}, {"SCORE", 35, 2, 30}, {"SCORE", 5, 3, -1}, {"SCORE", 10, 0, 10},
-      {"ZONE", 2, 0, 2},    {"ZONE", 3, 2, 5},    {"ZONE", 0, 2, 1},    {"ZONE", 6, 3, -1},
+      {"SCORE", 20, 0, 20}, {"SCORE", 25, 2, 20}, {"SCORE", 35, 2, 30}, {"SCORE", 5, 3, kEof}, {"SCORE", 10, 0, 10},
+      {"ZONE", 2, 0, 2},    {"ZONE", 3, 2, 5},    {"ZONE", 0, 2, 1},    {"ZONE", 6, 3, kEof},
+      {"ZONE", -3, 0, -3},  {"ZONE", -2.5, 2, 1}, {"ZONE", -7, 0, -7},  {"ZONE", -4, 2, -3},
+      {"ZONE", -99, 2, -7}, {"SCORE", 0, 3, kEof},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.value));
     d4tag_select(d, d4tag(d, c.tag));
     EXPECT_EQ(d4seek_double(d, c.value), c.result);
-    if (c.field_value >= 0)
+    if (c.field_value != kEof)
       EXPECT_EQ(f4long(std::string(c.tag) == "SCORE" ? score : zone), c.field_value);
     else
       EXPECT_TRUE(d4eof(d));
@@ -115,7 +118,7 @@ TEST_F(Binding, NumericSeeksInAscendingAndDescendingTags) {
   d4tag_select(d, d4tag(d, "SCORE"));
   std::vector<long> seen;
   for (d4top(d); !d4eof(d); d4skip(d, 1)) seen.push_back(f4long(score));
-  EXPECT_EQ(seen, (std::vector<long>{30, 20, 20, 10}));
+  EXPECT_EQ(seen, (std::vector<long>{50, 40, 30, 20, 20, 10}));
   // d4seek on a numeric tag takes the number as text.
   EXPECT_EQ(d4seek(d, "30"), 0);
   EXPECT_EQ(f4long(score), 30);
@@ -280,6 +283,23 @@ TEST_F(Binding, FieldAssignmentAndReading) {
   f4assign(name, "LONGERNAME");
   f4ncpy(name, buf, sizeof buf);
   EXPECT_STREQ(buf, "LONG");
+  // f4ncpy never writes past n bytes and always terminates.
+  f4memo_assign(note, "memo text");
+  struct Copy {
+    FIELD4* field;
+    unsigned n;
+    const char* copied;
+  } copies[] = {{name, 1, ""}, {name, 2, "L"}, {name, 12, "LONGERNAME "}, {name, 13, "LONGERNAME  "},
+                {name, 40, "LONGERNAME  "}, {note, 5, "memo"}, {note, 40, "memo text"}, {score, 4, "   "}};
+  for (const Copy& c : copies) {
+    SCOPED_TRACE(std::string(f4name(c.field)) + " " + std::to_string(c.n));
+    char out[48];
+    std::memset(out, '#', sizeof out);
+    f4ncpy(c.field, out, c.n);
+    EXPECT_STREQ(out, c.copied);
+    EXPECT_EQ(out[c.n], '#');
+  }
+  EXPECT_EQ(std::string(f4str(name)).size(), 12u);  // f4str: the whole field
   EXPECT_STREQ(f4name(score), "SCORE");
   EXPECT_EQ(f4type(score), 'N');
   EXPECT_EQ(f4len(name), 12);

@@ -188,6 +188,75 @@ TEST(MalformedFiles, GiveErrorsNamingTheFileOrAreRepaired) {
   }
 }
 
+// A table whose index or memo file is gone is not opened (a table used
+// without its index would leave the index behind the records).
+TEST(MissingFiles, TheErrorNamesTheFileThatIsMissing) {
+  struct Case {
+    const char* gone;
+    const char* error;
+  } cases[] = {
+      {"AGENTS.CDX", "AGENTS.CDX: the index of AGENTS.DBF is missing"},
+      {"AGENTS.FPT", "AGENTS.FPT: the memo file of AGENTS.DBF is missing"},
+      {"AGENTS.DBF", "AGENTS.DBF: no such table"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gone);
+    TempDir dir;
+    make_agents(dir.path(), 50);
+    std::filesystem::remove(dir.file(c.gone));
+    CODE4 code;
+    d4init(&code);
+    EXPECT_EQ(d4open(&code, dir.file("agents").c_str()), nullptr);
+    EXPECT_EQ(code.error_code, e4open);
+    EXPECT_NE(std::string(e4text_last(&code)).find(c.error), std::string::npos) << e4text_last(&code);
+    d4init_undo(&code);
+    xtable::CheckReport report;
+    xtable::Status st = xtable::check_table(dir.file("agents"), false, &report);
+    EXPECT_NE(st.message.find(c.error), std::string::npos) << st.message;
+  }
+}
+
+// The checker finds every memo pointer a reader or writer would go wrong on.
+TEST(MemoPointers, CheckerFindsEveryUnsoundOne) {
+  struct Case {
+    const char* what;
+    long recno;           // whose NOTE field is set
+    const char* pointer;  // 10 characters
+    const char* problem;  // "" none
+  } cases[] = {
+      {"sound as made", 0, "", ""},
+      {"no memo", 4, "          ", ""},
+      {"another record's memo", 4, nullptr, "record 4: memo field NOTE shares memo blocks with record 1's NOTE"},
+      {"inside the header", 4, "         1", "record 4: memo field NOTE points into the memo file's header"},
+      {"past the end", 4, "    999999", "record 4: AGENTS.FPT: memo at block 999999 lies past the end"},
+      {"not a number", 4, "      12x4", "record 4: AGENTS.DBF: memo field NOTE holds no block number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    make_agents(dir.path(), 10);  // records 1, 4, 7 and 10 have memos
+    auto dbf = slurp(dir.file("AGENTS.DBF"));
+    size_t header_len = dbf[8] | dbf[9] << 8, reclen = dbf[10] | dbf[11] << 8;
+    const size_t note = 1 + 12 + 8 + 3;
+    auto field = [&](long recno) { return header_len + size_t(recno - 1) * reclen + note; };
+    if (c.recno) {
+      if (c.pointer)
+        std::memcpy(&dbf[field(c.recno)], c.pointer, 10);
+      else
+        std::memcpy(&dbf[field(c.recno)], &dbf[field(1)], 10);
+    }
+    spill(dir.file("AGENTS.DBF"), dbf);
+    xtable::CheckReport report;
+    ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+    if (*c.problem) {
+      ASSERT_EQ(report.problems.size(), 1u);
+      EXPECT_NE(report.problems[0].find(c.problem), std::string::npos) << report.problems[0];
+    } else {
+      for (auto& p : report.problems) ADD_FAILURE() << p;
+    }
+  }
+}
+
 // Bounded random mutation of the three files; the readers must neither
 // crash nor hang (the sanitizer build turns any bad access into a failure).
 TEST(Fuzz, MutatedFilesNeverCrashTheReaders) {
