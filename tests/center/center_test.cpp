@@ -46,6 +46,7 @@ world::Layout small_center() {
   }
   c.put(15, 19, '/');
   c.put_room(15, 19, 'J');
+  c.put(16, 1, '%');  // a wall drawn from table data, never read as a format
   return c;
 }
 
@@ -104,6 +105,7 @@ TEST(Center, EntryShowsTheLobbyMenuAboveTheExit) {
     EXPECT_EQ(game.screen().cell(3, 3).ch, U'☺');
     EXPECT_EQ(game.screen().cell(3, 3).fg, 10);
     EXPECT_EQ(game.screen().cell(8, 5).fg, 14);
+    EXPECT_EQ(game.screen().cell(16, 1).ch, U'%') << game.screen().dump();
   }
 }
 

@@ -301,7 +301,9 @@ TEST(ZoneMap, GlyphsAreDrawnInTheirColours) {
   };
   const Glyph glyphs[] = {{'~', U'~', 9},   {0xDA, U'┌', 10}, {0xB1, U'▒', 1},
                           {0x06, U'♠', 2},  {0x1E, U'▲', 5},  {'>', U'>', 14},
-                          {0xFE, U'■', 10}, {'#', U'#', 1}};
+                          {0xFE, U'■', 10}, {'#', U'#', 1},
+                          // Table data, never a format: a per-cent sign shows as itself.
+                          {'%', U'%', 1}};
   int col = 5;
   for (const Glyph& g : glyphs) z.put(5, col++, g.code);
   ASSERT_TRUE(world::write_zone(dir, 30, z));
