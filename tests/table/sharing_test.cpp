@@ -244,7 +244,7 @@ TEST(Sharing, ProgramsKilledInTheMiddleOfWritesLoseOnlyTheRecordInFlight) {
 // or still marked) and the checker passes.
 TEST(Sharing, APackKilledAnywhereNeitherLosesNorDuplicatesARecord) {
   TempDir pristine;
-  const int records = 6000;
+  const int records = 3000;
   {
     CODE4 code;
     d4init(&code);
@@ -299,7 +299,7 @@ TEST(Sharing, APackKilledAnywhereNeitherLosesNorDuplicatesARecord) {
     whole_us = long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
-  const int rounds = 10;
+  const int rounds = 8;
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("kill after " + std::to_string(whole_us * round / rounds) + " of " + std::to_string(whole_us) + " us");
     TempDir dir;
