@@ -11,6 +11,7 @@
 #include "share/screen.h"
 #include "share/seams.h"
 #include "share/tester.h"
+#include "zone/level.h"
 
 namespace {
 
@@ -56,11 +57,17 @@ void store_new_agent(int node) {
   f4assign_int(p_keyquest, 0);
 }
 
-// A stored agent that cannot resume where it was goes to the center.
+// A stored agent that cannot resume where it was goes to the center. Besides
+// the first map row, a cell past the end of the map or a zone outside the
+// world is bad too: a record changed by hand or by another program must not
+// send the map loader past its arrays or to a zone column that is not there.
 void check_position() {
   int module = f4int(p_module);
   int width = module == MODULE_ZONE ? 54 : 30;
-  bool bad = f4int(p_position) < width;
+  int position = f4int(p_position);
+  int zone = f4int(p_zone);
+  bool bad = position < width || position >= width * 16;
+  if (module == MODULE_ZONE && (zone < 1 || zone > MAXZONES)) bad = true;
   if ((module != MODULE_CENTER && module != MODULE_ZONE) || bad || f4int(p_zone) == 33) {
     f4assign_int(p_zone, 1);
     f4assign_int(p_module, MODULE_CENTER);

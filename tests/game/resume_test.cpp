@@ -32,6 +32,13 @@ const resume_case resumes[] = {
     {"Battle", 4, 5, world::zone_cell(8, 20), 1, 1, 211},
     {"Mission", 3, 5, world::zone_cell(8, 20), 1, 1, 211},
     {"Unassigned", 7, 5, world::zone_cell(8, 20), 1, 1, 211},
+    // Records changed from outside the game: a zone that is not in the world,
+    // a cell past the end of the map.
+    {"ZoneZero", 2, 0, world::zone_cell(8, 20), 1, 1, 211},
+    {"ZonePastTheWorld", 2, 150, world::zone_cell(8, 20), 1, 1, 211},
+    {"ZoneCellPastTheMap", 2, 5, 5000, 1, 1, 211},
+    {"ZoneLastCell", 2, 5, 863, 2, 5, 863},
+    {"CenterCellPastTheMap", 1, 1, 480, 1, 1, 211},
 };
 
 void PrintTo(const resume_case& c, std::ostream* os) { *os << c.name; }
