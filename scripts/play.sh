@@ -1,13 +1,30 @@
 #!/usr/bin/env bash
 # Builds the game directory from content/ and starts local play in it.
-# XYBOR_CALLER names the caller (the sysop by default).
+# XYBOR_CALLER names the caller (the sysop by default). A game directory
+# made before keeps what the agents filled (agents, messages, news, phone,
+# board, destroyers roll, game mode); the shipped content is laid anew, so
+# every `make play` shows the content as it stands.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 game="$dir/game"
 data="$dir/tools/xybor_data/xybor-data"
 [ -x "$data" ] || data="$dir/tools/xybor-data"
-"$data" build "$game"
+
+if [ -f "$game/PLAYERS.DBF" ]; then
+  fresh=$(mktemp -d)
+  trap 'rm -rf "$fresh"' EXIT
+  "$data" build "$fresh/game"
+  for f in "$fresh/game"/*; do
+    case "$(basename "$f")" in
+      PLAYERS.*|MESSAGE.*|NEWS.*|PHONE.*|CHAT.*|DESTROYS.*|MAINT.*) ;;
+      *) cp -f "$f" "$game/" ;;
+    esac
+  done
+else
+  "$data" build "$game"
+fi
+
 cd "$game"
 # Every orderly end of a call, a hang-up and a time-out return errorlevel
 # 10 to the BBS; here that is the end of play, not a failure.
