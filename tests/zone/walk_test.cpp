@@ -343,6 +343,36 @@ TEST(ZoneMap, DoctorXyborsDoorAsksFirst) {
   EXPECT_EQ(agent.num("p_flag1a"), 2);
 }
 
+TEST(ZoneMap, DoctorXyborsDoorAcceptedEntersHisBattle) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  world::Layout z = world::open_zone();
+  z.put(9, 11, '\\');
+  ASSERT_TRUE(world::write_zone(dir, 42, z));
+  place_agent(dir, 42, 9, 10);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("(N)o")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_quiet());
+  // The change of module is stored at once, with the door cell as the
+  // place the agent left the map from.
+  auto during = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->num("p_flag1a"), 5);
+  EXPECT_EQ(during->num("p_position"), world::zone_cell(9, 11));
+  // A call that ends in the battle resumes on the zone map at the door.
+  game.hang_up();
+  game.wait_exit();
+  const auto after = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->num("p_flag1a"), 2);
+  EXPECT_EQ(after->num("p_zone"), 42);
+  EXPECT_EQ(after->num("p_position"), world::zone_cell(9, 11));
+}
+
 TEST(ZoneMap, DoctorXyborsDoorAfterHisCapture) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
