@@ -100,6 +100,12 @@ void Table::open_files(const std::string& dir, const std::string& base) {
     }
     if (oc.exclusive == 0 && oc.shared == 0) {
       bool got = lock_range(*dbf_, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
+      // A pack by the only other user holds the byte exclusively for the
+      // moment of its rename: a shared open tries again a few times.
+      for (int wait = 0; !got && !opt_.exclusive && wait < 10; ++wait) {
+        ::usleep(5000);
+        got = lock_range(*dbf_, kOpenByte, 1, LockMode::shared, 1);
+      }
       if (!got) {
         open_counts().erase(dbf_.get());
         fail(e4open, dbf_->name() + (opt_.exclusive ? ": in use by another program, cannot open it exclusively"
@@ -417,38 +423,32 @@ bool Table::pack() {
   ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
   if (!scope.ok()) return false;
   ScopedLock new_whole, new_header;
-  if (sole_user()) {
-    pack_to_new_file(&new_whole, &new_header);
-  } else {
-    pack_in_place();
-  }
+  if (!alone_here() || !pack_to_new_file(&new_whole, &new_header)) pack_in_place();
   if (cdx_) cdx_->rebuild();
   scope.finish();
   return true;
 }
 
-// True when no other program and no other open in this program uses the
-// table, so that its file may be replaced. A shared open becomes exclusive
-// for the rest of the pack (the new file is shared again).
-bool Table::sole_user() {
-  if (opt_.exclusive) return true;
+// True when no other open in this program shares the table's file.
+bool Table::alone_here() const {
   auto it = open_counts().find(dbf_.get());
-  if (it == open_counts().end() || it->second.shared != 1 || it->second.exclusive != 0) return false;
-  return convert_range(*dbf_, kOpenByte, 1, LockMode::exclusive);
+  return it != open_counts().end() && it->second.shared + it->second.exclusive == 1;
 }
 
 // Writes the live records to a new file beside the table and renames it over
 // the table, so that a program killed at any moment leaves either the whole
 // old table or the whole packed one: no record lost, none twice. The index
 // change mark stays set until the index is rebuilt from the new file.
-void Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
+// Replacing the file is sound only while no other program has the old one
+// open: a shared open is made exclusive for the moment of the rename (it
+// cannot wait: the locks held keep others from writing, not from opening).
+// Returns false, with nothing changed, when another program has it open.
+bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
   std::string why;
   std::string temp = dbf_->path() + ".pack";
   auto out = File::create(temp, &why);
-  if (!out) {
-    if (!opt_.exclusive) convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
-    fail(e4write, temp + ": cannot create it for the pack: " + why);
-  }
+  if (!out) fail(e4write, temp + ": cannot create it for the pack: " + why);
+  bool made_exclusive = false;
   try {
     struct stat st;
     if (::fstat(dbf_->fd(), &st) == 0) ::fchmod(out->fd(), st.st_mode & 07777);
@@ -483,13 +483,23 @@ void Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
     lock_range(*out, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
     new_whole->take(*out, kLockTop - kFileLockLen, kFileLockLen, LockMode::exclusive, 1);
     new_header->take(*out, kLockTop, 1, LockMode::exclusive, 1);
+    if (!opt_.exclusive) {
+      made_exclusive = convert_range(*dbf_, kOpenByte, 1, LockMode::exclusive);
+      if (!made_exclusive) {  // another program has the table open
+        new_header->release();
+        new_whole->release();
+        unlock_range(*out, kOpenByte, 1);
+        ::unlink(temp.c_str());
+        return false;
+      }
+    }
     out->rename_to(dbf_->path());
   } catch (...) {
     new_header->release();
     new_whole->release();
     unlock_range(*out, kOpenByte, 1);
     ::unlink(temp.c_str());
-    if (!opt_.exclusive) convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
+    if (made_exclusive) convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
     throw;
   }
   OpenCount oc = open_counts()[dbf_.get()];
@@ -497,6 +507,7 @@ void Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
   open_counts()[out.get()] = oc;
   unlock_range(*dbf_, kOpenByte, 1);
   dbf_ = out;  // the old file closes with the last lock on it
+  return true;
 }
 
 // Moves the live records down in place: for a table other programs have

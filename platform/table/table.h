@@ -89,8 +89,8 @@ class Table {
   void store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos);
   void update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
   void require_writable() const;
-  bool sole_user();
-  void pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header);
+  bool alone_here() const;
+  bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header);
   void pack_in_place();
 
   OpenOptions opt_;

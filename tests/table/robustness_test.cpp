@@ -330,6 +330,18 @@ TEST(XbaseCheck, ExitStatusSaysConsistentNotConsistentOrUnreadable) {
   EXPECT_EQ(run_checker(dir.file("agents"), &out), 0) << out;
   EXPECT_EQ(run_checker(dir.file("nosuch"), &out), 2) << out;
   EXPECT_NE(out.find("NOSUCH.DBF"), std::string::npos) << out;
+  // A descending tag is listed as one and checked like the others.
+  TempDir desc;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, desc.file("ranks"), false, true);
+    for (int i = 0; i < 500; ++i) AgentTable::append(d, "R" + std::to_string(i), (i * 37) % 101 - 50, i % 10);
+    d4init_undo(&code);
+  }
+  EXPECT_EQ(run_checker(desc.file("ranks"), &out), 0) << out;
+  EXPECT_NE(out.find("tag SCORE on SCORE, key 8 bytes, descending"), std::string::npos) << out;
+  EXPECT_NE(out.find("tag ZONE on ZONE, key 8 bytes, ascending"), std::string::npos) << out;
 }
 
 }  // namespace
