@@ -442,12 +442,13 @@ bool Table::alone_here() const {
 // Replacing the file is sound only while no other program has the old one
 // open: a shared open is made exclusive for the moment of the rename (it
 // cannot wait: the locks held keep others from writing, not from opening).
-// Returns false, with nothing changed, when another program has it open.
+// Returns false, with nothing changed, when another program has it open or
+// no file can be made beside the table.
 bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
   std::string why;
   std::string temp = dbf_->path() + ".pack";
   auto out = File::create(temp, &why);
-  if (!out) fail(e4write, temp + ": cannot create it for the pack: " + why);
+  if (!out) return false;  // a directory we may not write: pack in place
   bool made_exclusive = false;
   try {
     struct stat st;
