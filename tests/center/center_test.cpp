@@ -55,6 +55,8 @@ void prepare(GameDir& dir, std::initializer_list<std::pair<std::string, std::str
   ASSERT_TRUE(dir.ok()) << dir.error();
   ASSERT_TRUE(world::write_center(dir, small_center()));
   dir.write("BRIEF.TXT", "Agents are briefed here on the doctor's latest moves.\r\n");
+  dir.write("HELP.TXT", "The handbook for agents.\r\nWalk with the number keys.\r\n"
+                        "Q ends the call.\r\n");
   game_fixture::add_agent(dir, kCaller, "Cora",
                           {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
                            {"p_gleckles", "500"}});
@@ -164,6 +166,12 @@ TEST(Center, LettersActInTheRoomTheAgentStandsIn) {
   EXPECT_TRUE(game.screen().contains("41 /    1600000")) << game.screen().dump();
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("50 /    2401000")) << game.screen().dump();
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
+  EXPECT_TRUE(agent_at(game, 7, 5)) << game.screen().dump();
+  keys(game, "d");  // the handbook, then the office again
+  EXPECT_TRUE(game.screen().contains("handbook for agents")) << game.screen().dump();
+  EXPECT_FALSE(game.screen().contains("FIELD OFFICE"));
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
   EXPECT_TRUE(agent_at(game, 7, 5)) << game.screen().dump();
