@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/game/fixture.h"
+#include "platform/table/d4.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
@@ -56,8 +57,23 @@ TEST(LayoutTables, AMissingTableEndsTheProgramNamingIt) {
 TEST(LayoutTables, AZoneTableWithoutTheAgentsColumnEndsTheProgram) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
-  // A stored zone past the world's hundred: the table has no column for it.
-  game_fixture::add_agent(dir, "Tess Tables", "Tess", {{"p_zone", "150"}, {"p_position", "300"}});
+  // A zone table made for a smaller world: columns for zones 1 to 6 only,
+  // and the agent stands in zone 7.
+  for (const char* name : {"ZONE.DBF", "ZONE.CDX"}) std::filesystem::remove(dir.file(name));
+  {
+    CODE4 code;
+    d4init(&code);
+    const FIELD4INFO fields[] = {{"zone1", 'C', 1, 0}, {"zone2", 'C', 1, 0}, {"zone3", 'C', 1, 0},
+                                 {"zone4", 'C', 1, 0}, {"zone5", 'C', 1, 0}, {"zone6", 'C', 1, 0},
+                                 {nullptr, 0, 0, 0}};
+    DATA4* zone = d4create(&code, dir.file("ZONE.DBF").c_str(), fields, nullptr);
+    ASSERT_NE(zone, nullptr);
+    d4close(zone);
+    d4init_undo(&code);
+  }
+  game_fixture::add_agent(dir, "Tess Tables", "Tess",
+                          {{"p_flag1a", "2"}, {"p_zone", "7"}, {"p_position", "300"},
+                           {"p_gleckles", "777"}});
   harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
   for (int i = 0; i < 6 && game.running(); ++i) {
     game.wait_quiet(120, 2000);
@@ -68,7 +84,11 @@ TEST(LayoutTables, AZoneTableWithoutTheAgentsColumnEndsTheProgram) {
   EXPECT_NE(code, 10);
   EXPECT_NE(code, -1);
   std::string log = slurp(dir.file("DOOR.LOG"));
-  EXPECT_NE(log.find("zone150"), std::string::npos) << log;
+  EXPECT_NE(log.find("zone7"), std::string::npos) << log;
+  const auto agent = game_fixture::read_agent(dir, "Tess Tables");
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->num("p_gleckles"), 777);
+  EXPECT_EQ(agent->num("p_zone"), 7);
 }
 
 }  // namespace
