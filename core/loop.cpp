@@ -91,6 +91,8 @@ void bottommenu() {
 
 void help() {
   clearscreen(1);
+  // The clearing leaves the cursor on row 24; the handbook starts at the top.
+  od_set_cursor(1, 1);
   od_control.page_pausing = true;
   colormitem(15);
   od_send_file("HELP.TXT");

@@ -73,6 +73,10 @@ TEST(Keys, HelpShowsTheHandbookThenTheMapAgain) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   game.type("?");
   ASSERT_TRUE(game.wait_for("HANDBOOK")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  // It starts at the top of the screen, so the first screenful stands whole
+  // above its pause.
+  EXPECT_NE(game.screen().row_text(1).find("HANDBOOK"), std::string::npos) << game.screen().dump();
   // The handbook pauses at each screenful; every pause and the last
   // "Any Key..." take a key.
   for (int i = 0; i < 8 && !game.screen().contains("Gleckles:"); ++i) {
