@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "platform/table/bytes.h"
 #include "platform/table/d4.h"
 #include "platform/table/lock.h"
 
@@ -16,15 +17,6 @@ constexpr uint32_t kHeaderSize = 1024;
 constexpr int kMaxDepth = 32;
 constexpr size_t kCacheLimit = 8192;  // pages per tag before the cache starts over
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 using Page = std::array<uint8_t, kPageSize>;
 

@@ -5,21 +5,12 @@
 #include <ctime>
 #include <set>
 
+#include "platform/table/bytes.h"
 #include "platform/table/d4.h"
 
 namespace xtable {
 
 namespace {
-
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-void put_le32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put_le16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
 
 void stamp_date(uint8_t* p) {
   time_t now = ::time(nullptr);

@@ -3,18 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/table/bytes.h"
 #include "platform/table/d4.h"
 
 namespace xtable {
-
-namespace {
-
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
-void put_be32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-
-}  // namespace
 
 void create_fpt(File& f) {
   uint8_t h[kMemoHeaderSize] = {};
