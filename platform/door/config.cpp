@@ -8,16 +8,11 @@
 #include <fstream>
 #include <type_traits>
 
+#include "platform/door/trim.h"
+
 namespace od {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 

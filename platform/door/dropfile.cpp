@@ -12,16 +12,11 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/door/trim.h"
+
 namespace od {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
 
 std::vector<std::string> split_lines(const std::string& contents) {
   std::vector<std::string> lines;
