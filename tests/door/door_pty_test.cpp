@@ -384,13 +384,37 @@ TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
   ProgramOptions o = probe(dir, "sendfile", dir.path());
   o.args.push_back(dir.file("HELP.TXT"));
   PtyProgram program(o);
+  // A screenful is 22 lines: the last two rows stay for the prompts.
   ASSERT_TRUE(program.wait_for("Continue? [Y/n/=]")) << program.last_failure();
-  EXPECT_TRUE(program.screen().contains("File line 23"));
-  EXPECT_FALSE(program.screen().contains("File line 24"));
+  EXPECT_NE(program.screen().row_text(22).find("File line 22"), std::string::npos) << program.screen().dump();
+  EXPECT_FALSE(program.screen().contains("File line 23"));
   program.type("y");
   ASSERT_TRUE(program.wait_for("[sent]")) << program.last_failure();
-  EXPECT_TRUE(program.screen().contains("File line 30"));
+  // The next page starts on a cleared screen.
+  EXPECT_NE(program.screen().row_text(1).find("File line 23"), std::string::npos) << program.screen().dump();
+  EXPECT_NE(program.screen().row_text(8).find("File line 30"), std::string::npos) << program.screen().dump();
+  EXPECT_FALSE(program.screen().contains("File line 22"));
   EXPECT_FALSE(program.screen().contains("Continue?"));
+  program.wait_quiet(100);
+  EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "");
+  program.type("z");
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
+// A UTF-8 caller sees the pictures of a sent file's low bytes (☺ ♦ ▲ ...),
+// not control codes, while the file's own escape codes still act.
+TEST(DoorOutput, SentFileGoesToAUtf8CallerAsPictures) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  dir.write("XYBOR.CFG", "RemoteCharset UTF-8\r\n");
+  dir.write("PICTURE.ANS", std::string("\x1b[1;33m\x04 gems \x01 agents \x1e peaks \x06 woods \xdb\x1b[0m\r\n"));
+  ProgramOptions o = probe(dir, "sendfile", dir.path());
+  o.args.push_back(dir.file("PICTURE.ANS"));
+  o.utf8 = true;
+  PtyProgram program(o);
+  ASSERT_TRUE(program.wait_for("[sent]")) << program.last_failure();
+  EXPECT_TRUE(program.screen().contains("♦ gems ☺ agents ▲ peaks ♠ woods █")) << program.screen().dump();
+  EXPECT_EQ(program.screen().cell(1, 1).fg, 14);
   program.wait_quiet(100);
   EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "");
   program.type("z");
