@@ -144,4 +144,6 @@ void maintenance() {
   talk(211, 12, 1);
   drop_old_news(today);
   closetalk();
+  // The sysop's shell goes on below the run's report.
+  od_set_cursor(13, 1);
 }

@@ -1,4 +1,6 @@
 // Errors of the binding and the program's end on a fatal one.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -65,7 +67,9 @@ int e4exit_test(CODE4* code) {
   if (!code || code->error_code >= 0) return 0;
   std::string message = "Table store error " + std::to_string(code->error_code) + " (" + e4text(code->error_code) +
                         "): " + e4text_last(code);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  // The console may be in raw mode (a door kit drives it), where a line feed
+  // does not return the carriage: on a terminal the line ends with both.
+  std::fprintf(stderr, isatty(2) ? "\r%s\r\n" : "%s\n", message.c_str());
   std::fflush(stderr);
   if (g_exit_hook) g_exit_hook(message.c_str());
   d4close_all(code);  // store what the other tables hold before the end

@@ -46,6 +46,9 @@ TEST(Maintenance, DeletesPacksAndReturnsZero) {
   ASSERT_TRUE(run.wait_for("previous run")) << run.last_failure();
   EXPECT_EQ(run.wait_exit(), 0);
   EXPECT_TRUE(run.screen().contains("3/24/1996")) << run.screen().dump();
+  // What the shell prints next starts on the row below the report.
+  EXPECT_EQ(run.screen().cursor_row(), 13) << run.screen().dump();
+  EXPECT_EQ(run.screen().cursor_col(), 1) << run.screen().dump();
 
   auto left = game_fixture::read_agents(dir);
   std::set<std::string> names;
@@ -117,6 +120,8 @@ TEST(Maintenance, EndsNamingTheTableWhileANodePlays) {
   EXPECT_NE(code, 0);
   EXPECT_NE(code, 10);
   EXPECT_NE(run.output().find("TALK"), std::string::npos) << run.output();
+  // The message ends its line, so the sysop's shell starts on a fresh one.
+  EXPECT_EQ(run.screen().cursor_col(), 1) << run.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
   // Nothing of the agents was touched: the run stopped before them.
