@@ -131,9 +131,10 @@ int xybor_main(int argc, char** argv) {
   }
 
   od_control.before_exit = save_file;
-  colorback(0);
+  // Named before the kit starts, so its start line in the log names the game.
   std::strcpy(od_control.prog_name, "Xybor");
   od_control.status_banner = status_title;
+  colorback(0);
 
   startup_screen(nodenum);
 

@@ -2,6 +2,9 @@
 // arrival on zone 1; in local play and as a door on standard I/O.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "tests/game/fixture.h"
 
 namespace {
@@ -137,6 +140,13 @@ TEST(NewCaller, DoorOnStandardIoTakesTheNameAndNodeOfTheDropFile) {
   game.type("q");
   EXPECT_EQ(game.wait_exit(), 10);
   EXPECT_EQ(game_fixture::read_agent(dir, "Cy Door")->num("p_node"), 0);
+  // The door log names the game on the call's start line as on its end line.
+  std::ifstream log(dir.file("DOOR.LOG"));
+  std::string line, start;
+  while (std::getline(log, line))
+    if (line.find("Start:") != std::string::npos) start = line;
+  EXPECT_NE(start.find("Xybor"), std::string::npos) << start;
+  EXPECT_NE(start.find("Cy Door"), std::string::npos) << start;
 }
 
 }  // namespace
