@@ -97,7 +97,10 @@ void check_time() {
   long now = now_ms();
   if (k.limit_ms >= 0) {
     long left = k.started_ms + k.limit_ms - now;
-    if (left <= 0) end_door("time limit reached");
+    if (left <= 0) {
+      show_notice(" Your time for this call is up. Goodbye! ");
+      end_door("time limit reached");
+    }
     long warn = k.config.time_warning * 60000L;
     if (!k.warned_time && warn > 0 && left <= warn && left > 60000) {
       k.warned_time = true;
@@ -111,8 +114,11 @@ void check_time() {
   if (k.inactivity > 0) {
     long idle = now - k.last_key_ms;
     long limit = k.inactivity * 1000L;
-    if (idle >= limit) end_door("inactivity (" + std::to_string(k.inactivity) + (k.inactivity == 1 ? " second" : " seconds") +
-                                 " without a key)");
+    if (idle >= limit) {
+      show_notice(" No key for too long: this call ends now. ");
+      end_door("inactivity (" + std::to_string(k.inactivity) + (k.inactivity == 1 ? " second" : " seconds") +
+               " without a key)");
+    }
     long warn_at = limit - std::min(30000L, limit / 4);
     if (!k.warned_idle && idle >= warn_at) {
       k.warned_idle = true;

@@ -198,15 +198,18 @@ struct EndCase {
   const char* inactivity;
   Cause cause;
   const char* reason;
-  const char* warning;  // shown to the caller before the end; nullptr none
+  const char* warning;   // shown to the caller before the end; nullptr none
+  const char* farewell;  // shown to the caller at the end; nullptr none
 };
 
 TEST(DoorEnd, LostCarrierTimeLimitAndInactivityEndTheDoorOnce) {
   const EndCase cases[] = {
-      {"lost carrier", 3600, "0", Cause::hang_up, "carrier lost", nullptr},
-      {"hang-up signal", 3600, "0", Cause::sighup, "carrier lost (hang-up signal)", nullptr},
-      {"time limit", 2, "0", Cause::none, "time limit reached", "One minute is left for this call."},
-      {"inactivity", 3600, "1", Cause::none, "inactivity (1 second without a key)", "Press a key: the door ends in"},
+      {"lost carrier", 3600, "0", Cause::hang_up, "carrier lost", nullptr, nullptr},
+      {"hang-up signal", 3600, "0", Cause::sighup, "carrier lost (hang-up signal)", nullptr, nullptr},
+      {"time limit", 2, "0", Cause::none, "time limit reached", "One minute is left for this call.",
+       "Your time for this call is up."},
+      {"inactivity", 3600, "1", Cause::none, "inactivity (1 second without a key)", "Press a key: the door ends in",
+       "No key for too long: this call ends now."},
   };
   for (const EndCase& c : cases) {
     TempDir dir;
@@ -218,6 +221,9 @@ TEST(DoorEnd, LostCarrierTimeLimitAndInactivityEndTheDoorOnce) {
     EXPECT_EQ(program.wait_exit(6000), 10) << c.name;
     if (c.warning) {
       EXPECT_NE(program.output().find(c.warning), std::string::npos) << c.name << ": no warning";
+    }
+    if (c.farewell) {
+      EXPECT_NE(program.output().find(c.farewell), std::string::npos) << c.name << ": the caller was not told";
     }
     EXPECT_EQ(dir.read("mark"), "before_exit\n") << c.name;
     std::string log = dir.read("DOOR.LOG");
