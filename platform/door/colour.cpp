@@ -6,17 +6,17 @@
 
 namespace od {
 
-int colour_spec_attribute(std::string_view spec, const ColourNames& names) {
+int colour_words_attribute(std::string_view words, const ColourNames& names) {
   int colours[2] = {7, 0};
   int found = 0;
   int extra = 0;
   size_t i = 0;
-  while (i < spec.size()) {
-    while (i < spec.size() && (spec[i] == ' ' || spec[i] == '\t')) ++i;
+  while (i < words.size()) {
+    while (i < words.size() && (words[i] == ' ' || words[i] == '\t')) ++i;
     size_t start = i;
-    while (i < spec.size() && spec[i] != ' ' && spec[i] != '\t') ++i;
+    while (i < words.size() && words[i] != ' ' && words[i] != '\t') ++i;
     if (start == i) break;
-    std::string word(spec.substr(start, i - start));
+    std::string word(words.substr(start, i - start));
     for (char& ch : word) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     for (int w = 0; w < 12; ++w) {
       if (names[w][0] == '\0' || word != names[w]) continue;
@@ -47,7 +47,7 @@ void apply_colour_codes(std::string_view text, const ColourNames& names, char de
       flush(i);
       size_t close = text.find(delimiter, i + 1);
       size_t end = close == std::string_view::npos ? text.size() : close;
-      sink.attribute(colour_spec_attribute(text.substr(i + 1, end - i - 1), names));
+      sink.attribute(colour_words_attribute(text.substr(i + 1, end - i - 1), names));
       i = close == std::string_view::npos ? text.size() : close + 1;
       run = i;
     } else if (colour_char && c == colour_char) {

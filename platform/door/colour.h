@@ -1,5 +1,5 @@
 // Colour codes inside texts. A colour delimiter (the backquote) opens a
-// specification that runs to the next one; its words, upper-cased, are
+// colour code that runs to the next one; its words, upper-cased, are
 // looked up among the twelve colour words: the first colour word sets the
 // foreground, a second the background; brown counts as yellow's 6 and grey
 // as white's 7; bright adds 8 and flashing 128; other words are ignored.
@@ -23,11 +23,11 @@ class ColourSink {
   virtual void attribute(int attr) = 0;
 };
 
-// The attribute of one specification (the text between the delimiters).
-int colour_spec_attribute(std::string_view spec, const ColourNames& names);
+// The attribute of one colour code (the words between the delimiters).
+int colour_words_attribute(std::string_view words, const ColourNames& names);
 
 // Splits text into runs and attribute changes. A delimiter or colour
-// character of 0 is off. A specification left open at the end of the text
+// character of 0 is off. A colour code left open at the end of the text
 // still applies.
 void apply_colour_codes(std::string_view text, const ColourNames& names, char delimiter, char colour_char,
                         ColourSink& sink);

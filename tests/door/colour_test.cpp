@@ -40,7 +40,7 @@ TEST(ColourCodes, TextIsSplitIntoRunsAndAttributes) {
       {"``empty", "<7>empty"},             // no word: grey on black
       {"`y r bl`", "<70>"},                // a third colour word is ignored
       {"a`g`b`r`c", "a<2>b<4>c"},
-      {"open `g to the end", "open <2>"},  // an open specification still applies
+      {"open `g to the end", "open <2>"},  // an open colour code still applies
       {"@\x1f" "blue", "<31>blue"},
       {"@@", "<64>"},
       {"trailing @", "trailing "},
@@ -61,7 +61,7 @@ TEST(ColourCodes, DelimitersCanBeSwitchedOff) {
 
 TEST(ColourCodes, WithoutColourWordsEverySpecificationIsGrey) {
   od::ColourNames none = {};
-  EXPECT_EQ(od::colour_spec_attribute("b g", none), 7);
+  EXPECT_EQ(od::colour_words_attribute("b g", none), 7);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@ namespace xybor::content {
 // 128 blinking).
 std::string ansi_attribute(int attribute);
 
-// Parses a colour specification (the words between two backquotes) as the
+// Parses a colour code (the words between two backquotes) as the
 // door kit does; returns false on a word that is no colour word.
 bool parse_colour_spec(const std::string& words, int& attribute, std::string& bad_word);
 
