@@ -15,28 +15,17 @@
 #include <string>
 #include <thread>
 
+#include "tests/door/drop_lines.h"
 #include "tests/door/temp_dir.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
 
+using door_test::door_sys;
+using door_test::lines;
+
 using harness::ProgramOptions;
 using harness::PtyProgram;
-
-std::string lines(int count, const std::map<int, std::string>& set) {
-  std::string out;
-  for (int i = 1; i <= count; ++i) {
-    auto it = set.find(i);
-    out += (it == set.end() ? "0" : it->second) + "\r\n";
-  }
-  return out;
-}
-
-// DOOR.SYS for an ANSI caller with the given seconds left.
-std::string door_sys(int seconds = 3600) {
-  return lines(52, {{1, "COM1:"}, {2, "38400"}, {4, "3"}, {10, "John Caller"}, {14, "SECRETPW"},
-                    {18, std::to_string(seconds)}, {19, std::to_string(seconds / 60)}, {20, "GR"}, {36, "Johnny"}});
-}
 
 ProgramOptions probe(const TempDir& dir, const std::string& scenario, const std::string& where,
                      std::vector<std::string> env = {}) {

@@ -16,28 +16,17 @@
 #include <string>
 #include <thread>
 
+#include "tests/door/drop_lines.h"
 #include "tests/door/temp_dir.h"
 #include "tests/harness/pty_program.h"
 #include "tests/harness/screen.h"
 
 namespace {
 
+using door_test::door_sys;
+
 using harness::ProgramOptions;
 using harness::PtyProgram;
-
-std::string lines(int count, const std::map<int, std::string>& set) {
-  std::string out;
-  for (int i = 1; i <= count; ++i) {
-    auto it = set.find(i);
-    out += (it == set.end() ? "0" : it->second) + "\r\n";
-  }
-  return out;
-}
-
-std::string door_sys() {
-  return lines(52, {{1, "COM1:"}, {2, "38400"}, {4, "3"}, {10, "John Caller"}, {14, "SECRETPW"}, {18, "3600"},
-                    {19, "60"}, {20, "GR"}, {36, "Johnny"}});
-}
 
 // The modem's end of the serial line: what the door sends is decoded as a
 // caller's ANSI terminal shows it; keys typed here reach the door.

@@ -5,23 +5,16 @@
 #include <map>
 #include <string>
 
+#include "tests/door/drop_lines.h"
 #include "tests/door/temp_dir.h"
 
 namespace {
 
+using door_test::lines;
+
 using od::Comm;
 using od::DropInfo;
 using od::Emulation;
-
-// A drop file of `count` lines, the given ones filled, "0" elsewhere.
-std::string lines(int count, const std::map<int, std::string>& set, const char* eol = "\r\n") {
-  std::string out;
-  for (int i = 1; i <= count; ++i) {
-    auto it = set.find(i);
-    out += (it == set.end() ? "0" : it->second) + eol;
-  }
-  return out;
-}
 
 std::string exitinfo(const std::string& name, const std::string& handle, unsigned char attr, unsigned char attr2,
                      unsigned minutes) {
