@@ -229,12 +229,16 @@ bool advance_to_map(harness::PtyProgram& game, char sex) {
 
 }  // namespace
 
-bool new_agent(harness::PtyProgram& game, const std::string& alias, char sex) {
+bool to_alias_prompt(harness::PtyProgram& game) {
   if (!game.wait_for("Any Key")) return false;
   game.type(" ");
   if (!game.wait_for("smiley")) return false;
   game.type("Y");
-  if (!game.wait_for("alias")) return false;
+  return game.wait_for("alias");
+}
+
+bool new_agent(harness::PtyProgram& game, const std::string& alias, char sex) {
+  if (!to_alias_prompt(game)) return false;
   game.type(alias + "\r");
   return advance_to_map(game, sex);
 }

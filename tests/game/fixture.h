@@ -72,6 +72,9 @@ harness::ProgramOptions maint_run(const GameDir& dir, const Play& play = {});
 harness::ProgramOptions program(const GameDir& dir, std::vector<std::string> args,
                                 const Play& play = {});
 
+// A new caller from the opening screen to the alias prompt: passes the
+// opening screen and answers yes to the ANSI question.
+bool to_alias_prompt(harness::PtyProgram& game);
 // A new caller from the opening screen to the first map: answers the ANSI
 // question, gives the alias and the sex, passes the welcome and the
 // introduction. Returns false (with the program's last_failure) when a

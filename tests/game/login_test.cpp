@@ -16,11 +16,7 @@ TEST(NewCaller, FiveShortAliasesEndTheDoorWithoutARecord) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
-  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
-  game.type(" ");
-  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
-  game.type("Y");
-  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  ASSERT_TRUE(game_fixture::to_alias_prompt(game)) << game.last_failure();
   // Each short answer has its own warning; the fifth ends the door.
   const char* answers[] = {"A\r", "\r", "B \r", "x  \r"};
   const char* warnings[] = {"at least two", "Still too short", "cannot file", "Last chance"};
@@ -38,11 +34,7 @@ TEST(NewCaller, FourTakenAliasesThenAShortFifthStillEndTheDoor) {
   ASSERT_TRUE(dir.ok()) << dir.error();
   game_fixture::add_agent(dir, "Other Caller", "Zapper");
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
-  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
-  game.type(" ");
-  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
-  game.type("Y");
-  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  ASSERT_TRUE(game_fixture::to_alias_prompt(game)) << game.last_failure();
   // Every pass counts, taken or short: the fifth short one is the last.
   for (const char* taken : {"Zapper\r", "Zap\r", "Za\r", "Zapp\r"}) {
     game.type(taken);
@@ -60,11 +52,7 @@ TEST(NewCaller, AliasKeepsNoColourCodes) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
-  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
-  game.type(" ");
-  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
-  game.type("Y");
-  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  ASSERT_TRUE(game_fixture::to_alias_prompt(game)) << game.last_failure();
   game.type("`b f`Z@\x01" "e\x7f" "d`@{~");
   ASSERT_TRUE(game.wait_quiet());
   EXPECT_NE(game.screen().row_text(13).find("b fZd"), std::string::npos) << game.screen().dump();
@@ -82,11 +70,7 @@ TEST(NewCaller, TakenAliasIsRefusedAndTheAgentArrivesOutsideTheCenter) {
   ASSERT_TRUE(dir.ok()) << dir.error();
   game_fixture::add_agent(dir, "Other Caller", "Zapper");
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
-  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
-  game.type(" ");
-  ASSERT_TRUE(game.wait_for("smiley")) << game.last_failure();
-  game.type("Y");
-  ASSERT_TRUE(game.wait_for("alias")) << game.last_failure();
+  ASSERT_TRUE(game_fixture::to_alias_prompt(game)) << game.last_failure();
   // "Zap" begins an existing alias: taken.
   game.type("Zap\r");
   ASSERT_TRUE(game.wait_for("taken")) << game.last_failure();
