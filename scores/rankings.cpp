@@ -37,52 +37,40 @@ bool is_caller() {
   return std::strcmp(name, od_control.user_name) == 0;
 }
 
+// Each listing's frame, title colour and headings.
+struct Heading {
+  int row, col;
+  const char* text;
+};
+struct PageLayout {
+  int right;  // the frame runs from column 4 to here, rows 1 to 22
+  int colour;
+  Heading headings[8];  // ends at the first null text
+};
+
+const PageLayout& layout_of(Listing kind) {
+  static const PageLayout romance{45, 12,
+                                  {{2, 17, "ROMANCE RATINGS"}, {4, 6, "Node:"}, {4, 12, "Agent:"}, {4, 32, "Romance:"}}};
+  static const PageLayout radar{75, 3,
+                                {{2, 28, "ZONE RADAR TRACKER"}, {4, 6, "Node:"}, {4, 12, "Agent:"}, {4, 32, "Rank:"},
+                                 {4, 41, "Zone:"}, {4, 54, "Location:"}}};
+  static const PageLayout ranks{75, 14,
+                                {{2, 28, "AGENT RANKS"}, {3, 54, "                High"}, {4, 6, "Node:"},
+                                 {4, 12, "Agent:"}, {4, 32, "Rank:"}, {4, 41, "Experience:"},
+                                 {4, 54, "Missions/Tries  Trap"}}};
+  return kind == ROMANCE ? romance : kind == RADAR ? radar : ranks;
+}
+
 void draw_page(Listing kind) {
+  const PageLayout& page = layout_of(kind);
   colormitem(1);
   clearscreen(1);
-  if (kind == ROMANCE) {
-    od_draw_box(4, 1, 45, 22);
-    colormitem(12);
-    at(2, 17);
-    od_printf("ROMANCE RATINGS");
-    at(4, 6);
-    od_printf("Node:");
-    at(4, 12);
-    od_printf("Agent:");
-    at(4, 32);
-    od_printf("Romance:");
-  } else if (kind == RADAR) {
-    od_draw_box(4, 1, 75, 22);
-    colormitem(3);
-    at(2, 28);
-    od_printf("ZONE RADAR TRACKER");
-    at(4, 6);
-    od_printf("Node:");
-    at(4, 12);
-    od_printf("Agent:");
-    at(4, 32);
-    od_printf("Rank:");
-    at(4, 41);
-    od_printf("Zone:");
-    at(4, 54);
-    od_printf("Location:");
-  } else {
-    od_draw_box(4, 1, 75, 22);
-    colormitem(14);
-    at(2, 28);
-    od_printf("AGENT RANKS");
-    at(3, 54);
-    od_printf("                High");
-    at(4, 6);
-    od_printf("Node:");
-    at(4, 12);
-    od_printf("Agent:");
-    at(4, 32);
-    od_printf("Rank:");
-    at(4, 41);
-    od_printf("Experience:");
-    at(4, 54);
-    od_printf("Missions/Tries  Trap");
+  od_draw_box(4, 1, page.right, 22);
+  colormitem(page.colour);
+  for (const Heading& h : page.headings) {
+    if (!h.text) break;
+    at(h.row, h.col);
+    od_printf("%s", h.text);
   }
   colormitem(15);
 }
