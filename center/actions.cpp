@@ -12,12 +12,7 @@
 #include "share/screen.h"
 
 void showfile(const char* name) {
-  clearscreen(1);
-  od_set_cursor(1, 1);  // a text file starts at the top, not where the clear ended
-  od_control.page_pausing = true;
-  colormitem(15);
-  od_send_file(name);
-  anykey();
+  showtext(name);
   redraw();
 }
 

@@ -89,15 +89,7 @@ void bottommenu() {
     talk3(194, 23, 1);
 }
 
-void help() {
-  clearscreen(1);
-  // The clearing leaves the cursor on row 24; the handbook starts at the top.
-  od_set_cursor(1, 1);
-  od_control.page_pausing = true;
-  colormitem(15);
-  od_send_file("HELP.TXT");
-  anykey();
-}
+void help() { showtext("HELP.TXT"); }
 
 int quitzap() {
   if (f4int(p_module) != MODULE_CENTER) return 1;

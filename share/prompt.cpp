@@ -40,3 +40,12 @@ void anykey() {
 }
 
 void anykey2() { any_key_at_23(); }
+
+void showtext(const char* name) {
+  clearscreen(1);
+  od_set_cursor(1, 1);  // the clearing leaves the cursor on row 24
+  od_control.page_pausing = true;
+  colormitem(15);
+  od_send_file(name);
+  anykey();
+}

@@ -13,3 +13,6 @@ int yes_no(int row, int col);
 // anykey2 leaves what is already there. Row 23 is cleared afterwards.
 void anykey();
 void anykey2();
+// A text file shown from the top of a cleared screen in white, a screenful
+// at a time, then "Any Key..." (the handbook, the center's files).
+void showtext(const char* name);
