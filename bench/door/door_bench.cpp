@@ -1,11 +1,14 @@
 // Bytes and time to bring a caller's screen up to date: a full screen of
 // coloured text and boxes, and one step of a figure with an attribute
-// change, in ANSI and AVATAR; next to what a cell-by-cell encoder (every
-// cell of the changed screen, each with its attribute) would send.
+// change, in ANSI, AVATAR and ANSI with UTF-8; next to the least bytes a
+// terminal needs for the same change (bench/least_bytes.h), as a ratio, and
+// to what a cell-by-cell encoder (every cell of the changed screen, each
+// with its attribute) would send.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/least_bytes.h"
 #include "platform/door/encoder.h"
 #include "platform/door/shadow.h"
 
@@ -77,30 +80,42 @@ size_t cell_by_cell(const Shadow& s) {
   return bytes;
 }
 
-void BM_FullScreen(benchmark::State& state, Emulation emulation) {
+struct Remote {
+  Emulation emulation;
+  bool utf8;
+};
+
+void report(benchmark::State& state, size_t bytes, size_t least) {
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["least"] = static_cast<double>(least);
+  state.counters["ratio"] = bench::ratio(bytes, least);
+}
+
+void BM_FullScreen(benchmark::State& state, Remote remote) {
   Shadow s;
   zone_screen(s);
   size_t bytes = 0;
+  bench::Terminal blank = bench::terminal_of(Encoder(EncoderOptions{remote.emulation, remote.utf8, od::kCallerRows, false}));
   for (auto _ : state) {
-    Encoder e(EncoderOptions{emulation, false, od::kCallerRows, false});
+    Encoder e(EncoderOptions{remote.emulation, remote.utf8, od::kCallerRows, false});
     std::string out;
     e.update(s, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
   }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  report(state, bytes, bench::least_bytes(blank, s, {remote.emulation, remote.utf8}));
   state.counters["cell_by_cell_bytes"] = static_cast<double>(cell_by_cell(s));
 }
 
-void BM_OneStep(benchmark::State& state, Emulation emulation) {
+void BM_OneStep(benchmark::State& state, Remote remote) {
   Shadow s;
   zone_screen(s);
-  Encoder e(EncoderOptions{emulation, false, od::kCallerRows, false});
+  Encoder e(EncoderOptions{remote.emulation, remote.utf8, od::kCallerRows, false});
   std::string out;
   e.update(s, out);
-  size_t bytes = 0;
+  size_t bytes = 0, least = 0;
   int col = 10;
-  for (auto _ : state) {
+  auto step = [&]() {
     // The agent's figure leaves its cell (the ground comes back) and
     // appears in the next one in its own colour; the cursor goes home to
     // the command row.
@@ -112,16 +127,22 @@ void BM_OneStep(benchmark::State& state, Emulation emulation) {
     e.update(s, out);
     bytes = out.size();
     benchmark::DoNotOptimize(out.data());
-  }
-  state.counters["bytes"] = static_cast<double>(bytes);
+  };
+  for (auto _ : state) step();
+  bench::Terminal before = bench::terminal_of(e);
+  step();
+  least = bench::least_bytes(before, s, {remote.emulation, remote.utf8});
+  report(state, bytes, least);
   // Cell by cell, a step resends the screen.
   state.counters["cell_by_cell_bytes"] = static_cast<double>(cell_by_cell(s));
 }
 
-BENCHMARK_CAPTURE(BM_FullScreen, ansi, Emulation::ansi);
-BENCHMARK_CAPTURE(BM_FullScreen, avatar, Emulation::avatar);
-BENCHMARK_CAPTURE(BM_OneStep, ansi, Emulation::ansi);
-BENCHMARK_CAPTURE(BM_OneStep, avatar, Emulation::avatar);
+BENCHMARK_CAPTURE(BM_FullScreen, ansi, Remote{Emulation::ansi, false});
+BENCHMARK_CAPTURE(BM_FullScreen, avatar, Remote{Emulation::avatar, false});
+BENCHMARK_CAPTURE(BM_FullScreen, utf8, Remote{Emulation::ansi, true});
+BENCHMARK_CAPTURE(BM_OneStep, ansi, Remote{Emulation::ansi, false});
+BENCHMARK_CAPTURE(BM_OneStep, avatar, Remote{Emulation::avatar, false});
+BENCHMARK_CAPTURE(BM_OneStep, utf8, Remote{Emulation::ansi, true});
 
 }  // namespace
 

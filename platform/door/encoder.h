@@ -42,6 +42,13 @@ class Encoder {
   void set_rows(int rows) { options_.rows = rows; }
   const EncoderOptions& options() const { return options_; }
   Cell model(int row, int col) const { return model_[row - 1][col - 1]; }
+  // Where the terminal's cursor stands and which attribute is in force, as
+  // far as the encoder knows them.
+  bool cursor_known() const { return cursor_known_; }
+  int cursor_row() const { return row_; }
+  int cursor_col() const { return col_; }
+  bool attr_known() const { return attr_known_; }
+  int attr() const { return attr_; }
 
  private:
   const Codes& codes() const;
