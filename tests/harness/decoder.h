@@ -36,6 +36,7 @@ class Decoder {
 
   void feed(std::string_view bytes, bool utf8_text);  // ANSI-BBS / UTF-8 text
   void feed_avatar(std::string_view bytes);           // AVATAR/0, then as feed()
+  const Pen& pen() const { return pen_; }             // the colours of the moment
 
  private:
   enum class Esc { none, esc, esc_intermediate, csi };

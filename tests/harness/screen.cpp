@@ -141,6 +141,11 @@ int Screen::cursor_col() const {
   return pos.col + 1;
 }
 
+int Screen::pen_attribute() const {
+  const Pen& p = impl_->decoder.pen();
+  return p.fg + 16 * p.bg + (p.blink ? 128 : 0);
+}
+
 std::string Screen::dump() const {
   std::string out = "screen " + std::to_string(impl_->rows) + "x" + std::to_string(impl_->cols) +
                     ", cursor at row " + std::to_string(cursor_row()) + " col " +

@@ -44,6 +44,8 @@ class Screen {
   bool contains(std::string_view utf8) const;
   int cursor_row() const;                 // 1-based
   int cursor_col() const;
+  // The attribute the terminal draws with next (fg + 16 * bg + 128 if blink).
+  int pen_attribute() const;
   std::string dump() const;               // rows numbered, for failure messages
   // Each row's attributes (hex, as Cell::attribute) from every column where
   // they change: " 3| 1:07 13:1e", for messages about colours.
