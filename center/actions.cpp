@@ -1,13 +1,13 @@
-// The letter keys of the center, by the room the agent stands in.
+// The center's entry point and the actions of its own rooms.
 #include <cctype>
 
 #include "center/center.h"
+#include "center/rooms.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
-#include "scores/rankings.h"
-#include "scores/ranks.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
@@ -44,57 +44,20 @@ void terminate() {
 void centeraction() {
   od_set_cursor(14, 32);
   colormitem(14);
-  const int key = std::toupper(static_cast<unsigned char>(ccnum));
-  switch (room_in[0]) {
-    case 'A':  // gallery
-      if (key == 'A') {
-        ansidraw();
-        redraw();
-      }
-      break;
-    case 'E':
-      if (key == 'B') whatnew();
-      break;
-    case 'F':
-      if (key == 'A') showfile("LAB.TXT");
-      if (key == 'B') showfile("ADVER1.TXT");
-      break;
-    case 'G':
-      if (key == 'C') scores(1);
-      break;
-    case 'H':  // office
-      if (key == 'A') terminate();
-      if (key == 'B') rank_scores();
-      if (key == 'D') {
-        help();
-        redraw();
-      }
-      break;
-    case 'I':  // quarters
-      if (key == 'A' && quitzap() == 1) od_exit(10, false);
-      break;
-    case 'J':  // romance shop
-      if (key == 'B') scores(3);
-      break;
-    case '0':  // lobby
-      if (key == 'B') showfile("BRIEF.TXT");
-      break;
-    default:
-      break;
-  }
+  run_room_action(room_in[0], std::toupper(static_cast<unsigned char>(ccnum)));
 }
 
 void centercall(int operation, int value) {
   switch (operation) {
-    case 1: centerstruct(); break;
-    case 2:
+    case CENTER_LOAD: centerstruct(); break;
+    case CENTER_ACTION:
       ccnum = value;
       centeraction();
       break;
-    case 5: redrawcenter(); break;
-    case 6: centersetup(); break;
-    case 7: printcenter(); break;
-    case 12: movement(value); break;
-    default: break;
+    case CENTER_REDRAW: redrawcenter(); break;
+    case CENTER_SETUP: centersetup(); break;
+    case CENTER_DRAW_CELL: printcenter(); break;
+    case CENTER_MOVEMENT: movement(value); break;
+    default: unknown_operation("centercall", operation); break;
   }
 }

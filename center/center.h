@@ -30,14 +30,20 @@ extern int ccnum;
 // 1 after the agent lost a battle and was sent here; the set-up clears it.
 extern int battleover;
 
-// Operations: 1 load, 2 action for key `value`, 5 redraw, 6 set up and
-// draw, 7 draw cell m_num, 12 the movement instructions at column `value`.
-// The store's and the lab's operations (3 open the store, 4 the equipment
-// view from row `value`, 8 the store's header line at row `value`, 9 the
-// keys owned, 10 the shield refund, 13 the roaming lab, 14 the store
-// renumbering) act once the store and the lab are in the game. Any other
-// number does nothing.
+// The operations of centercall. A number it does not know is a program
+// fault (share/fault.h).
+enum center_operation {
+  CENTER_LOAD = 1,       // the layout from the `mission` table
+  CENTER_ACTION = 2,     // the room's action for the key `value`
+  CENTER_REDRAW = 5,
+  CENTER_SETUP = 6,      // place the agent and draw the center
+  CENTER_DRAW_CELL = 7,  // cell m_num
+  CENTER_MOVEMENT = 12,  // the movement instructions at column `value`
+};
 void centercall(int operation, int value);
+// Registers the center: its module row, its keys and its rooms.
+void center_register();
+void center_rooms_register();
 
 // The step check of module 1 (m_num is the target cell): 1 the agent may
 // stand there, 0 not.

@@ -51,7 +51,7 @@ void assigncenter() {
 
 void centerstruct() {
   m_num = 0;
-  missioncall(5);
+  missioncall(MISSION_OPEN);
   d_mitem = missionfield("mitem", 0);
   d_mroom_id = missionfield("mroom_id", 0);
   assigncenter();
@@ -73,7 +73,7 @@ void centerstruct() {
     ++m_num;
     d4skip(missiontable, 1);
   }
-  missioncall(6);
+  missioncall(MISSION_CLOSE);
 }
 
 void printcenter() {

@@ -1,5 +1,6 @@
 // The menus of the center's rooms, shown from column 32 beside the map.
 #include "center/center.h"
+#include "center/rooms.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -38,22 +39,7 @@ void centermenu() {
   colormitem(14);
   m_num = gorec(crow, ccol, 1, CENTER_LENGTH, 0);
   if (m_num < 0 || m_num >= centermax) return;
-  switch (center[m_num].room[0]) {
-    case '0': commandmenu(); break;
-    case 'A': talk2(149, 2, kMenuCol); break;
-    case 'B': talk2(150, 2, kMenuCol); break;  // the account lines come with the bank
-    case 'D':
-      talk2(153, 2, kMenuCol);
-      talk2(154, 13, kMenuCol);
-      break;
-    case 'E': talk2(151, 2, kMenuCol); break;
-    case 'F': talk2(157, 2, kMenuCol); break;
-    case 'G': talk2(156, 2, kMenuCol); break;
-    case 'H': talk2(155, 2, kMenuCol); break;
-    case 'I': talk2(158, 2, kMenuCol); break;
-    case 'J': talk2(152, 2, kMenuCol); break;
-    default: break;
-  }
+  draw_room_menu(center[m_num].room[0]);
 }
 
 void tryagain() {

@@ -11,7 +11,7 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/timing.h"
-#include "zone/grid.h"
+#include "share/world.h"
 
 void lifeload() {
   int capsules = f4int(p_lifecaps);
@@ -72,10 +72,7 @@ void save_player() {
     // The position is known only once a zone was set up in this run; an
     // exit before that (during login) keeps the stored cell.
     if (previouszone != 0 && length == ZONE_LENGTH) {
-      // An exit cell on the rim would put the agent through the door at
-      // once on the next call: store it one cell inward.
-      if ((crow == 2 || crow == 15) && ccol == 35) crow = crow == 2 ? 3 : 14;
-      if ((ccol == 2 || ccol == 53) && crow == 9) ccol = ccol == 2 ? 3 : 52;
+      keep_inward(crow, ccol);
       assign_position();
     }
   } else if (module != MODULE_CENTER) {

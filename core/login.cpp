@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "center/center.h"
+#include "core/events.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -172,8 +173,7 @@ void lookupplayer(int node) {
 
   f4assign_int(p_node, node);
 
-  if (f4int(p_shield) != 0) centercall(10, 0);
-  if (f4int(p_fixstore) != 1) centercall(14, 0);
+  run_login_steps();
 
   if (f4int(p_sex) < 1) {
     clearscreen(1);
@@ -190,7 +190,7 @@ void lookupplayer(int node) {
     od_send_file("STARDUST.ANS");
     colorback(0);
     talk(91, 2, 1);
-    centercall(12, 3);
+    centercall(CENTER_MOVEMENT, 3);
     talk2(92, 15, 1);
     anykey2();
   }

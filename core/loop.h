@@ -1,23 +1,10 @@
-// The command loop, the modules and the events between steps.
+// The command loop, the module switch and the events between steps. The
+// module numbers and the module table are in core/modules.h, the loop's key
+// table in core/commands.h, the events between steps in core/events.h.
 #pragma once
 
-// Values of p_module.
-enum {
-  MODULE_TRAP = 0,
-  MODULE_CENTER = 1,
-  MODULE_ZONE = 2,
-  MODULE_MISSION = 3,
-  MODULE_BATTLE = 4,
-  MODULE_DOORBATTLE = 5,
-  MODULE_LAIR = 6,
-  MODULE_UNASSIGNED = 7,
-  MODULE_KEYQUEST = 9,
-  MODULE_CHALLENGE = 10,
-};
-
-// Battle modules 4, 5, 10; mission modules 3, 6, 9.
-bool battle_module(int module);
-bool mission_module(int module);
+#include "core/commands.h"
+#include "core/modules.h"
 
 // Loop state, reset at every program start.
 extern int movecounter;   // zone steps since the last battle reset
@@ -25,15 +12,14 @@ extern int dobattle;      // the step count of the next battle offer (22..70)
 extern int doroam;        // 1 once a roaming encounter has started this run
 extern int previouszone;  // the zone whose map is loaded, 0 none
 
-// flushplayer(), then enter the module in p_module (load and draw it).
+// flushplayer(), then enter the module in p_module (its row's enter).
 void setmodule();
-// Redraws the current module (or the editor while editmode is 1).
+// Redraws the current module (its row's redraw; the screen is cleared while
+// editmode is 1).
 void redraw();
 // The command loop; never returns (ends through od_exit).
 [[noreturn]] void playgame();
-// Acts on one key of the command loop (the table of keys).
-void command_key(int key);
-// The events between moves.
+// The events between moves (core/events.h).
 void gameloop();
 // The menu line at row 23 for the current module.
 void bottommenu();

@@ -2,16 +2,14 @@
 
 #include <cstring>
 
-#include "center/center.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/player.h"
 #include "core/talk.h"
-#include "mission/mission.h"
 #include "platform/door/od.h"
 #include "share/cells.h"
 #include "share/prompt.h"
 #include "share/screen.h"
-#include "zone/zone.h"
 
 int crow = 0, ccol = 0, prow = 0, pcol = 0;
 int hitwall = 0;
@@ -29,7 +27,7 @@ void set_glyph(char* glyph, char c) {
   glyph[1] = '\0';
 }
 
-int module_now() { return p_module != nullptr ? f4int(p_module) : -1; }
+bool in_arena() { return current_module().walk == WALK_ARENA; }
 }  // namespace
 
 void setglyphs() {
@@ -43,12 +41,7 @@ void setglyphs() {
   for (int i = 0; i < 11; ++i) set_glyph(letters[i], static_cast<char>('A' + i));
 }
 
-void clearouch() {
-  if (battle_module(module_now()))
-    clearset(17, 56);
-  else
-    clearset(17, 1);
-}
+void clearouch() { clearset(17, current_module().message_col); }
 
 void north() {
   clearouch();
@@ -90,7 +83,7 @@ void west() {
 
 void east() {
   clearouch();
-  if (battle_module(module_now())) {
+  if (in_arena()) {
     if (ccol != 51) {
       ccol += 1;
       hitwall = 6;
@@ -103,25 +96,10 @@ void east() {
 }
 
 void south(int direction) {
-  int module = module_now();
-  // The exit in the center's bottom wall: the step that would land on it
-  // takes the agent back onto the zone map instead.
-  if (module == MODULE_CENTER && crow == 15 &&
-      ((direction == 2 && ccol == mcol) || (direction == 1 && ccol == mcol + 1) ||
-       (direction == 3 && ccol == mcol - 1))) {
-    od_set_cursor(19, 1);
-    if (f4int(p_zapper) == 0 || f4long(p_waves) == 0) {
-      talk(9, 19, 1);
-      anykey();
-      clearset(19, 1);
-    }
-    length = 54;
-    f4assign_int(p_module, MODULE_ZONE);
-    setmodule();
-    return;
-  }
+  const module_row& row = current_module();
+  if (row.leave_south && row.leave_south(direction)) return;
   clearouch();
-  if (battle_module(module)) {
+  if (row.walk == WALK_ARENA) {
     if (crow != 18) {
       crow += 1;
       hitwall = 2;
@@ -139,55 +117,40 @@ void south(int direction) {
   move(direction);
 }
 
-namespace {
-// The area's answer for the target cell in m_num: non-zero when the agent
-// may stand there. A module without a map of its own refuses every step.
-int step_check(int module) {
-  if (module == MODULE_CENTER) return do_center();
-  if (module == MODULE_ZONE) return do_zone();
-  return 0;
-}
-
-void redraw_left_cell(int module) {
-  if (module == MODULE_CENTER) centercall(7, 0);
-  if (module == MODULE_ZONE) zonecall(5);
-  if (mission_module(module)) missioncall(3);
-}
-}  // namespace
-
 void move(int direction) {
-  (void)direction;
-  int module = module_now();
-  if ((module == MODULE_MISSION || module == MODULE_KEYQUEST) && pcol == 3) {
+  const module_row& row = current_module();
+  if (row.entrance && pcol == 3) {
     od_set_cursor(8, 3);
     od_disp_str(" ");
     prow = crow = 8;
     pcol = ccol = 4;
   }
-  if (battle_module(module)) {
-    // The battle arena takes the direction itself once battles exist.
+  if (row.walk == WALK_ARENA) {
+    if (row.arena_step) row.arena_step(direction);
     hitwall = 0;
     return;
   }
   p_gorec = gorec(prow, pcol, startrow, length, startcol);
   c_gorec = gorec(crow, ccol, startrow, length, startcol);
   m_num = static_cast<int>(c_gorec);
-  int allowed = step_check(module);
-  int after = module_now();
-  if (after == MODULE_DOORBATTLE || after == MODULE_CHALLENGE) return;
+  // A module without a step check refuses every step.
+  const int allowed = row.step_check ? row.step_check() : 0;
+  // The step check may have changed the module: what follows is the new one's.
+  const module_row& after = current_module();
+  if (after.step_enters) return;
   if (!allowed) {
     crow = prow;
     ccol = pcol;
   } else {
     m_num = static_cast<int>(p_gorec);
-    redraw_left_cell(after);
-    if (after == MODULE_ZONE) assign_position();
+    if (after.cell_redraw) after.cell_redraw();
+    if (after.after_step) after.after_step();
     prow = crow;
     pcol = ccol;
   }
   if (gotcha == 1)
     gotcha = 0;
-  else if (after != MODULE_CHALLENGE)
+  else if (after.draws_agent)
     blueguy();
   m_num = gorec(crow, ccol, startrow, length, startcol);
 }
@@ -199,9 +162,9 @@ void blueguy() {
 
 void ouch() {
   od_set_attrib(142);
-  int module = module_now();
-  talk(94, 17, battle_module(module) ? 56 : 1);
-  if (mission_module(module)) {
+  const module_row& row = current_module();
+  talk(94, 17, row.message_col);
+  if (row.walk == WALK_MISSION) {
     ouchguy();
     gotcha = 1;
   }

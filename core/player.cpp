@@ -5,6 +5,7 @@
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/move.h"
+#include "core/tables.h"
 #include "platform/door/od.h"
 #include "share/cells.h"
 
@@ -62,10 +63,8 @@ void trimmed(FIELD4* field, char* out, unsigned size) {
 }  // namespace
 
 void openplayer() {
-  code.read_only = 0;
-  players = d4open(&code, "players");
-  e4exit_test(&code);
-  for (const binding& b : bindings) *b.handle = d4field(players, b.stored);
+  players = open_table("players", TABLE_SHARED);
+  for (const binding& b : bindings) *b.handle = bind_field(players, b.stored);
   p_nametag = d4tag(players, "p_name");
   p_aliastag = d4tag(players, "p_alias");
   p_expertag = d4tag(players, "p_exper");

@@ -112,7 +112,6 @@ int xybor_main(int argc, char** argv) {
   code.access_mode = OPEN4DENY_NONE;
   code.read_lock = 0;
   code.lock_attempts = WAIT4EVER;
-  code.read_only = 1;
   opentalk();
   // The phone table joins here, before the agents, once the node phone runs.
   openplayer();
@@ -140,8 +139,8 @@ int xybor_main(int argc, char** argv) {
 
   clearscreen(1);
   talk(191, 18, 1);
-  zonecall(1);
-  centercall(1, 0);
+  zonecall(ZONE_DIFFICULTY);
+  centercall(CENTER_LOAD, 0);
   setmodule();
   playgame();
 }

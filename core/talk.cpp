@@ -14,14 +14,8 @@ char saytalk1[96] = "";
 char saytalk2[96] = "";
 char saytalk3[96] = "";
 
-void opentalk() {
-  int was_read_only = code.read_only;
-  code.read_only = 1;
-  talktable = d4open(&code, "talk");
-  code.read_only = was_read_only;
-  e4exit_test(&code);
-  t_number = d4field(talktable, "t_number");
-  t_talk = d4field(talktable, "t_talk");
+void opentalk(table_mode mode) {
+  talktable = open_table("talk", mode, {{&t_number, "t_number"}, {&t_talk, "t_talk"}});
   TAG4* tag = d4tag(talktable, "t_number");
   e4exit_test(&code);
   d4tag_select(talktable, tag);

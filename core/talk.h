@@ -7,6 +7,7 @@
 // Lines carry colour codes; at most 23 lines and 95 characters a line show.
 #pragma once
 
+#include "core/tables.h"
 #include "platform/table/d4.h"
 
 extern DATA4* talktable;
@@ -18,8 +19,9 @@ extern char saytalk1[96];
 extern char saytalk2[96];
 extern char saytalk3[96];
 
-// Opens `talk`, binds the fields, selects tag t_number, top.
-void opentalk();
+// Opens `talk` (read-only and shared unless the mode says otherwise), binds
+// the fields, selects tag t_number, top.
+void opentalk(table_mode mode = TABLE_READ_ONLY);
 void closetalk();
 int talk(int number, int row, int col);
 int talk2(int number, int row, int col);

@@ -20,7 +20,10 @@ FIELD4* missionfield(const char* prefix, int layout);
 // Binds d_mitem, d_mroom_id, d_mitem_id to the fields of layout `layout`.
 void assignlayout(int layout);
 
-// 5 openmission, 6 closemission. The mission screens' operations (1 redraw,
-// 2 load and draw, 3 draw a cell, 4 the phase clock) come with mission play.
-// Any other type does nothing.
+// The operations of missioncall. A number it does not know is a program
+// fault (share/fault.h).
+enum mission_operation {
+  MISSION_OPEN = 5,   // openmission
+  MISSION_CLOSE = 6,  // closemission
+};
 void missioncall(int type);

@@ -1,6 +1,7 @@
 #include <cstdio>
 
-#include "core/code.h"
+#include "core/tables.h"
+#include "share/fault.h"
 #include "mission/mission.h"
 
 DATA4* missiontable = nullptr;
@@ -9,9 +10,7 @@ FIELD4* d_mroom_id = nullptr;
 FIELD4* d_mitem_id = nullptr;
 
 void openmission() {
-  code.read_only = 1;
-  missiontable = d4open(&code, "mission");
-  e4exit_test(&code);
+  missiontable = open_table("mission", TABLE_READ_ONLY);
   d4tag_select(missiontable, nullptr);
   d4top(missiontable);
 }
@@ -25,13 +24,8 @@ void closemission() {
 FIELD4* missionfield(const char* prefix, int layout) {
   char name[16];
   std::snprintf(name, sizeof name, "%s%d", prefix, layout);
-  FIELD4* field = d4field(missiontable, name);
-  if (!field) {
-    // Every layout the game uses must have its three fields.
-    if (code.error_code >= 0) e4set(&code, e4field);
-    e4exit_test(&code);
-  }
-  return field;
+  // Every layout the game uses must have its three fields.
+  return bind_field(missiontable, name);
 }
 
 void assignlayout(int layout) {
@@ -42,8 +36,8 @@ void assignlayout(int layout) {
 
 void missioncall(int type) {
   switch (type) {
-    case 5: openmission(); break;
-    case 6: closemission(); break;
-    default: break;
+    case MISSION_OPEN: openmission(); break;
+    case MISSION_CLOSE: closemission(); break;
+    default: unknown_operation("missioncall", type); break;
   }
 }

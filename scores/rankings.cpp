@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "core/commands.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
@@ -164,19 +166,7 @@ void listing(Listing kind) {
 
 }  // namespace
 
-const char* module_label(int module) {
-  switch (module) {
-    case 1: return "Center";
-    case 2: return "Zone";
-    case 3: return "Mission";
-    case 4: return "Battle";
-    case 5: return "Xybor's Droid";
-    case 6: return "Lab";
-    case 9: return "Key Quest";
-    case 10: return "Challenge";
-    default: return "";
-  }
-}
+const char* module_label(int module) { return module_at(module).radar; }
 
 void scores(int type) {
   if (type == 1) listing(RANKS_ALIAS);
@@ -186,4 +176,25 @@ void scores(int type) {
 
 void scanner(int type) {
   if (type == 1) listing(RADAR);
+}
+
+namespace {
+key_answer rankings_key(int) {
+  scores(1);
+  return KEY_DONE;
+}
+key_answer radar_key(int) {
+  scanner(1);
+  return KEY_DONE;
+}
+key_answer names_key(int) {
+  scores(2);
+  return KEY_DONE;
+}
+}  // namespace
+
+void scores_register() {
+  register_key('S', rankings_key);
+  register_key('{', radar_key);
+  register_key('}', names_key);
 }

@@ -8,5 +8,8 @@
 void scores(int type);
 // The radar tracker (callers pass 1).
 void scanner(int type);
-// The radar's label for a module number; "" for a module without one.
+// The radar's label for a module number (its row of the module table); ""
+// for a module without one.
 const char* module_label(int module);
+// Registers the loop's keys S, "{" and "}".
+void scores_register();

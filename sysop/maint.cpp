@@ -5,7 +5,7 @@
 // open fail, and the run ends through the table store's error exit.
 #include "sysop/maint.h"
 
-#include "core/code.h"
+#include "core/tables.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/screen.h"
@@ -17,17 +17,8 @@ FIELD4 *m_year = nullptr, *m_day = nullptr, *m_month = nullptr, *m_short = nullp
 
 namespace {
 
-DATA4* open_or_exit(const char* name) {
-  DATA4* data = d4open(&code, name);
-  e4exit_test(&code);
-  return data;
-}
-
-FIELD4* field_or_exit(DATA4* data, const char* name) {
-  FIELD4* field = d4field(data, name);
-  e4exit_test(&code);
-  return field;
-}
+// Every table the run opens after the date record is the run's alone.
+DATA4* open_or_exit(const char* name) { return open_table(name, TABLE_EXCLUSIVE); }
 
 void pack_table(const char* name) {
   DATA4* data = open_or_exit(name);
@@ -36,13 +27,9 @@ void pack_table(const char* name) {
 }
 
 void clean_agents(game_date today) {
-  code.access_mode = OPEN4DENY_RW;
-  code.read_only = 0;
-  DATA4* agents = open_or_exit("players");
-  FIELD4* day = field_or_exit(agents, "p_day");
-  FIELD4* month = field_or_exit(agents, "p_month");
-  FIELD4* node = field_or_exit(agents, "p_node");
-  FIELD4* exper = field_or_exit(agents, "p_exper");
+  FIELD4 *day, *month, *node, *exper;
+  DATA4* agents = open_table("players", TABLE_EXCLUSIVE,
+                             {{&day, "p_day"}, {&month, "p_month"}, {&node, "p_node"}, {&exper, "p_exper"}});
   d4tag_select(agents, nullptr);
   for (d4top(agents); !d4eof(agents); d4skip(agents, 1)) {
     f4assign_int(node, 0);
@@ -74,8 +61,8 @@ void empty_phone() {
 }
 
 void drop_old_news(game_date today) {
-  DATA4* news = open_or_exit("news");
-  FIELD4* day = field_or_exit(news, "n_day");
+  FIELD4* day;
+  DATA4* news = open_table("news", TABLE_EXCLUSIVE, {{&day, "n_day"}});
   d4tag_select(news, nullptr);
   for (d4top(news); !d4eof(news); d4skip(news, 1))
     if (news_expired(f4int(day), today.day)) d4delete(news);
@@ -86,21 +73,13 @@ void drop_old_news(game_date today) {
 }  // namespace
 
 void openmmaint() {
-  code.access_mode = OPEN4DENY_NONE;
-  code.read_only = 0;
-  mainttable = open_or_exit("maint");
-  // Every table opened after the date record is the run's alone.
-  code.access_mode = OPEN4DENY_RW;
-  m_year = field_or_exit(mainttable, "m_year");
-  m_day = field_or_exit(mainttable, "m_day");
-  m_month = field_or_exit(mainttable, "m_month");
+  mainttable = open_table("maint", TABLE_SHARED,
+                          {{&m_year, "m_year"}, {&m_day, "m_day"}, {&m_month, "m_month"}});
   d4top(mainttable);
 }
 
 void maintopen() {
-  code.read_only = 0;
-  mainttable = open_or_exit("maint");
-  m_short = field_or_exit(mainttable, "m_flag1b");
+  mainttable = open_table("maint", TABLE_SHARED, {{&m_short, "m_flag1b"}});
   d4top(mainttable);
 }
 
@@ -117,7 +96,7 @@ void maintenance() {
   clearscreen(1);
   openmmaint();
   game_date today = clock_today();
-  opentalk();
+  opentalk(TABLE_EXCLUSIVE_READ_ONLY);
 
   talk(203, 3, 1);
   clearset(4, 1);

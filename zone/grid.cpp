@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/code.h"
 #include "core/move.h"
 #include "core/player.h"
+#include "core/tables.h"
 #include "platform/door/od.h"
 #include "scores/status.h"
 #include "share/cells.h"
@@ -51,9 +51,7 @@ void zonevars() {
 }
 
 void openzone() {
-  code.read_only = 1;
-  zonetable = d4open(&code, "zone");
-  e4exit_test(&code);
+  zonetable = open_table("zone", TABLE_READ_ONLY);
   d4top(zonetable);
 }
 
@@ -66,12 +64,8 @@ void closezone() {
 void assignzone() {
   char name[16];
   std::snprintf(name, sizeof name, "zone%d", f4int(p_zone));
-  z_zone = d4field(zonetable, name);
-  if (!z_zone) {
-    // A zone without a column: the table is not the one the game ships.
-    if (code.error_code >= 0) e4set(&code, e4field);
-    e4exit_test(&code);
-  }
+  // A zone without a column: the table is not the one the game ships.
+  z_zone = bind_field(zonetable, name);
 }
 
 void zonestruct() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/table/d4.h"
+#include "share/world.h"
 
 struct zonecell {
   char glyph[2];          // the character, then a terminator
@@ -16,7 +17,7 @@ struct zonecell {
 
 // Cells of the map (16 rows of 54) and the grid, one cell more than the map:
 // cell 864 is never loaded or drawn.
-enum { ZONE_CELLS = 864, ZONE_GRID = 865, ZONE_LENGTH = 54 };
+enum { ZONE_GRID = ZONE_CELLS + 1 };
 extern zonecell zone[ZONE_GRID];
 extern int zonemax;
 

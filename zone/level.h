@@ -3,7 +3,7 @@
 // to its right z + 10.
 #pragma once
 
-enum { MAXZONES = 100, XYBOR_ZONE = 42 };
+#include "share/world.h"  // MAXZONES, XYBOR_ZONE
 
 // The droid level of the current zone, 1..52; 0 until the first zone set it.
 // Read by the battles, the diamond payout and the status box's danger.

@@ -12,17 +12,6 @@
 
 namespace {
 
-// The walkable interior of a zone: rows 2..15, columns 2..53. Doors on its
-// rim lead to the neighbouring zones.
-constexpr int kTopRow = 2, kBottomRow = 15, kLeftCol = 2, kRightCol = 53;
-
-// Arrival cells: the cell beside the matching door of the new zone, so that
-// the agent arrives one step inside the world, facing away from the door.
-constexpr int kArrivalRight = 433;   // row 9, column 2
-constexpr int kArrivalBottom = 88;   // row 2, column 35
-constexpr int kArrivalTop = 790;     // row 15, column 35
-constexpr int kArrivalLeft = 484;    // row 9, column 53
-
 void clear_message_rows() {
   for (int row = 17; row <= 19; ++row) clearset(row, 1);
 }
@@ -50,37 +39,6 @@ int xybor_door() {
 
 }  // namespace
 
-int door_direction(int row, int col) {
-  if (col == kRightCol) return DOOR_RIGHT;
-  if (row == kBottomRow) return DOOR_BOTTOM;
-  if (row == kTopRow) return DOOR_TOP;
-  if (col == kLeftCol) return DOOR_LEFT;
-  return DOOR_NONE;
-}
-
-int door_zone(int zone_number, int direction) {
-  int next = zone_number;
-  switch (direction) {
-    case DOOR_RIGHT: next += 10; break;
-    case DOOR_BOTTOM: next += 1; break;
-    case DOOR_TOP: next -= 1; break;
-    case DOOR_LEFT: next -= 10; break;
-    default: return 0;
-  }
-  if (next < 1 || next > maxzones) return 0;
-  return next;
-}
-
-int door_arrival(int direction) {
-  switch (direction) {
-    case DOOR_RIGHT: return kArrivalRight;
-    case DOOR_BOTTOM: return kArrivalBottom;
-    case DOOR_TOP: return kArrivalTop;
-    case DOOR_LEFT: return kArrivalLeft;
-    default: return -1;
-  }
-}
-
 long diamond_value(int module, int level, long battles_left) {
   if (module != MODULE_ZONE) return 75;
   if (battles_left == 0) return 25;
@@ -104,7 +62,7 @@ void do_door() {
     do_centerdoor();
     return;
   }
-  const int next = door_zone(f4int(p_zone), direction);
+  const int next = door_zone(f4int(p_zone), direction, maxzones);
   if (next == 0) {
     // Out of the world: the zone stays and the step is taken back.
     clear_message_rows();

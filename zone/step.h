@@ -2,18 +2,7 @@
 // neighbouring zones and into the center, droid doors and Dr. Xybor's door.
 #pragma once
 
-// Door directions in the order the door test tries them.
-enum { DOOR_NONE = 0, DOOR_RIGHT = 1, DOOR_BOTTOM = 2, DOOR_TOP = 3, DOOR_LEFT = 4 };
-
-// The rim door a position (screen row and column) of the interior stands
-// on: right (column 53), bottom (row 15), top (row 2), left (column 2),
-// tested in that order; DOOR_NONE for a position inside the rim.
-int door_direction(int row, int col);
-// The zone a door of `direction` leads to from zone_number, or 0 when it
-// would leave the world (below 1 or past maxzones).
-int door_zone(int zone_number, int direction);
-// The arrival cell of a door of `direction` in the new zone.
-int door_arrival(int direction);
+#include "share/world.h"  // the rim doors: door_direction, door_zone, door_arrival
 
 // The step check of module 2: m_num is the target cell and (crow, ccol) is
 // already the target. 1: the agent may stand there; 0: refused or handled

@@ -5,8 +5,15 @@
 #include "zone/level.h"
 #include "zone/step.h"
 
-// 1 zonediff, 2 redrawzone, 3 zonestruct, 4 zonesetup, 5 printzone. Types
-// 6 (the reward scatter after a won battle) and 7 (a step of the roaming
-// stranger) belong to the other agents and scattered diamonds, and act once
-// that part of the zone is in the game. Any other type does nothing.
+// The operations of zonecall. A number it does not know is a program fault
+// (share/fault.h).
+enum zone_operation {
+  ZONE_DIFFICULTY = 1,  // zonediff
+  ZONE_REDRAW = 2,      // redrawzone
+  ZONE_LOAD = 3,        // zonestruct
+  ZONE_SETUP = 4,       // zonesetup
+  ZONE_DRAW_CELL = 5,   // printzone
+};
 void zonecall(int type);
+// Registers the zone map as module 2.
+void zone_register();

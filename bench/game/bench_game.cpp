@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "center/center.h"
+#include "core/areas.h"
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/move.h"
@@ -73,9 +74,9 @@ struct Door {
     colornames();
     std::strncpy(od_control.info_path, drop.c_str(), sizeof od_control.info_path - 1);
     od_control.node = nodenum = 3;
+    register_areas();
     setglyphs();
     d4init(&code);
-    code.read_only = 1;
     opentalk();
     openplayer();
     colorback(0);
@@ -83,8 +84,8 @@ struct Door {
     if (seekplayer() != r4found) return false;
     f4assign_int(p_node, 3);
     f4assign_int(p_module, MODULE_ZONE);
-    zonecall(1);
-    centercall(1, 0);
+    zonecall(ZONE_DIFFICULTY);
+    centercall(CENTER_LOAD, 0);
     setmodule();
     // A cell beside the agent that it may walk to and back from.
     const struct {

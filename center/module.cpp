@@ -1,0 +1,67 @@
+// The center as module 1: its row of the module table and its keys.
+#include <cstring>
+
+#include "center/center.h"
+#include "core/commands.h"
+#include "core/loop.h"
+#include "core/modules.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "share/prompt.h"
+#include "share/screen.h"
+#include "share/world.h"
+
+namespace {
+
+void enter() {
+  previouszone = 0;
+  centersetup();
+}
+
+// The exit in the center's bottom wall: the step that would land on it
+// takes the agent back onto the zone map instead.
+bool leave_south(int direction) {
+  if (crow != 15) return false;
+  if (!((direction == 2 && ccol == mcol) || (direction == 1 && ccol == mcol + 1) ||
+        (direction == 3 && ccol == mcol - 1)))
+    return false;
+  od_set_cursor(19, 1);
+  if (f4int(p_zapper) == 0 || f4long(p_waves) == 0) {
+    talk(9, 19, 1);
+    anykey();
+    clearset(19, 1);
+  }
+  length = ZONE_LENGTH;
+  f4assign_int(p_module, MODULE_ZONE);
+  setmodule();
+  return true;
+}
+
+key_answer room_letter(int key) {
+  centercall(CENTER_ACTION, key);
+  return KEY_DONE;
+}
+
+// C is a room's key while the agent stands in a room, else the sysop chat.
+key_answer room_c(int key) {
+  if (f4int(p_module) != MODULE_CENTER || std::strcmp(room_in, "0") == 0) return KEY_PASS;
+  centercall(CENTER_ACTION, key);
+  return KEY_DONE;
+}
+
+}  // namespace
+
+void center_register() {
+  module_row row = module_row_for(MODULE_CENTER);
+  row.enter = enter;
+  row.redraw = redrawcenter;
+  row.step_check = do_center;
+  row.cell_redraw = printcenter;
+  row.leave_south = leave_south;
+  register_module(row);
+  for (int key : {'A', 'B', 'D', 'E', 'F', 'G', 'H', 'I'}) register_key(key, room_letter);
+  register_key('C', room_c);
+  center_rooms_register();
+}
