@@ -11,7 +11,7 @@
 //
 //   void center_register() {            // center/module.cpp
 //     module_row row = module_row_for(MODULE_CENTER);
-//     row.enter = centersetup_module;   // setmodule()
+//     row.enter = enter;                // setmodule()
 //     row.redraw = redrawcenter;        // redraw()
 //     row.step_check = do_center;       // move(): may the agent stand on m_num
 //     row.cell_redraw = printcenter;    // move(): draw the cell m_num just left
@@ -24,11 +24,10 @@
 // fill it in. A hook left empty does nothing; a module without a step check
 // refuses every step.
 //
-// Modules that do nothing in this program: 0 (the trap game runs in its own
-// loop and never returns to the command loop while it runs), 4, 5 and 10
-// (the battles: no row registers them, so they are entered by no code) and
-// 7 (assigned nowhere). The mission modules 3, 6 and 9 act through the rows
-// their area registers.
+// The rows registered are the center (1, center/module.cpp) and the zone map
+// (2, zone/call.cpp). In every other module setmodule() and redraw() do
+// nothing and every step is refused; no code of this program puts an agent
+// into one (login sends an agent stored in one to the center).
 //
 // This header includes nothing: every area may include it for MODULE_*.
 #pragma once
