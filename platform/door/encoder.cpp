@@ -39,12 +39,17 @@ int Encoder::glyph_cost(unsigned char ch) const {
   return 1;
 }
 
-// The cheapest bytes from the known cursor to (row, col).
+// The cheapest bytes from the known cursor to (row, col). A line feed moves
+// only from column 1: a bridge on the way (a pseudo-terminal that a BBS runs
+// the door on) may turn it into CR LF, which is then the same move. On the
+// console, whose scroll region ends at row 24, rows below it are reached and
+// left by absolute moves only.
 std::string Encoder::motion(int row, int col) const {
   std::string best;
   codes().position(best, row, col);
   if (!cursor_known_) return best;
   if (row == row_ && col == col_) return {};
+  if (options_.region_scroll && (row > kCallerRows || row_ > kCallerRows)) return best;
   auto horizontal = [&](std::string& s, int from) {
     if (col > from) {
       codes().right(s, col - from);
@@ -63,10 +68,12 @@ std::string Encoder::motion(int row, int col) const {
       from = 1;
     }
     if (row > row_) {
-      std::string lf(static_cast<size_t>(row - row_), '\n');
       std::string rel;
       codes().down(rel, row - row_);
-      s += lf.size() <= rel.size() ? lf : rel;
+      if (from == 1 && row - row_ <= static_cast<int>(rel.size()))
+        s.append(static_cast<size_t>(row - row_), '\n');
+      else
+        s += rel;
     } else if (row < row_) {
       codes().up(s, row_ - row);
     }
@@ -89,11 +96,17 @@ void Encoder::set_attr(std::string& out, int attr) {
   attr_known_ = true;
 }
 
+// A blank shows only its background (and blink): it may go out in the
+// attribute in force when that has the same.
+bool Encoder::fits(Cell c, int attr) const {
+  return c.attr == attr || (is_blank(c.ch) && (c.attr & 0xF0) == (attr & 0xF0));
+}
+
 void Encoder::put(std::string& out, int row, int col, Cell c) {
   if (!cursor_known_ || row_ != row || col_ != col) move_to(out, row, col);
-  set_attr(out, c.attr);
+  if (!(attr_known_ && fits(c, attr_))) set_attr(out, c.attr);
   codes().glyph(out, c.ch, options_.utf8);
-  model_[row - 1][col - 1] = c;
+  model_[row - 1][col - 1] = Cell{c.ch, static_cast<unsigned char>(attr_)};
   if (col < kCols) {
     col_ = col + 1;
   } else {
@@ -111,18 +124,27 @@ void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
     }
   if (!first) return;
 
-  // A trailing run of blanks is cleared to the line's end when that beats
-  // writing the blanks that differ in it.
+  // A trailing run of blanks is erased to the line's end when that beats
+  // writing the blanks that differ in it (and the gaps between them).
   int eol = kCols + 1;
   Cell tail = shadow.cell(row, kCols);
   if (is_blank(tail.ch)) {
-    eol = kCols;
-    while (eol > 1 && is_blank(shadow.cell(row, eol - 1).ch) && looks_same(shadow.cell(row, eol - 1), tail)) --eol;
-    int blanks = 0;
-    for (int c = eol; c <= kCols; ++c) blanks += differs(c);
-    // Clearing costs the command plus perhaps an attribute change; writing
-    // costs at least one byte per differing blank.
-    if (blanks <= 4) eol = kCols + 1;
+    int start = kCols;
+    while (start > 1 && is_blank(shadow.cell(row, start - 1).ch) && looks_same(shadow.cell(row, start - 1), tail))
+      --start;
+    int q = 0, writing = 0, gap = 0;
+    for (int c = start; c <= kCols; ++c) {
+      if (!differs(c)) {
+        if (q) ++gap;
+        continue;
+      }
+      if (!q) q = c;
+      writing += 1 + std::min(gap, 4);
+      gap = 0;
+    }
+    std::string erase;
+    codes().clear_eol(erase);
+    if (q && writing > static_cast<int>(erase.size())) eol = q;
   }
 
   int c = first;
@@ -134,13 +156,11 @@ void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
     }
     // Bridge a gap of equal cells by rewriting them when that is cheaper
     // than moving over them.
-    if (cursor_known_ && row_ == row && col_ < c) {
+    if (cursor_known_ && attr_known_ && row_ == row && col_ < c) {
       int gap_cost = 0;
-      int a = attr_;
-      for (int g = col_; g < c; ++g) {
+      for (int g = col_; g < c && gap_cost < 100; ++g) {
         Cell gc = shadow.cell(row, g);
-        if (gc.attr != a) gap_cost += 100;  // never worth an attribute switch
-        gap_cost += glyph_cost(gc.ch);
+        gap_cost += fits(gc, attr_) ? glyph_cost(gc.ch) : 100;  // never worth an attribute switch
       }
       if (gap_cost <= static_cast<int>(motion(row, c).size())) {
         for (int g = col_; g < c; ++g) put(out, row, g, shadow.cell(row, g));
@@ -149,12 +169,13 @@ void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
     Cell cell = shadow.cell(row, c);
     // AVATAR sends a run of one glyph as a repeat.
     int run = 1;
-    while (c + run <= stop && shadow.cell(row, c + run) == cell) ++run;
+    auto same = [&](Cell o) { return is_blank(cell.ch) ? looks_same(o, cell) && is_blank(o.ch) : o == cell; };
+    while (c + run <= stop && same(shadow.cell(row, c + run))) ++run;
     if (run >= 4 && options_.emulation == Emulation::avatar && !options_.utf8) {
       if (!cursor_known_ || row_ != row || col_ != c) move_to(out, row, c);
-      set_attr(out, cell.attr);
+      if (!(attr_known_ && fits(cell, attr_))) set_attr(out, cell.attr);
       codes().repeat(out, cell.ch, run, false);
-      for (int k = 0; k < run; ++k) model_[row - 1][c - 1 + k] = cell;
+      for (int k = 0; k < run; ++k) model_[row - 1][c - 1 + k] = Cell{cell.ch, static_cast<unsigned char>(attr_)};
       c += run;
       if (c > kCols)
         cursor_known_ = false;
@@ -162,87 +183,123 @@ void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
         col_ = c;
       continue;
     }
+    // A blank before a glyph of the same background takes the glyph's
+    // attribute, so that the attribute changes once.
+    if (is_blank(cell.ch) && !(attr_known_ && fits(cell, attr_))) {
+      for (int n = c + 1; n <= stop; ++n) {
+        Cell next = shadow.cell(row, n);
+        if (is_blank(next.ch)) continue;
+        if ((next.attr & 0xF0) == (cell.attr & 0xF0)) cell.attr = next.attr;
+        break;
+      }
+    }
     put(out, row, c, cell);
     ++c;
   }
 
   if (eol <= kCols) {
     if (!cursor_known_ || row_ != row || col_ != eol) move_to(out, row, eol);
-    int want = tail.attr;
-    // A blank's foreground does not show: keep the one in force.
-    if (attr_known_ && (attr_ & 0xF0) == (want & 0xF0)) want = attr_;
-    set_attr(out, want);
+    if (!(attr_known_ && fits(tail, attr_))) set_attr(out, tail.attr);
     codes().clear_eol(out);
     for (int k = eol; k <= kCols; ++k) model_[row - 1][k - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
   }
 }
 
-void Encoder::update(const Shadow& shadow, std::string& out) {
-  bool all = all_dirty_;
-  if (shadow.clears() != clears_seen_) {
-    int attr = shadow.clear_attr();
-    std::string clear;
-    int want = attr;
-    if (attr_known_ && (attr_ & 0xF0) == (attr & 0xF0)) want = attr_;
-    set_attr(clear, want);
-    if (codes().clear_screen(clear, attr_)) {
-      out += clear;
-      int after = codes().attribute_after_clear();
-      Cell blank{' ', static_cast<unsigned char>(after < 0 ? attr_ : after)};
-      if (after >= 0) attr_known_ = false;
-      for (int r = 1; r <= kCallerRows; ++r)
-        for (int c = 1; c <= kCols; ++c) model_[r - 1][c - 1] = blank;
-    } else {
-      out += clear;
-      for (int r = 1; r <= kCallerRows; ++r) {
-        move_to(out, r, 1);
-        codes().clear_eol(out);
-        for (int c = 1; c <= kCols; ++c) model_[r - 1][c - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
-      }
+// The whole-screen changes since the last update: a clear, or scrolls of
+// the caller's rows. Each is sent as one code when that is shorter than
+// drawing the difference without it.
+void Encoder::send_clear(std::string& out, const Shadow& shadow) {
+  int attr = shadow.clear_attr();
+  std::string clear;
+  int want = attr;
+  if (attr_known_ && (attr_ & 0xF0) == (attr & 0xF0)) want = attr_;
+  set_attr(clear, want);
+  if (codes().clear_screen(clear, attr_)) {
+    out += clear;
+    int after = codes().attribute_after_clear();
+    // The terminal's whole screen is erased, the console's status line too.
+    Cell blank{' ', static_cast<unsigned char>(after < 0 ? attr_ : after)};
+    if (after >= 0) attr_known_ = false;
+    for (auto& r : model_)
+      for (auto& c : r) c = blank;
+  } else {
+    out += clear;
+    for (int r = 1; r <= kCallerRows; ++r) {
+      move_to(out, r, 1);
+      codes().clear_eol(out);
+      for (int c = 1; c <= kCols; ++c) model_[r - 1][c - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
     }
-    cursor_known_ = false;
-    clears_seen_ = shadow.clears();
-    scrolls_seen_ = shadow.scrolls();
-    all = true;
-  } else if (shadow.scrolls() != scrolls_seen_) {
-    std::uint64_t d = shadow.scrolls() - scrolls_seen_;
-    scrolls_seen_ = shadow.scrolls();
-    if (d < static_cast<std::uint64_t>(kCallerRows)) {
-      int n = static_cast<int>(d);
-      int attr = shadow.scroll_attr();
-      if (!(attr_known_ && (attr_ & 0xF0) == (attr & 0xF0))) set_attr(out, attr);
-      cursor_known_ = false;
-      move_to(out, options_.region_scroll ? kCallerRows : kCallerRows + 1, 1);
-      out.append(static_cast<size_t>(n), '\n');
-      for (int r = 1; r <= kCallerRows; ++r)
-        for (int c = 1; c <= kCols; ++c)
-          model_[r - 1][c - 1] = r + n <= kCallerRows ? model_[r + n - 1][c - 1]
-                                                      : Cell{' ', static_cast<unsigned char>(attr_)};
-      cursor_known_ = false;
-    }
-    all = true;
   }
+  cursor_known_ = false;
+}
 
+void Encoder::send_scroll(std::string& out, const Shadow& shadow, int n) {
+  int attr = shadow.scroll_attr();
+  if (!(attr_known_ && (attr_ & 0xF0) == (attr & 0xF0))) set_attr(out, attr);
+  cursor_known_ = false;
+  move_to(out, options_.region_scroll ? kCallerRows : kCallerRows + 1, 1);
+  out.append(static_cast<size_t>(n), '\n');
+  for (int r = 1; r <= kCallerRows; ++r)
+    for (int c = 1; c <= kCols; ++c)
+      model_[r - 1][c - 1] = r + n <= kCallerRows ? model_[r + n - 1][c - 1]
+                                                  : Cell{' ', static_cast<unsigned char>(attr_)};
+  cursor_known_ = false;
+}
+
+void Encoder::send_changes(std::string& out, const Shadow& shadow, bool all) {
   for (int r = 1; r <= options_.rows; ++r)
     if (all || shadow.row_generation(r) > generation_seen_) send_row(out, shadow, r);
-  generation_seen_ = shadow.generation();
-  all_dirty_ = false;
 
   if (!shadow.pending_wrap() && (!cursor_known_ || row_ != shadow.row() || col_ != shadow.col())) {
-    // A short step right over cells in the attribute in force is cheaper
-    // written again than moved over.
+    // A short step right over cells that show in the attribute in force is
+    // cheaper written again than moved over.
     int r = shadow.row(), c = shadow.col();
     if (cursor_known_ && attr_known_ && row_ == r && col_ < c) {
       int cost = 0;
-      for (int g = col_; g < c; ++g) {
+      for (int g = col_; g < c && cost < 100; ++g) {
         Cell gc = shadow.cell(r, g);
-        cost += gc.attr == attr_ ? glyph_cost(gc.ch) : 100;
+        cost += fits(gc, attr_) ? glyph_cost(gc.ch) : 100;
       }
       if (cost < static_cast<int>(motion(r, c).size()))
         for (int g = col_; g < c; ++g) put(out, r, g, shadow.cell(r, g));
     }
     if (!cursor_known_ || row_ != r || col_ != c) move_to(out, r, c);
   }
+}
+
+void Encoder::update(const Shadow& shadow, std::string& out) {
+  bool all = all_dirty_;
+  bool cleared = shadow.clears() != clears_seen_;
+  std::uint64_t scrolled = shadow.scrolls() - scrolls_seen_;
+  clears_seen_ = shadow.clears();
+  scrolls_seen_ = shadow.scrolls();
+
+  if (cleared || scrolled) {
+    // Both ways, and the shorter is taken: the clear or scroll first, or
+    // only the difference from what the terminal shows.
+    Encoder with = *this;
+    std::string via;
+    if (cleared)
+      with.send_clear(via, shadow);
+    else if (scrolled < static_cast<std::uint64_t>(kCallerRows))
+      with.send_scroll(via, shadow, static_cast<int>(scrolled));
+    with.send_changes(via, shadow, true);
+    if (!all) {
+      std::string plain;
+      send_changes(plain, shadow, true);
+      if (plain.size() <= via.size()) {
+        out += plain;
+        generation_seen_ = shadow.generation();
+        return;
+      }
+    }
+    *this = with;
+    out += via;
+  } else {
+    send_changes(out, shadow, all);
+  }
+  generation_seen_ = shadow.generation();
+  all_dirty_ = false;
 }
 
 }  // namespace od

@@ -1,9 +1,10 @@
 // Turns the shadow screen into the fewest bytes for one terminal. The
 // encoder keeps a model of what the terminal shows (cells, cursor, the
-// attribute in force) and sends only the cells that look different, with the
-// cheapest cursor motion and no attribute the terminal already has. A
-// whole-screen clear or scroll of the shadow is sent as one, and the rest is
-// then diffed.
+// attribute in force) and sends only the cells that look different (a
+// blank's foreground does not show), with the cheapest cursor motion and no
+// attribute the terminal already has. A whole-screen clear or scroll of the
+// shadow is sent as one code when that and the rest diffed is shorter than
+// the difference alone.
 //
 // After a glyph in column 80 the cursor is taken as unknown, because BBS
 // terminals wrap at once and VT-style ones wait; the next move is absolute.
@@ -54,8 +55,12 @@ class Encoder {
   const Codes& codes() const;
   void move_to(std::string& out, int row, int col);
   void set_attr(std::string& out, int attr);
+  bool fits(Cell c, int attr) const;
   void put(std::string& out, int row, int col, Cell c);
   void send_row(std::string& out, const Shadow& shadow, int row);
+  void send_clear(std::string& out, const Shadow& shadow);
+  void send_scroll(std::string& out, const Shadow& shadow, int n);
+  void send_changes(std::string& out, const Shadow& shadow, bool all);
   int glyph_cost(unsigned char ch) const;
   std::string motion(int row, int col) const;
 

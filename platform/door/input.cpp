@@ -11,6 +11,7 @@ using od::kit;
 int od_get_key(bool wait) {
   od::ensure_started();
   od::Kit& k = kit();
+  od::flush();  // the caller sees everything before the kit waits for a key
   while (true) {
     od::kernel_pass(0);
     if (!k.keys.empty()) {
@@ -19,6 +20,7 @@ int od_get_key(bool wait) {
       od_control.last_input = key.source;
       return key.code;
     }
+    od::flush();  // what the sysop's keys drew meanwhile
     if (!wait) return 0;
     od::kernel_pass(50);
     if (!k.keys.empty()) continue;

@@ -195,8 +195,10 @@ void kernel_pass(int wait_ms) {
 
 }  // namespace od
 
+// The program runs this while it pauses: what it drew goes out first.
 void od_kernel() {
   od::ensure_started();
+  od::flush();
   od::kernel_pass(0);
 }
 

@@ -40,6 +40,8 @@ struct Kit {
   Encoder console_encoder;
   EmuParser emu_parser;
   std::string plain_pending;  // the text stream of a caller without ANSI or AVATAR
+  bool plain_in_escape = false, plain_escape_start = false;  // a code cut between two texts
+  long output_since_ms = -1;  // when the first change not yet sent was made; -1 none
   bool bell = false;          // a BEL was printed: terminals ring it
   KeyDecoder remote_keys, console_keys;
   std::deque<Key> keys;
@@ -72,10 +74,18 @@ void load_settings();  // configuration only; enough for the log
 void ensure_started();  // the whole start: drop file, lines, screen
 [[noreturn]] void fatal(const std::string& message);  // before the door runs: errorlevel 1
 
-// Sends the shadow's changes; remote and console may be left out.
+// Sends the shadow's changes; remote and console may be left out. The kit
+// flushes when it is about to wait for the caller (a key, the program's
+// od_kernel while it pauses) and when the door ends.
 void flush(bool to_remote = true, bool to_console = true);
-// Text the plain (no ANSI, no AVATAR) remote receives as it is.
+// An operation changed the shadow: the change goes out with the next flush,
+// or at once when output has gone on without a wait for a while, so that a
+// long listing appears as it goes.
+void changed();
+// Text the plain (no ANSI, no AVATAR) remote receives as it is, and text in
+// the caller's emulation that it receives without the codes.
 void plain(std::string_view text);
+void plain_emu(std::string_view text);
 // A line was lost: the end of the door, unless it is already ending.
 void check_lines();
 [[noreturn]] void end_door(const std::string& reason, bool hang_up = false);
@@ -90,6 +100,9 @@ void kit_chat();
 void kernel_pass(int wait_ms);
 void log_line(const std::string& text);
 const char* program_label();  // prog_name, or the program file's name
-void restore_terminals();
+// The terminals' own settings back; the console's cursor goes below the
+// caller's screen unless keep_cursor.
+void restore_terminals(bool keep_cursor = false);
+void at_program_end();  // registered with atexit when the kit starts
 
 }  // namespace od

@@ -1,7 +1,7 @@
-// Sending a file unchanged: its bytes go to the caller as they are (ANSI
-// pictures, text), the shadow follows by reading the same codes, and with
-// page pausing on the caller is asked "Continue? [Y/n/=]" after each
-// screenful of lines. A screenful leaves the last two rows free, and every
+// Sending a file (ANSI pictures, text): the shadow reads its codes and the
+// caller receives the result like any other output, in the caller's own
+// emulation and character set; with page pausing on the caller is asked
+// "Continue? [Y/n/=]" after each screenful of lines. A screenful leaves the last two rows free, and every
 // further page starts on a cleared screen, so the last page never runs under
 // the prompt that the program shows after the file.
 #include <algorithm>
@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/door/cp437.h"
 #include "platform/door/kit.h"
 #include "platform/door/od.h"
 
@@ -18,53 +17,13 @@ namespace od {
 
 namespace {
 
-// A file for a UTF-8 caller: escape sequences and the bytes an ANSI-BBS
-// terminal acts on (BEL, BS, TAB, LF, CR, ESC) pass as they are; every other
-// byte is a code page 437 picture (☺ is 1, ♦ is 4, ▲ is 30) and goes as its
-// UTF-8 form. `in_escape` carries a sequence cut between two pieces.
-std::string file_bytes_to_utf8(std::string_view bytes, bool& in_escape) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (in_escape) {
-      out += static_cast<char>(c);
-      // ESC [ parameters... final; a lone ESC x ends at once.
-      if (c != '[' && c >= 0x40 && c <= 0x7E) in_escape = false;
-      continue;
-    }
-    switch (c) {
-      case 27:
-        in_escape = true;
-        out += static_cast<char>(c);
-        break;
-      case 0:
-        break;
-      case 7: case 8: case 9: case 10: case 13:
-        out += static_cast<char>(c);
-        break;
-      default:
-        if (c < 32 || c >= 127)
-          append_utf8_glyph(out, c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-void send_raw(std::string_view bytes, bool& in_escape) {
+// A piece of the file: its codes act on the shadow like any other output,
+// and the encoder sends the caller the codes of the caller's emulation.
+void send_piece(std::string_view bytes) {
   Kit& k = kit();
-  flush(true, false);  // the caller's screen is up to date before the file's bytes
   k.emu_parser.feed(bytes, k.shadow);
-  if (k.remote.open()) {
-    if (od_control.remote_utf8) {
-      k.remote.write(file_bytes_to_utf8(bytes, in_escape));
-    } else {
-      k.remote.write(bytes);
-    }
-    // The terminal read the same codes: it shows what the shadow shows.
-    if (k.remote_emulation != Emulation::plain) k.remote_encoder.assume(k.shadow);
-  }
-  flush(false, true);
+  plain_emu(bytes);
+  changed();
 }
 
 // Asks whether to go on; false to stop, and sets nonstop for '='.
@@ -96,7 +55,6 @@ bool od_send_file(const char* filename) {
   if (eof != std::string::npos) data.resize(eof);
 
   bool nonstop = !od_control.page_pausing;
-  bool in_escape = false;
   int page = std::max(1, std::min(od_control.user_screen_rows, od::kCallerRows) - 2);
   int lines = 0;
   size_t start = 0;
@@ -106,7 +64,7 @@ bool od_send_file(const char* filename) {
       size_t lf = data.find('\n', start);
       if (lf != std::string::npos) end = lf + 1;
     }
-    od::send_raw(std::string_view(data).substr(start, end - start), in_escape);
+    od::send_piece(std::string_view(data).substr(start, end - start));
     start = end;
     od::kernel_pass(0);
     if (!nonstop && end <= data.size() && data[end - 1] == '\n' && ++lines >= page && start < data.size()) {
@@ -115,6 +73,6 @@ bool od_send_file(const char* filename) {
       od_clr_scr();
     }
   }
-  od::flush();
+  od::changed();
   return true;
 }

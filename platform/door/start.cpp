@@ -232,6 +232,7 @@ void ensure_started() {
 
   k.started = true;
   k.starting = false;
+  std::atexit(at_program_end);
   if (k.local_mode) {
     log_line("Start: local mode, caller " + std::string(od_control.user_name));
   } else {

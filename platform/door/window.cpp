@@ -58,7 +58,7 @@ bool od_draw_box(int left, int top, int right, int bottom) {
   od::ensure_started();
   if (!od::valid_area(left, top, right, bottom)) return false;
   od::frame(left, top, right, bottom, kit().shadow.attr());
-  od::flush();
+  od::changed();
   return true;
 }
 
@@ -83,7 +83,7 @@ void* od_window_create(int left, int top, int right, int bottom, const char* tit
       s.set_cell(top, start + static_cast<int>(i),
                  od::Cell{static_cast<unsigned char>(t[i]), static_cast<unsigned char>(title_attrib)});
   }
-  od::flush();
+  od::changed();
   od::windows().push_back(std::move(w));
   return &od::windows().back();
 }
@@ -100,7 +100,7 @@ bool od_window_remove(void* window) {
     s.move(it->row, it->col);
     s.set_attr(it->attr);
     list.erase(it);
-    od::flush();
+    od::changed();
     return true;
   }
   return false;
@@ -112,6 +112,6 @@ bool od_scroll(int left, int top, int right, int bottom, int distance, unsigned 
     return false;
   od::Shadow& s = kit().shadow;
   s.scroll(left, top, right, bottom, distance, s.attr(), (flags & OD_SCROLL_NO_CLEAR) != 0);
-  od::flush();
+  od::changed();
   return true;
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,13 +74,48 @@ std::string compare_with_dump(const harness::Screen& screen, const std::string& 
   return diff;
 }
 
-void run_steps(PtyProgram& program, const TempDir& dir, const char* what) {
+// The same stream as received through a bridge that turns every line feed
+// into CR LF (a BBS's pseudo-terminal in its default settings): the kit
+// moves the cursor with codes, so the caller sees the same screen.
+class Bridged {
+ public:
+  explicit Bridged(const ProgramOptions& o) : options_(o) {}
+  const harness::Screen& screen(const std::string& output) {
+    std::string bytes;
+    for (size_t i = fed_; i < output.size(); ++i) {
+      if (output[i] == '\n') bytes += '\r';
+      bytes += output[i];
+    }
+    fed_ = output.size();
+    if (options_.utf8)
+      screen_.feed_utf8(bytes);
+    else if (options_.avatar)
+      screen_.feed_avatar(bytes);
+    else
+      screen_.feed(bytes);
+    return screen_;
+  }
+
+ private:
+  ProgramOptions options_;
+  harness::Screen screen_;
+  size_t fed_ = 0;
+};
+
+void run_steps(PtyProgram& program, const TempDir& dir, const char* what, const ProgramOptions* bridge = nullptr) {
+  std::optional<Bridged> bridged;
+  if (bridge) bridged.emplace(*bridge);
   for (int step = 1; step <= 12; ++step) {
     ASSERT_TRUE(wait_file(dir.file(std::to_string(step) + ".txt"))) << what << ": step " << step << " never came\n"
                                                                      << program.screen().dump();
     program.wait_quiet(150);
-    std::string diff = compare_with_dump(program.screen(), dir.file(std::to_string(step) + ".txt"));
+    std::string dump = dir.file(std::to_string(step) + ".txt");
+    std::string diff = compare_with_dump(program.screen(), dump);
     ASSERT_EQ(diff, "") << what << " step " << step << "\n" << program.screen().dump();
+    if (bridged) {
+      const harness::Screen& b = bridged->screen(program.output());
+      ASSERT_EQ(compare_with_dump(b, dump), "") << what << " through a CR LF bridge, step " << step << "\n" << b.dump();
+    }
     program.type("n");
   }
   EXPECT_EQ(program.wait_exit(), 10) << what;
@@ -91,21 +127,27 @@ TEST(DoorLine, CallerScreenEqualsShadowAfterEveryStep) {
     const char* file;
     std::string contents;
     bool avatar;
+    bool utf8;
   };
   const Case cases[] = {
-      {"ANSI", "DOOR.SYS", door_sys(), false},
+      {"ANSI", "DOOR.SYS", door_sys(), false, false},
       {"AVATAR", "DORINFO1.DEF",
        lines(13, {{1, "Board"}, {2, "SAM"}, {3, "SYSOP"}, {4, "COM1"}, {7, "MARY"}, {8, "SMITH"}, {10, "2"},
                   {12, "60"}}),
-       true},
+       true, false},
+      {"ANSI UTF-8", "DOOR.SYS", door_sys(), false, true},
   };
   for (const Case& c : cases) {
     TempDir dir;
     dir.write(c.file, c.contents);
+    if (c.utf8) dir.write("XYBOR.CFG", "RemoteCharset UTF-8\n");
     ProgramOptions o = probe(dir, "steps", dir.path());
     o.avatar = c.avatar;
+    o.utf8 = c.utf8;
     PtyProgram program(o);
-    run_steps(program, dir, c.name);
+    // AVATAR's commands carry argument bytes (an attribute or a row of 10
+    // is a line-feed byte) that no bridge may touch: only raw mode keeps those.
+    run_steps(program, dir, c.name, c.avatar ? nullptr : &o);
   }
 }
 

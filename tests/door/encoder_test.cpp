@@ -208,7 +208,8 @@ TEST(Encoder, CursorTakesTheShortestWay) {
   const Case cases[] = {
       {5, 10, 5, 20, "\x1b[10C"},
       {5, 10, 5, 8, "\b\b"},
-      {5, 10, 6, 10, "\n"},
+      {5, 10, 6, 10, "\x1b[B"},  // a line feed only from column 1
+      {5, 1, 7, 1, "\n\n"},
       {5, 10, 6, 1, "\r\n"},
       {5, 10, 5, 1, "\r"},
       {5, 10, 1, 1, "\x1b[H"},
