@@ -90,7 +90,7 @@ int xybor_main(int argc, char** argv) {
     nodenum = 99;
     copy_cut(od_control.user_name, args >= 2 ? argv[2] : "Sysop", 35);
   } else if (!sysop && !maint) {
-    copy_cut(od_control.info_path, first, 59);
+    copy_cut(od_control.info_path, first, sizeof od_control.info_path - 1);
   }
   od_control.config_reader = true;
   od_control.config_file = args == 3 ? argv[3] : "XYBOR.CFG";
@@ -106,6 +106,7 @@ int xybor_main(int argc, char** argv) {
     od_set_statusline(OD_STATUS_NONE);
     maintenance();
     d4init_undo(&code);
+    od_log_write("End: the maintenance run is done, exit code 0");
     return 0;
   }
 

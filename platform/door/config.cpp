@@ -26,6 +26,14 @@ bool parse_long(const std::string& value, long lo, long hi, long& out) {
   return true;
 }
 
+// A value or keyword quoted in a message, cut so a runaway line cannot make
+// every call write a runaway log line.
+std::string quoted(const std::string& text) {
+  constexpr size_t kShown = 40;
+  if (text.size() <= kShown) return "\"" + text + "\"";
+  return "\"" + text.substr(0, kShown) + "...\" (" + std::to_string(text.size()) + " characters)";
+}
+
 bool parse_bool(const std::string& value, bool& out) {
   for (const char* t : {"yes", "on", "true", "1"})
     if (is(value, t)) return out = true, true;
@@ -42,11 +50,11 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     if (parse_long(value, lo, hi, n))
       field = static_cast<std::remove_reference_t<decltype(field)>>(n);
     else
-      error = keyword + " needs " + what + ", not \"" + value + "\"; using " + std::to_string(field);
+      error = keyword + " needs " + what + ", not " + quoted(value) + "; using " + std::to_string(field);
   };
   auto flag = [&](bool& field) {
     if (!parse_bool(value, field))
-      error = keyword + " needs Yes or No, not \"" + value + "\"; using " + (field ? "Yes" : "No");
+      error = keyword + " needs Yes or No, not " + quoted(value) + "; using " + (field ? "Yes" : "No");
   };
   if (is(keyword, "Node")) {
     number(0, 65535, config.node, "a node number");
@@ -66,7 +74,7 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     else if (parse_bool(value, off))
       config.log_enabled = !off;
     else
-      error = "DisableLogging needs Yes or No, not \"" + value + "\"";
+      error = "DisableLogging needs Yes or No, not " + quoted(value);
   } else if (is(keyword, "SysopName")) {
     config.sysop_name = value.substr(0, 39);
   } else if (is(keyword, "SystemName")) {
@@ -91,7 +99,7 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     else if (is(value, "CP437") || is(value, "IBM437") || is(value, "437"))
       config.remote_utf8 = false;
     else
-      error = "RemoteCharset needs CP437 or UTF-8, not \"" + value + "\"; using " +
+      error = "RemoteCharset needs CP437 or UTF-8, not " + quoted(value) + "; using " +
               (config.remote_utf8 ? "UTF-8" : "CP437");
   } else {
     return false;
@@ -102,8 +110,24 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
 bool read_config(const std::string& path, Config& config, ConfigCustom custom, std::vector<std::string>& messages) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
+  read_config_text(path, in, config, custom, messages);
+  return true;
+}
+
+void read_config_text(const std::string& name, std::istream& in, Config& config, ConfigCustom custom,
+                      std::vector<std::string>& messages) {
   std::string line;
   int number = 0;
+  size_t reported = 0;
+  long unused = 0;  // bad lines past the ones reported
+  auto report = [&](const std::string& text) {
+    if (reported < kConfigMessagesMax) {
+      messages.push_back(name + " line " + std::to_string(number) + ": " + text);
+      ++reported;
+    } else {
+      ++unused;
+    }
+  };
   while (std::getline(in, line)) {
     ++number;
     size_t semi = line.find(';');
@@ -113,15 +137,16 @@ bool read_config(const std::string& path, Config& config, ConfigCustom custom, s
     size_t gap = line.find_first_of(" \t");
     std::string keyword = line.substr(0, gap);
     std::string value = gap == std::string::npos ? "" : trim(line.substr(gap));
-    std::string where = path + " line " + std::to_string(number) + ": ";
     std::string error;
     if (apply_config_keyword(config, keyword, value, error)) {
-      if (!error.empty()) messages.push_back(where + error);
+      if (!error.empty()) report(error);
     } else if (!custom || !custom(keyword.c_str(), value.c_str())) {
-      messages.push_back(where + "unknown keyword \"" + keyword + "\"; line ignored");
+      report("unknown keyword " + quoted(keyword) + "; line ignored");
     }
   }
-  return true;
+  if (unused > 0)
+    messages.push_back(name + ": " + std::to_string(unused) + " more line" + (unused == 1 ? "" : "s") +
+                       " could not be used and " + (unused == 1 ? "is" : "are") + " not listed");
 }
 
 }  // namespace od

@@ -4,6 +4,8 @@
 // used gives a message naming the file and line, and the default stays.
 #pragma once
 
+#include <cstddef>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -31,8 +33,15 @@ struct Config {
 using ConfigCustom = bool (*)(const char* keyword, const char* value);
 
 // Reads the file into config; returns false when it does not exist. Problems
-// are appended to messages, each naming the file and line.
+// are appended to messages, each naming the file and line: the first
+// kConfigMessagesMax of a file, then one line that counts the rest, so a
+// damaged file cannot flood the log on every call.
 bool read_config(const std::string& path, Config& config, ConfigCustom custom, std::vector<std::string>& messages);
+// The same for a file's text already open; `name` is what messages call it.
+void read_config_text(const std::string& name, std::istream& in, Config& config, ConfigCustom custom,
+                      std::vector<std::string>& messages);
+
+constexpr size_t kConfigMessagesMax = 5;
 
 // Applies one keyword; false when unknown. error is set for a bad value.
 bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error);

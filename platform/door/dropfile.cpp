@@ -1,14 +1,17 @@
 #include "platform/door/dropfile.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -40,6 +43,17 @@ long number(const std::string& s, long fallback = 0) {
   return end == p ? fallback : v;
 }
 
+// A number of the file as an int, held to [lo, hi]: a BBS's odd value must
+// not wrap around into another one.
+int bounded(long v, long lo, long hi) { return static_cast<int>(std::clamp(v, lo, hi)); }
+int small_number(const std::string& s, long lo = 0, long hi = 65535) { return bounded(number(s), lo, hi); }
+
+// Time left in seconds. A negative time is none left; anything beyond what
+// an int holds in seconds is as good as unlimited and is held there, so the
+// arithmetic cannot overflow into a short call.
+int seconds_of_minutes(long minutes) { return bounded(minutes, 0, INT_MAX / 60) * 60; }
+int seconds_of(long seconds) { return bounded(seconds, 0, INT_MAX); }
+
 bool upper_is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // "COM0", "COM0:", "0": local; "COMn": serial port n.
@@ -65,14 +79,14 @@ bool parse_door32(const std::vector<std::string>& l, DropInfo& info, std::string
   }
   long comm = number(line(l, 1));
   info.comm = comm == 2 ? Comm::socket : comm == 1 ? Comm::serial : Comm::local;
-  info.handle = static_cast<int>(number(line(l, 2), -1));
+  info.handle = bounded(number(line(l, 2), -1), -1, INT_MAX);
   info.baud = number(line(l, 3));
   info.user_name = line(l, 6);
   info.alias = line(l, 7);
-  if (!line(l, 9).empty()) info.seconds_left = static_cast<int>(number(line(l, 9))) * 60;
+  if (!line(l, 9).empty()) info.seconds_left = seconds_of_minutes(number(line(l, 9)));
   long emu = number(line(l, 10));
   info.emulation = emu == 2 ? Emulation::avatar : (emu == 1 || emu >= 3) ? Emulation::ansi : Emulation::plain;
-  info.node = static_cast<int>(number(line(l, 11)));
+  info.node = small_number(line(l, 11));
   return need_name(info, "DOOR32.SYS", error);
 }
 
@@ -83,18 +97,18 @@ bool parse_doorsys(const std::vector<std::string>& l, DropInfo& info, std::strin
   }
   info.comm = com_is_local(line(l, 1)) ? Comm::local : Comm::serial;
   info.baud = number(line(l, 2));
-  info.node = static_cast<int>(number(line(l, 4)));
+  info.node = small_number(line(l, 4));
   info.user_name = line(l, 10);
   info.location = line(l, 11);
   // Line 14 is the caller's password: never read.
   if (!line(l, 18).empty())
-    info.seconds_left = static_cast<int>(number(line(l, 18)));
+    info.seconds_left = seconds_of(number(line(l, 18)));
   else if (!line(l, 19).empty())
-    info.seconds_left = static_cast<int>(number(line(l, 19))) * 60;
+    info.seconds_left = seconds_of_minutes(number(line(l, 19)));
   const std::string& gr = line(l, 20);
   info.emulation = (upper_is(gr, "GR") || upper_is(gr, "RIP") || upper_is(line(l, 39), "Y")) ? Emulation::ansi
                                                                                           : Emulation::plain;
-  info.screen_rows = static_cast<int>(number(line(l, 21)));
+  info.screen_rows = small_number(line(l, 21), 0, 255);
   info.sysop_name = line(l, 35);
   info.alias = line(l, 36);
   return need_name(info, "DOOR.SYS", error);
@@ -113,7 +127,7 @@ bool parse_dorinfo(const std::vector<std::string>& l, DropInfo& info, std::strin
   info.location = line(l, 9);
   long gr = number(line(l, 10));
   info.emulation = gr == 2 ? Emulation::avatar : gr == 1 ? Emulation::ansi : Emulation::plain;
-  if (!line(l, 12).empty()) info.seconds_left = static_cast<int>(number(line(l, 12))) * 60;
+  if (!line(l, 12).empty()) info.seconds_left = seconds_of_minutes(number(line(l, 12)));
   return need_name(info, kind, error);
 }
 
@@ -124,9 +138,14 @@ bool parse_chain(const std::vector<std::string>& l, DropInfo& info, std::string&
   }
   info.alias = line(l, 2);
   info.user_name = line(l, 3);
-  info.screen_rows = static_cast<int>(number(line(l, 10)));
+  info.screen_rows = small_number(line(l, 10), 0, 255);
   info.emulation = number(line(l, 14)) == 1 ? Emulation::ansi : Emulation::plain;
-  info.seconds_left = static_cast<int>(std::strtod(line(l, 16).c_str(), nullptr));
+  // Seconds left as a decimal number ("2700.000"); not a number: none given.
+  const std::string& left = line(l, 16);
+  char* end = nullptr;
+  double seconds = std::strtod(left.c_str(), &end);
+  if (end != left.c_str() && std::isfinite(seconds))
+    info.seconds_left = seconds <= 0 ? 0 : seconds >= double(INT_MAX) ? INT_MAX : static_cast<int>(seconds);
   const std::string& speed = line(l, 21);
   info.comm = (speed.empty() || upper_is(speed, "KB")) ? Comm::local : Comm::serial;
   info.baud = info.comm == Comm::local ? 0 : number(speed);
@@ -144,9 +163,9 @@ bool parse_sfdoors(const std::vector<std::string>& l, DropInfo& info, std::strin
   // Line 3 is the caller's password: never read.
   info.baud = number(line(l, 5));
   info.comm = info.baud == 0 ? Comm::local : Comm::serial;
-  info.seconds_left = static_cast<int>(number(line(l, 7))) * 60;
+  info.seconds_left = seconds_of_minutes(number(line(l, 7)));
   info.emulation = upper_is(line(l, 10), "TRUE") ? Emulation::ansi : Emulation::plain;
-  info.node = static_cast<int>(number(line(l, 24)));
+  info.node = small_number(line(l, 24));
   return need_name(info, "SFDOORS.DAT", error);
 }
 
@@ -160,13 +179,13 @@ bool parse_callinfo(const std::vector<std::string>& l, DropInfo& info, std::stri
   long code = number(line(l, 2), 5);
   info.baud = code >= 0 && code <= 5 ? kBaud[code] : 0;
   info.location = line(l, 3);
-  info.seconds_left = static_cast<int>(number(line(l, 5))) * 60;
+  info.seconds_left = seconds_of_minutes(number(line(l, 5)));
   info.emulation = upper_is(line(l, 6), "COLOR") ? Emulation::ansi : Emulation::plain;
   // Line 7 is the caller's password: never read.
-  info.screen_rows = static_cast<int>(number(line(l, 23)));
+  info.screen_rows = small_number(line(l, 23), 0, 255);
   info.comm = (code == 5 || upper_is(line(l, 28), "LOCAL")) ? Comm::local : Comm::serial;
   if (info.comm == Comm::serial && number(line(l, 31)) > 0) info.baud = number(line(l, 31));
-  info.node = static_cast<int>(number(line(l, 35)));
+  info.node = small_number(line(l, 35));
   return need_name(info, "CALLINFO.BBS", error);
 }
 
@@ -198,9 +217,50 @@ bool parse_exitinfo(const std::string& data, DropInfo& info, std::string& error)
   unsigned char attr = static_cast<unsigned char>(data[kExitAttribute]);
   unsigned char attr2 = static_cast<unsigned char>(data[kExitAttribute2]);
   info.emulation = (attr2 & 2) ? Emulation::avatar : (attr & 8) ? Emulation::ansi : Emulation::plain;
-  info.screen_rows = static_cast<int>(word(data, kExitScreenLength));
-  info.seconds_left = static_cast<int>(word(data, kExitTimeLimit)) * 60;
+  info.screen_rows = std::min(255, static_cast<int>(word(data, kExitScreenLength)));
+  info.seconds_left = seconds_of_minutes(word(data, kExitTimeLimit));
   return need_name(info, "EXITINFO.BBS", error);
+}
+
+// Drop files are a few kilobytes; anything this large is not one.
+constexpr off_t kMaxDropFile = 1 << 20;
+
+// Reads a drop file that is a plain file. Opening does not wait (a FIFO with
+// no writer would block the door for ever) and anything but a regular file
+// (a directory, a FIFO, a device) is refused by name.
+bool read_whole_file(const std::string& path, std::string& contents, std::string& error) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + " cannot be read (" + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st {};
+  std::string problem;
+  if (fstat(fd, &st) != 0) problem = std::string("cannot be read (") + std::strerror(errno) + ")";
+  else if (S_ISDIR(st.st_mode)) problem = "is a directory, not a drop file";
+  else if (S_ISFIFO(st.st_mode)) problem = "is a FIFO, not a drop file";
+  else if (!S_ISREG(st.st_mode)) problem = "is a device or socket, not a drop file";
+  else if (st.st_size > kMaxDropFile) problem = "is too large for a drop file";
+  if (!problem.empty()) {
+    close(fd);
+    error = path + " " + problem;
+    return false;
+  }
+  contents.clear();
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = path + " cannot be read (" + std::strerror(errno) + ")";
+      close(fd);
+      return false;
+    }
+    if (n == 0 || contents.size() + static_cast<size_t>(n) > static_cast<size_t>(kMaxDropFile)) break;
+    contents.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
 }
 
 }  // namespace
@@ -238,12 +298,8 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
     for (const std::string& have : present) {
       if (strcasecmp(have.c_str(), name.c_str()) != 0) continue;
       std::string path = where + "/" + have;
-      std::ifstream in(path, std::ios::binary);
-      if (!in) {
-        error = path + " cannot be read (" + std::strerror(errno) + ")";
-        return false;
-      }
-      std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::string contents;
+      if (!read_whole_file(path, contents, error)) return false;
       info = DropInfo{};
       info.file = have;
       if (!parse_drop_file(name, contents, info, error)) {

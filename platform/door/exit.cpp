@@ -1,48 +1,14 @@
-// The end of the door and the door log. Every end, the program's own and
-// the kit's (lost carrier, time limit, inactivity, the sysop's hang-up),
-// runs before_exit once, writes one log line with the reason and the
-// errorlevel, gives the terminals back their settings and exits.
-#include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cstdio>
+// The end of the door. Every end, the program's own and the kit's (lost
+// carrier, time limit, inactivity, the sysop's hang-up), runs before_exit
+// once, writes one log line with the reason and the errorlevel, gives the
+// terminals back their settings and exits.
 #include <cstdlib>
-#include <ctime>
 #include <string>
 
 #include "platform/door/kit.h"
 #include "platform/door/od.h"
 
-extern char* program_invocation_short_name;
-
 namespace od {
-
-const char* program_label() {
-  return od_control.prog_name[0] ? od_control.prog_name : program_invocation_short_name;
-}
-
-void log_line(const std::string& text) {
-  load_settings();
-  Kit& k = kit();
-  if (!k.config.log_enabled) return;
-  std::string path = k.config.log_file;
-  if (!path.empty() && path[0] != '/' && !k.config.door_dir.empty()) path = k.config.door_dir + "/" + path;
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  std::string line = std::string(stamp) + "  " + program_label() + "  node " + std::to_string(od_control.node) +
-                     "  " + text + "\n";
-  // One write on a file opened for appending, so that nodes sharing the
-  // log do not tear each other's lines.
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  ssize_t ignored = write(fd, line.data(), line.size());
-  (void)ignored;
-  close(fd);
-}
 
 void restore_terminals(bool keep_cursor) {
   Kit& k = kit();
@@ -98,8 +64,4 @@ void od_exit(int errorlevel, bool hang_up) {
     if (hang_up) k.remote.hang_up();
   }
   std::exit(errorlevel);
-}
-
-void od_log_write(const char* text) {
-  if (text) od::log_line(text);
 }

@@ -98,7 +98,10 @@ void kit_chat();
 
 // One pass of housekeeping, waiting up to wait_ms for input.
 void kernel_pass(int wait_ms);
-void log_line(const std::string& text);
+void log_line(const std::string& text);  // one line of the door log (log.cpp)
+// A message for the sysop: on the local console when there is one, and on
+// standard error unless that is the console's own terminal.
+void say(const std::string& message);
 const char* program_label();  // prog_name, or the program file's name
 // The terminals' own settings back; the console's cursor goes below the
 // caller's screen unless keep_cursor.

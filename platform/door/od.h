@@ -32,7 +32,7 @@ enum { OD_SCROLL_NORMAL = 0, OD_SCROLL_NO_CLEAR = 1 };
 
 struct od_control_block {
   // Set by the program before the first operation.
-  char info_path[60] = "";        // drop-file directory
+  char info_path[4096] = "";      // drop-file directory (any path the system can open)
   char user_name[36] = "";        // the caller's name (local mode: set by the program)
   int node = 0;
   bool force_local = false;       // local mode: the console is the only line

@@ -75,20 +75,6 @@ bool same_file(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-void say(const std::string& message) {
-  Kit& k = kit();
-  std::string text = message + "\r\n";
-  if (k.console.open() && k.console.out_fd() != 2) {
-    k.console.write(text);
-  }
-  // Standard error gets it too (the BBS may log it), unless it is the very
-  // terminal the console just showed it on.
-  if (!k.console.open() || (!k.local_mode && !same_file(k.console.out_fd(), 2))) {
-    ssize_t ignored = write(2, text.data(), text.size());
-    (void)ignored;
-  }
-}
-
 void start_console() {
   Kit& k = kit();
   k.console.raw();
@@ -106,6 +92,20 @@ void start_console() {
 }
 
 }  // namespace
+
+void say(const std::string& message) {
+  Kit& k = kit();
+  std::string text = message + "\r\n";
+  if (k.console.open() && k.console.out_fd() != 2) {
+    k.console.write(text);
+  }
+  // Standard error gets it too (the BBS may log it), unless it is the very
+  // terminal the console just showed it on.
+  if (!k.console.open() || (!k.local_mode && !same_file(k.console.out_fd(), 2))) {
+    ssize_t ignored = write(2, text.data(), text.size());
+    (void)ignored;
+  }
+}
 
 void load_settings() {
   Kit& k = kit();

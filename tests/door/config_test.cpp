@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,41 @@ TEST(Config, TheProgramTakesItsOwnKeywords) {
   EXPECT_EQ(g_custom, (std::vector<std::string>{"Chief Tester", "Second One"}));
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("line 4: unknown keyword \"Other\""), std::string::npos);
+}
+
+// A damaged file must not flood the log on every call: values are quoted
+// cut, and a file's bad lines past the first few are counted in one line.
+TEST(Config, ADamagedFileGivesAFewShortMessages) {
+  struct Case {
+    std::string text;
+    size_t messages;
+    const char* last_says;
+  };
+  const Case cases[] = {
+      {"SysopName Sam\nInactivityTimeout " + std::string(1 << 20, '9') + "\n", 1,
+       "InactivityTimeout needs a number of seconds, not \"9999"},
+      {"Zap" + std::string(1 << 20, 'p') + " 1\n", 1, "(1048579 characters); line ignored"},
+      {std::string(100000, '\n'), 0, ""},
+      {[] {
+         std::string t;
+         for (int i = 0; i < 100000; ++i) t += "Bogus" + std::to_string(i) + " x\n";
+         return t;
+       }(),
+       od::kConfigMessagesMax + 1, "X.CFG: 99995 more lines could not be used and are not listed"},
+      {"Bogus1 x\nBogus2 y\nBogus3 z\nBogus4 z\nBogus5 z\nLocalMode maybe\n", od::kConfigMessagesMax + 1,
+       "X.CFG: 1 more line could not be used and is not listed"},
+  };
+  for (const Case& c : cases) {
+    std::istringstream in(c.text);
+    od::Config config;
+    std::vector<std::string> messages;
+    od::read_config_text("X.CFG", in, config, nullptr, messages);
+    ASSERT_EQ(messages.size(), c.messages) << c.last_says;
+    for (const std::string& m : messages) EXPECT_LT(m.size(), 200u) << m.substr(0, 200);
+    if (c.messages) {
+      EXPECT_NE(messages.back().find(c.last_says), std::string::npos) << messages.back();
+    }
+  }
 }
 
 }  // namespace

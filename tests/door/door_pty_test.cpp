@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -340,6 +341,54 @@ TEST(DoorConfig, BadValueIsLoggedWithItsLineAndTheDoorRuns) {
   EXPECT_EQ(program.wait_exit(), 10);
   std::string log = dir.read("node3.log");
   EXPECT_NE(log.find("XYBOR.CFG line 2: InactivityTimeout needs a number of seconds"), std::string::npos) << log;
+}
+
+// What a drop file or configuration holds reaches DOOR.LOG only as text a
+// sysop's terminal shows: no escape sequence, no bell.
+TEST(DoorLog, ControlBytesFromTheDropFileAreWrittenAsCaretPairs) {
+  TempDir dir;
+  dir.write("DOOR.SYS", lines(52, {{1, "COM0:"}, {4, "3"}, {10, "Evil\x1b[2J\x07Name"}, {19, "30"}, {20, "GR"}}));
+  PtyProgram program(probe(dir, "echo", dir.path()));
+  ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+  program.type("q");
+  EXPECT_EQ(program.wait_exit(), 10);
+  std::string log = dir.read("DOOR.LOG");
+  EXPECT_NE(log.find("caller Evil^[[2J^GName, drop file DOOR.SYS"), std::string::npos) << log;
+  EXPECT_EQ(log.find_first_of("\x1b\x07"), std::string::npos) << log;
+}
+
+// A log that cannot be written is said on standard error (here the
+// caller's terminal, as no console stands apart) and the door still runs.
+TEST(DoorLog, AnUnusableLogFileIsSaidAndTheDoorRuns) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  dir.write("XYBOR.CFG", "LogFileName " + dir.file("no-such-dir/door.log") + "\n");
+  PtyProgram program(probe(dir, "echo", dir.path()));
+  ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+  program.type("q");
+  EXPECT_EQ(program.wait_exit(), 10);
+  const std::string out = program.output();
+  const std::string says = "the door log " + dir.file("no-such-dir/door.log") + " cannot be written";
+  size_t at = out.find(says);
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_NE(out.find("Check LogFileName (and DoorDir) in XYBOR.CFG"), std::string::npos) << out;
+  EXPECT_EQ(out.find(says, at + 1), std::string::npos) << "said more than once:\n" << out;
+}
+
+// A DOOR.SYS that is a directory, or a FIFO nobody writes, is refused at
+// once with its name, on the terminal and in the log.
+TEST(DoorEnd, ADropFileThatIsNoFileEndsWithErrorlevelOne) {
+  for (const char* kind : {"directory", "FIFO"}) {
+    TempDir dir;
+    const std::string path = dir.file("DOOR.SYS");
+    ASSERT_EQ(kind[0] == 'd' ? mkdir(path.c_str(), 0755) : mkfifo(path.c_str(), 0644), 0);
+    PtyProgram program(probe(dir, "idle", dir.path()));
+    EXPECT_EQ(program.wait_exit(), 1) << kind;
+    const std::string says = path + " is a " + kind;
+    EXPECT_TRUE(program.wait_for(says)) << program.last_failure();
+    EXPECT_NE(dir.read("DOOR.LOG").find(says), std::string::npos) << dir.read("DOOR.LOG");
+    EXPECT_EQ(dir.read("mark"), "") << kind;
+  }
 }
 
 TEST(DoorInput, LineInputEchoesEditsAndKeepsItsLimits) {

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
 #include <map>
 #include <string>
 
@@ -144,6 +149,64 @@ TEST(DropFile, MissingOrDamagedFilesSayWhat) {
     if (b.file) {
       EXPECT_NE(error.find(dir.path()), std::string::npos) << "the message names the file: " << error;
     }
+  }
+}
+
+// Time left as BBSes write it, odd values included: no overflow into a
+// short call, no float cast out of range.
+TEST(DropFile, TimeLeftIsHeldToWhatAnIntOfSecondsHolds) {
+  struct Time {
+    const char* file;
+    std::string contents;
+    int seconds;
+  };
+  const int most = INT_MAX / 60 * 60;
+  const Time cases[] = {
+      {"DOOR32.SYS", lines(11, {{6, "A"}, {9, "71582789"}}), most},  // 71582789 * 60 wraps to 44 in 32 bits
+      {"DOOR32.SYS", lines(11, {{6, "A"}, {9, "99999999999999999999"}}), most},
+      {"DOOR32.SYS", lines(11, {{6, "A"}, {9, "-20"}}), 0},
+      {"DOOR.SYS", lines(31, {{10, "A"}, {18, "9999999999"}}), INT_MAX},
+      {"DOOR.SYS", lines(31, {{10, "A"}, {18, ""}, {19, "-9999999999"}}), 0},
+      {"DORINFO1.DEF", lines(13, {{7, "A"}, {12, "2147483647"}}), most},
+      {"SFDOORS.DAT", lines(30, {{2, "A"}, {7, "40000000"}}), most},
+      {"CALLINFO.BBS", lines(36, {{1, "A"}, {5, "-2147483648"}}), 0},
+      {"CHAIN.TXT", lines(31, {{3, "A"}, {16, "1e300"}}), INT_MAX},
+      {"CHAIN.TXT", lines(31, {{3, "A"}, {16, "-1e300"}}), 0},
+      {"CHAIN.TXT", lines(31, {{3, "A"}, {16, "nan"}}), -1},
+      {"CHAIN.TXT", lines(31, {{3, "A"}, {16, "inf"}}), -1},
+      {"CHAIN.TXT", lines(31, {{3, "A"}, {16, "lots"}}), -1},
+      {"CHAIN.TXT", lines(31, {{3, "A"}, {16, "59.9"}}), 59},
+  };
+  for (const Time& c : cases) {
+    DropInfo info;
+    std::string error;
+    ASSERT_TRUE(od::parse_drop_file(c.file, c.contents, info, error)) << c.file << ": " << error;
+    EXPECT_EQ(info.seconds_left, c.seconds) << c.file << "\n" << c.contents;
+  }
+  // Node numbers and screen heights out of range are held too.
+  DropInfo info;
+  std::string error;
+  ASSERT_TRUE(od::parse_drop_file("DOOR.SYS", lines(31, {{4, "4294967299"}, {10, "A"}, {21, "-3"}}), info, error));
+  EXPECT_EQ(info.node, 65535);
+  EXPECT_EQ(info.screen_rows, 0);
+}
+
+// A drop file that is not a file the BBS wrote is refused by name, at once:
+// a directory aborted the program, a FIFO without a writer hung it.
+TEST(DropFile, ADirectoryOrAFifoIsRefusedWithoutWaiting) {
+  for (const char* kind : {"directory", "fifo"}) {
+    TempDir dir;
+    const std::string path = dir.file("DOOR.SYS");
+    if (std::string(kind) == "directory")
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    else
+      ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    DropInfo info;
+    std::string error;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(od::read_drop_file(dir.path(), 1, info, error)) << kind;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << kind;
+    EXPECT_NE(error.find(path + " is a " + (kind[0] == 'd' ? "directory" : "FIFO")), std::string::npos) << error;
   }
 }
 

@@ -66,6 +66,18 @@ TEST(CommandLine, DropDirectoryWithAndWithoutANodeNumber) {
   }
 }
 
+// A BBS's drop directory may lie deep: its whole path is used, not the
+// first 59 characters of it.
+TEST(CommandLine, ALongDropDirectoryPathIsUsedWhole) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  std::string deep = dir.file("bbs");
+  while (deep.size() < 200) deep += "/nodes-of-the-board";
+  std::filesystem::create_directories(std::filesystem::path(deep).parent_path());
+  std::filesystem::rename(dir.door_sys("Cy Door", 4), deep);
+  EXPECT_EQ(node_while_playing(dir, {deep, "4"}, "Cy Door"), 4);
+}
+
 TEST(CommandLine, ThirdArgumentNamesTheConfigurationFile) {
   struct config_case {
     int extra;  // arguments after the file name

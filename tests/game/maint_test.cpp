@@ -2,7 +2,10 @@
 // the date it records, and its exit code.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <set>
+#include <string>
 
 #include "tests/game/fixture.h"
 
@@ -102,6 +105,12 @@ TEST(Maintenance, ShowsNoLoginAndTouchesNoPosition) {
   ASSERT_TRUE(agent);
   EXPECT_EQ(agent->num("p_zone"), 33);
   EXPECT_EQ(agent->num("p_position"), 5);
+  // The log says the run began and that it ended.
+  std::ifstream in(dir.file("DOOR.LOG"));
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t start = log.find("Start: local mode");
+  ASSERT_NE(start, std::string::npos) << log;
+  EXPECT_NE(log.find("End: the maintenance run is done, exit code 0", start), std::string::npos) << log;
 }
 
 }  // namespace
