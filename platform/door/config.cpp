@@ -81,6 +81,8 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     config.system_name = value.substr(0, 39);
   } else if (is(keyword, "SerialPort")) {
     config.serial_port = value;
+  } else if (is(keyword, "SysopConsole")) {
+    config.sysop_console = value;
   } else if (is(keyword, "LockedBPS")) {
     number(0, 4000000, config.locked_bps, "a speed in bits a second");
   } else if (is(keyword, "InactivityTimeout")) {

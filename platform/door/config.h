@@ -20,6 +20,7 @@ struct Config {
   std::string sysop_name;          // overrides the drop file's
   std::string system_name;
   std::string serial_port;         // a device: the remote line is that serial port
+  std::string sysop_console;       // the sysop's terminal while a caller plays; "" none
   long locked_bps = 0;             // serial speed; 0 the drop file's
   int inactivity = 300;            // seconds; 0 off
   int max_door_time = 0;           // minutes a call may stay in the door; 0 no cap

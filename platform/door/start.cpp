@@ -59,13 +59,37 @@ bool is_socket(int fd) {
   return fd >= 0 && fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
-// The local console in door mode: the controlling terminal, when it is not
-// the caller's line.
-void open_console_beside(const Line& remote) {
+// Two terminal descriptors that reach the same terminal device.
+bool same_terminal(int a, int b) {
+  if (!isatty(a) || !isatty(b)) return false;
+  if (is_controlling_terminal(a) && is_controlling_terminal(b)) return true;
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_rdev == sb.st_rdev;
+}
+
+// The sysop's console while a caller plays: only the terminal the sysop has
+// named (SysopConsole). Whoever types on the console has the sysop's keys
+// and a shell, and the door's own terminal may well be the caller's (a BBS
+// run as the login shell of the caller's session starts doors on pipes or a
+// socket inside it), so no terminal is taken on a guess.
+void open_sysop_console(const Line& remote) {
   Kit& k = kit();
-  if (remote.kind() == LineKind::stdio && (is_controlling_terminal(0) || is_controlling_terminal(1))) return;
-  int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return;
+  const std::string& device = k.config.sysop_console;
+  if (device.empty()) return;
+  int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  std::string problem;
+  if (fd < 0) {
+    problem = std::string("cannot be opened (") + std::strerror(errno) + ")";
+  } else if (!isatty(fd)) {
+    problem = "is not a terminal";
+  } else if (remote.open() && (same_terminal(fd, remote.in_fd()) || same_terminal(fd, remote.out_fd()))) {
+    problem = "is the caller's own line";
+  }
+  if (!problem.empty()) {
+    if (fd >= 0) ::close(fd);
+    log_line("The sysop's console " + device + " (SysopConsole) " + problem + "; the door runs without one");
+    return;
+  }
   k.console.attach_console(fd, fd);
 }
 
@@ -162,8 +186,8 @@ void ensure_started() {
     std::string dir = od_control.info_path[0] ? od_control.info_path : k.config.bbs_dir;
     std::string error;
     if (!read_drop_file(dir, od_control.node, k.drop, error)) {
-      // Warned on the sysop's terminal when there is one apart from the line.
-      open_console_beside(k.remote);
+      // Warned on the sysop's console when one is named, and on standard error.
+      open_sysop_console(k.remote);
       fatal(std::string(program_label()) + ": " + error + "; the door cannot run without the drop file the BBS writes");
     }
     const DropInfo& d = k.drop;
@@ -193,7 +217,7 @@ void ensure_started() {
     } else {
       k.remote.attach_stdio();
     }
-    open_console_beside(k.remote);
+    open_sysop_console(k.remote);
   }
   if (!k.config.system_name.empty())
     copy(od_control.system_name, sizeof od_control.system_name, k.config.system_name);

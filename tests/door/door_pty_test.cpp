@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "tests/door/drop_lines.h"
+#include "tests/door/held_terminal.h"
 #include "tests/door/temp_dir.h"
 #include "tests/harness/pty_program.h"
 
@@ -164,6 +165,128 @@ TEST(DoorLine, LocalConsoleShowsTheShadowInCp437AndUtf8) {
   }
 }
 
+// The sysop's console is a second terminal of the shadow: after every step
+// of the program and every sysop key its rows 1-24 are the caller's screen
+// and row 25 the status line (clears, F6 pages and time keys included).
+TEST(DoorConsole, ShowsTheCallersScreenAboveTheStatusLineAfterEveryKey) {
+  TempDir dir;
+  door_test::HeldTerminal console(25);
+  ASSERT_TRUE(console.ok());
+  dir.write("DOOR.SYS", door_sys());
+  dir.write("XYBOR.CFG", "SysopConsole " + console.device() + "\n");
+  PtyProgram program(probe(dir, "steps", dir.path()));
+  // F6 (no banner: the line off, then on again), F3 and F4: five minutes
+  // more and less.
+  const char* keys[] = {"\x1b[17~", "\x1b[17~", "\x15", "\x04"};
+  int minutes = 60;
+  bool on = true;
+  auto check = [&](int step, const char* when) {
+    program.wait_quiet(100);
+    console.settle(100);
+    std::string dump = dir.file(std::to_string(step) + ".txt");
+    ASSERT_EQ(compare_with_dump(program.screen(), dump), "") << "caller, step " << step << when;
+    const harness::Screen& s = console.screen();
+    ASSERT_EQ(compare_with_dump(s, dump), "") << "console, step " << step << when << "\n" << s.dump();
+    std::string status = s.row_text(25);
+    if (on) {
+      EXPECT_EQ(status.find(" John Caller  node 3  " + std::to_string(minutes)), 0u) << step << when << "\n" << s.dump();
+      EXPECT_NE(status.find("F5 shell"), std::string::npos) << step << when;
+      EXPECT_EQ(s.cell(25, 2).attribute(), 0x70) << step << when;
+    } else {
+      EXPECT_EQ(status, "") << step << when;
+    }
+  };
+  for (int step = 1; step <= 12; ++step) {
+    ASSERT_TRUE(wait_file(dir.file(std::to_string(step) + ".txt"))) << "step " << step << "\n" << console.screen().dump();
+    check(step, "");
+    const char* key = keys[step % 4];
+    console.send(key);
+    if (key[0] == 0x1b) on = !on;
+    if (key[0] == 0x15) minutes += 5;
+    if (key[0] == 0x04) minutes -= 5;
+    check(step, std::string(" after a sysop key").c_str());
+    program.type("n");
+  }
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
+// The sysop's keys and shell belong to a console the sysop has named. A
+// caller whose BBS runs the door on pipes inside the caller's own terminal
+// session types on that terminal and on the pipes: neither reaches them.
+TEST(DoorConsole, ACallersOwnTerminalIsNoConsole) {
+  struct Case {
+    const char* name;
+    bool pipes;           // the caller on pipes inside the terminal; else on the terminal itself
+    const char* console;  // SysopConsole; nullptr none
+    const char* logged;   // in DOOR.LOG; nullptr nothing about the console
+  };
+  const Case cases[] = {
+      {"pipes inside the caller's terminal", true, nullptr, nullptr},
+      {"the caller's terminal named as the console", false, "/dev/tty", "(SysopConsole) is the caller's own line"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string shell = dir.file("shell.sh");
+    dir.write("shell.sh", "#!/bin/sh\necho 'shell ran' >> '" + dir.file("mark") + "'\n");
+    chmod(shell.c_str(), 0755);
+    dir.write("DOOR.SYS", door_sys());
+    if (c.console) dir.write("XYBOR.CFG", std::string("SysopConsole ") + c.console + "\n");
+    int to_door[2], from_door[2];
+    ASSERT_EQ(pipe(to_door), 0);
+    ASSERT_EQ(pipe(from_door), 0);
+    ProgramOptions o = probe(dir, "echo", dir.path(), {"SHELL=" + shell});
+    if (c.pipes) {
+      // As such a BBS holds its terminal: raw, with the door on pipes.
+      o.args = {"-c", "stty raw -echo; exec \"$0\" echo \"$1\" 3 <&" + std::to_string(to_door[0]) + " >&" +
+                          std::to_string(from_door[1]),
+                DOOR_PROBE, dir.path()};
+      o.path = "/bin/sh";
+      o.keep_fds = {to_door[0], from_door[1]};
+    }
+    PtyProgram program(o);
+    close(to_door[0]);
+    close(from_door[1]);
+    std::string received;
+    auto read_until = [&](const std::string& text) {
+      if (!c.pipes) return program.wait_for(text);
+      for (int i = 0; i < 250 && received.find(text) == std::string::npos; ++i) {
+        pollfd p{from_door[0], POLLIN, 0};
+        if (poll(&p, 1, 20) > 0) {
+          char buf[1024];
+          ssize_t n = read(from_door[0], buf, sizeof buf);
+          if (n <= 0) break;
+          received.append(buf, static_cast<size_t>(n));
+        }
+      }
+      return received.find(text) != std::string::npos;
+    };
+    auto caller_types = [&](const std::string& keys) {
+      if (c.pipes)
+        ASSERT_EQ(write(to_door[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+      else
+        program.type(keys);
+    };
+    ASSERT_TRUE(read_until("ready")) << c.name << "\n" << received << program.last_failure();
+    // Ctrl-Z and F5 (a shell), Ctrl-X (hang up) on the terminal...
+    if (c.pipes) program.type("\x1a\x1b[15~\x18");
+    // ... and on the caller's line, where they are the caller's keys.
+    caller_types("\x1a");
+    EXPECT_TRUE(read_until("key 26 from 0")) << c.name << "\n" << received << program.screen().dump();
+    caller_types("\x18");
+    EXPECT_TRUE(read_until("key 24 from 0")) << c.name;
+    caller_types("q");
+    EXPECT_EQ(program.wait_exit(), 10) << c.name;
+    EXPECT_EQ(dir.read("mark"), "before_exit\n") << c.name << ": a sysop key or the shell was reached";
+    std::string log = dir.read("DOOR.LOG");
+    if (c.logged) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << c.name << "\n" << log;
+    }
+    EXPECT_NE(log.find("End: the program ended, errorlevel 10"), std::string::npos) << c.name << "\n" << log;
+    close(to_door[1]);
+    close(from_door[0]);
+  }
+}
+
 TEST(DoorLine, KeysFromStandardInputArriveDecoded) {
   TempDir dir;
   dir.write("DOOR.SYS", door_sys());
@@ -186,6 +309,8 @@ TEST(DoorLine, Door32SocketSpeaksTelnetAndTheConsoleWatches) {
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   dir.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n38400\r\nBBS\r\n1\r\nSock Caller\r\nSocky\r\n10\r\n"
                           "30\r\n1\r\n2\r\n");
+  // The terminal the door runs in is the sysop's, named as the console.
+  dir.write("XYBOR.CFG", "SysopConsole /dev/tty\n");
   ProgramOptions o = probe(dir, "echo", dir.path());
   o.keep_fds = {sv[1]};
   PtyProgram program(o);
@@ -311,6 +436,7 @@ TEST(DoorEnd, SocketClosedByTheCallerIsLostCarrier) {
   int sv[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
   dir.write("DOOR32.SYS", "2\r\n" + std::to_string(sv[1]) + "\r\n0\r\nBBS\r\n1\r\nSock Caller\r\n\r\n10\r\n30\r\n1\r\n2\r\n");
+  dir.write("XYBOR.CFG", "SysopConsole /dev/tty\n");  // the sysop watches in the door's terminal
   ProgramOptions o = probe(dir, "idle", dir.path());
   o.keep_fds = {sv[1]};
   PtyProgram program(o);

@@ -1,7 +1,8 @@
 // The caller on a serial line and the sysop at the console: door_probe runs
-// under the harness's pseudo-terminal (the sysop's console) while a second
-// pseudo-terminal opened here stands in for the modem port, named by
-// SerialPort in the configuration. The test holds the modem's side of it.
+// under the harness's pseudo-terminal (the sysop's console, named by
+// SysopConsole) while a second pseudo-terminal opened here stands in for the
+// modem port, named by SerialPort in the configuration. The test holds the
+// modem's side of it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "tests/door/drop_lines.h"
+#include "tests/door/held_terminal.h"
 #include "tests/door/temp_dir.h"
 #include "tests/harness/pty_program.h"
 #include "tests/harness/screen.h"
@@ -27,74 +29,7 @@ using door_test::door_sys;
 
 using harness::ProgramOptions;
 using harness::PtyProgram;
-
-// The modem's end of the serial line: what the door sends is decoded as a
-// caller's ANSI terminal shows it; keys typed here reach the door.
-class Modem {
- public:
-  Modem() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) device_ = ptsname(master_);
-  }
-  ~Modem() { hang_up(); }
-  Modem(const Modem&) = delete;
-  Modem& operator=(const Modem&) = delete;
-
-  bool ok() const { return master_ >= 0 && !device_.empty(); }
-  const std::string& device() const { return device_; }
-  const harness::Screen& screen() const { return screen_; }
-  const std::string& output() const { return output_; }
-
-  void send(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
-  bool wait_for(const std::string& text, int timeout_ms = 5000) {
-    for (int waited = 0; waited <= timeout_ms; waited += 20) {
-      pump(20);
-      if (screen_.contains(text)) return true;
-    }
-    return false;
-  }
-  // Reads until nothing has come for quiet_ms.
-  void settle(int quiet_ms = 150) {
-    for (int i = 0; i < 100 && pump(quiet_ms); ++i) {
-    }
-  }
-  // The line's settings as the door left them (the master sees the port's).
-  termios settings() const {
-    termios t{};
-    tcgetattr(master_, &t);
-    return t;
-  }
-  // The caller's modem drops the line.
-  void hang_up() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
- private:
-  bool pump(int timeout_ms) {
-    if (master_ < 0) return false;
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) {
-      // Before the door opens the port (and after it closes it) the master
-      // only reports a hang-up; wait the time out instead of spinning.
-      if (p.revents & POLLHUP) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
-      return false;
-    }
-    char buf[4096];
-    ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output_.append(buf, static_cast<size_t>(n));
-    screen_.feed(std::string_view(buf, static_cast<size_t>(n)));
-    return true;
-  }
-
-  int master_ = -1;
-  std::string device_;
-  std::string output_;
-  harness::Screen screen_;
-};
+using Modem = door_test::HeldTerminal;
 
 struct Door {
   TempDir dir;
@@ -104,7 +39,8 @@ struct Door {
   explicit Door(std::vector<std::string> env = {}, const std::string& scenario = "echo") {
     if (!modem.ok()) return;
     dir.write("DOOR.SYS", door_sys());
-    dir.write("XYBOR.CFG", "SerialPort " + modem.device() + "\nLockedBPS 19200\n");
+    // The door's own terminal is the sysop's console, named as such.
+    dir.write("XYBOR.CFG", "SerialPort " + modem.device() + "\nLockedBPS 19200\nSysopConsole /dev/tty\n");
     ProgramOptions o;
     o.path = DOOR_PROBE;
     o.args = {scenario, dir.path(), "3"};
