@@ -4,6 +4,7 @@
 #include "center/center.h"
 #include "center/rooms.h"
 #include "core/loop.h"
+#include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"

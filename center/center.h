@@ -41,7 +41,8 @@ enum center_operation {
   CENTER_MOVEMENT = 12,  // the movement instructions at column `value`
 };
 void centercall(int operation, int value);
-// Registers the center: its module row, its keys and its rooms.
+// Registers the center: its module row, its keys, its rooms and its step
+// of start-up (the layout).
 void center_register();
 void center_rooms_register();
 
@@ -63,7 +64,6 @@ void centeraction();   // operation 2, with ccnum set
 void clearcenter();    // blanks the menu area (rows 1..16 from column 31)
 void centermenu();     // the menu of the room at (crow, ccol)
 void commandmenu();    // the lobby's command menu
-void movement(int col);  // text 162 in style 2 at row 9, column col
 // Clears the screen, shows a file of the game directory, waits, redraws.
 void showfile(const char* name);
 void whatnew();

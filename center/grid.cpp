@@ -9,7 +9,7 @@
 #include "scores/status.h"
 #include "share/cells.h"
 #include "share/screen.h"
-#include "zone/level.h"
+#include "core/code.h"
 
 centercell center[CENTER_CELLS];
 int centermax = CENTER_CELLS;

@@ -25,8 +25,6 @@ void clearcenter() {
   od_set_cursor(18, 1);
 }
 
-void movement(int col) { talk2(162, 9, col); }
-
 void commandmenu() {
   colormitem(14);
   talk2(159, 2, kMenuCol);

@@ -7,6 +7,7 @@
 #include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
+#include "core/startup.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/prompt.h"
@@ -51,9 +52,12 @@ key_answer room_c(int key) {
   return KEY_DONE;
 }
 
+void load() { centerstruct(); }
+
 }  // namespace
 
 void center_register() {
+  register_start_step(START_CENTER, load);
   module_row row = module_row_for(MODULE_CENTER);
   row.enter = enter;
   row.redraw = redrawcenter;

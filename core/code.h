@@ -1,5 +1,5 @@
 // Program-wide state set at start-up: the table store's code block, the node
-// number and the editor flag. Defined in startup.cpp.
+// number, the editor flag, the game mode and the droid level. Defined in startup.cpp.
 #pragma once
 
 #include "platform/table/d4.h"
@@ -10,3 +10,10 @@ extern CODE4 code;
 extern int nodenum;
 // 1 while the sysop agent editor runs: redraw() redraws the editor then.
 extern int editmode;
+// This run's game mode: 1 short, 2 long (the daily allowances). Read from
+// the `maint` table at the opening screen by the sysop area (sysop/maint.h).
+extern int shortgame;
+// The droid level of the current zone, 1..52; 0 until the first zone set it.
+// Set by the zone (zonediff, zone/level.h) and by a lost battle; read by the
+// battles, the diamond payout and the status box's danger.
+extern int difficulty;

@@ -1,4 +1,5 @@
 // The once-a-day refresh of an agent's allowances and the beginner hints.
+#include "core/code.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -6,7 +7,6 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/seams.h"
-#include "sysop/maint.h"
 
 long bank_interest(long shares) {
   if (shares <= 0) return 0;

@@ -5,9 +5,9 @@
 #include "core/loop.h"
 #include "core/move.h"
 #include "core/player.h"
+#include "core/standing.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
-#include "scores/status.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/timing.h"
@@ -30,7 +30,7 @@ void lifeload() {
     f4assign_int(p_life, f4int(p_life) + capsules);
     f4assign_int(p_lifecaps, 0);
   }
-  score_life();
+  show_standing(STANDING_LIFE);
 }
 
 void resetbattle() {

@@ -2,9 +2,9 @@
 // a new caller, then refreshed for the day and brought to a sound position.
 #include <cstring>
 
-#include "center/center.h"
 #include "core/events.h"
 #include "core/loop.h"
+#include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
@@ -12,7 +12,7 @@
 #include "share/screen.h"
 #include "share/seams.h"
 #include "share/tester.h"
-#include "zone/level.h"
+#include "share/world.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void store_new_agent(int node) {
   f4assign_int(p_rank, 1);
   f4assign_long(p_exper, 0);
   f4assign_int(p_zone, 1);
-  f4assign_int(p_position, 211);
+  f4assign_int(p_position, START_CELL);
   f4assign_long(p_gleckles, 0);
   f4assign_long(p_shares, 0);
   f4assign_int(p_module, MODULE_ZONE);
@@ -64,7 +64,7 @@ void store_new_agent(int node) {
 // send the map loader past its arrays or to a zone column that is not there.
 void check_position() {
   int module = f4int(p_module);
-  int width = module == MODULE_ZONE ? 54 : 30;
+  int width = module == MODULE_ZONE ? ZONE_LENGTH : 30;  // the center is 30 wide
   int position = f4int(p_position);
   int zone = f4int(p_zone);
   bool bad = position < width || position >= width * 16;
@@ -72,7 +72,7 @@ void check_position() {
   if ((module != MODULE_CENTER && module != MODULE_ZONE) || bad || f4int(p_zone) == 33) {
     f4assign_int(p_zone, 1);
     f4assign_int(p_module, MODULE_CENTER);
-    f4assign_int(p_position, 211);
+    f4assign_int(p_position, START_CELL);
   }
 }
 
@@ -190,7 +190,7 @@ void lookupplayer(int node) {
     od_send_file("STARDUST.ANS");
     colorback(0);
     talk(91, 2, 1);
-    centercall(CENTER_MOVEMENT, 3);
+    movement(3);
     talk2(92, 15, 1);
     anykey2();
   }

@@ -6,8 +6,8 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
-#include "scores/ranks.h"
 #include "share/prompt.h"
+#include "share/rank_rules.h"
 #include "share/screen.h"
 #include "share/timing.h"
 

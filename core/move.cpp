@@ -155,6 +155,8 @@ void move(int direction) {
   m_num = gorec(crow, ccol, startrow, length, startcol);
 }
 
+void movement(int col) { talk2(162, 9, col); }
+
 void blueguy() {
   colormitem(11);
   talk2(f4int(p_invis2) == 1 ? 197 : 196, crow, ccol);

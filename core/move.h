@@ -32,6 +32,10 @@ void northwest();
 void northeast();
 void move(int direction);
 
+// The movement instructions (text 162 in style 2) at row 9, column col: the
+// introduction of a new agent and the center's lobby show them.
+void movement(int col);
+
 // The agent's glyph in light cyan at (crow, ccol) (text 196, or 197 invisible).
 void blueguy();
 void ouch();

@@ -7,24 +7,30 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "center/center.h"
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/tester.h"
-#include "sysop/maint.h"
-#include "zone/zone.h"
 
 CODE4 code;
 int nodenum = 0;
 int editmode = 0;
+int shortgame = 1;
+int difficulty = 0;
 
 namespace {
+
+void (*start_steps[START_COUNT])() = {};
+
+void run_start_step(start_step step) {
+  if (start_steps[step] != nullptr) start_steps[step]();
+}
 
 // 79 characters: the local status line's title.
 const char status_title[80] =
@@ -51,6 +57,14 @@ void table_error_to_log(const char* message) {
 
 }  // namespace
 
+void register_start_step(start_step step, void (*run)()) {
+  if (step < 0 || step >= START_COUNT || start_steps[step] != nullptr) {
+    program_fault("start-up: a step registered twice or unknown");
+    return;
+  }
+  start_steps[step] = run;
+}
+
 void save_file() {
   save_player();
   d4close_all(&code);
@@ -67,7 +81,7 @@ void startup_screen(int node) {
   clearscreen(1);
   od_control.page_pausing = false;
   od_send_file("SPARKY.ANS");
-  readgamemode();
+  run_start_step(START_GAME_MODE);
   anykey2();
   clearscreen(1);
   lookupplayer(node);
@@ -104,7 +118,7 @@ int xybor_main(int argc, char** argv) {
   if (maint) {
     od_control.force_local = true;
     od_set_statusline(OD_STATUS_NONE);
-    maintenance();
+    run_start_step(START_MAINTENANCE);
     d4init_undo(&code);
     od_log_write("End: the maintenance run is done, exit code 0");
     return 0;
@@ -114,7 +128,7 @@ int xybor_main(int argc, char** argv) {
   code.read_lock = 0;
   code.lock_attempts = WAIT4EVER;
   opentalk();
-  // The phone table joins here, before the agents, once the node phone runs.
+  run_start_step(START_OPEN_TABLES);
   openplayer();
 
   if (local || (sysop && args == 1)) {
@@ -125,8 +139,7 @@ int xybor_main(int argc, char** argv) {
   if (sysop && args == 1) {
     editmode = 1;
     clearscreen(1);
-    // The agent editor arrives with the sysop tools; until then the sysop
-    // form has nothing to run and ends the door.
+    // This program has no agent editor: the sysop form ends the door.
     od_exit(10, false);
   }
 
@@ -140,8 +153,8 @@ int xybor_main(int argc, char** argv) {
 
   clearscreen(1);
   talk(191, 18, 1);
-  zonecall(ZONE_DIFFICULTY);
-  centercall(CENTER_LOAD, 0);
+  run_start_step(START_ZONE);
+  run_start_step(START_CENTER);
   setmodule();
   playgame();
 }

@@ -1,6 +1,26 @@
 // Start-up, the opening screen and the exit hook.
 #pragma once
 
+// The steps of start-up that belong to the areas. register_areas() (the
+// program's entry) registers each once; start-up runs them at their place:
+//   START_MAINTENANCE  `xybor maint`: the whole run (the sysop area)
+//   START_GAME_MODE    at the opening screen: this run's game mode (sysop)
+//   START_OPEN_TABLES  after the texts, before the agents: the tables an
+//                      area keeps open for the run
+//   START_ZONE         after login: the droid level of the agent's zone
+//   START_CENTER       after login: the center's layout
+// A step no area registers is skipped; a second registration is a program
+// fault (share/fault.h).
+enum start_step {
+  START_MAINTENANCE,
+  START_GAME_MODE,
+  START_OPEN_TABLES,
+  START_ZONE,
+  START_CENTER,
+  START_COUNT,
+};
+void register_start_step(start_step step, void (*run)());
+
 // The whole program: reads the command line, fills the kit's control block,
 // opens the tables and enters the command loop. Returns 0 after the
 // maintenance run; every other mode ends in the kit's exit (errorlevel 10).

@@ -8,18 +8,6 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 
-long calcamt(long base_amount, long step, int level) {
-  if (level > 1) return base_amount + step * (level - 1);
-  return base_amount;
-}
-
-long rank_threshold(int rank) {
-  if (rank <= 1) return 2000;
-  // Wide arithmetic: a rank past 181 must not wrap to a threshold below
-  // the experience, which would promote without end.
-  return static_cast<long>(rank) * rank * 1000;
-}
-
 void rank_increase() {
   for (;;) {
     const int rank = f4int(p_rank);
@@ -68,9 +56,9 @@ void rank_scores() {
   clearscreen(1);
   od_set_cursor(1, 1);
   colormitem(15);
-  od_printf("%2d / %10ld\n\r", 2, 2000L);
-  for (int i = 2; i <= 49; ++i) {
-    od_printf("%2d / %10ld\n\r", i + 1, static_cast<long>(i) * i * 1000);
+  // Each line: a rank and the experience that reaches it.
+  for (int i = 1; i <= 49; ++i) {
+    od_printf("%2d / %10ld\n\r", i + 1, rank_threshold(i));
     if (i == 20 || i == 40) {
       anykey();
       clearscreen(1);

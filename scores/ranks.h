@@ -3,11 +3,8 @@
 // prices and rewards.
 #pragma once
 
-// base + step x (level - 1) when level > 1, else base.
-long calcamt(long base, long step, int level);
-// The experience needed to leave rank r: 2000 for rank 1 (and below),
-// r x r x 1000 from rank 2 on.
-long rank_threshold(int rank);
+#include "share/rank_rules.h"  // calcamt, rank_threshold
+
 // Promotes the agent as far as its experience allows, one message and one
 // pause per rank.
 void rank_increase();

@@ -5,11 +5,12 @@
 #include <initializer_list>
 
 #include "core/loop.h"
+#include "core/standing.h"
 #include "core/player.h"
 #include "platform/door/od.h"
 #include "scores/ranks.h"
 #include "share/screen.h"
-#include "zone/level.h"
+#include "core/code.h"
 
 int left = 57;
 int base = 2;
@@ -132,4 +133,12 @@ void score_zones() {
   colormitem(kDanger);
   at(base + 10, left - 1);
   od_printf("Map/Danger:     %3d/%2d", f4int(p_zone), difficulty);
+}
+
+void status_register() {
+  register_standing(STANDING_LIFE, score_life);
+  register_standing(STANDING_GLECKLES, score_gleckles);
+  register_standing(STANDING_EXPER, score_exper);
+  register_standing(STANDING_WAVES, score_waves);
+  register_standing(STANDING_BATTLES, score_battles);
 }

@@ -1,6 +1,6 @@
 // The status box: the panel at columns 55..78, rows 1..16, that shows the
 // agent's values beside the zone, center, mission and battle screens. A
-// screen draws the whole box with stat_box(); a Part that changes a value
+// screen draws the whole box with stat_box(); code that changes a value
 // redraws only that value with its score_... routine.
 #pragma once
 
@@ -26,3 +26,5 @@ void score_challs();
 void score_quota(int mode);
 // The "Map/Danger:" line with p_zone and difficulty.
 void score_zones();
+// Registers the values core code redraws (core/standing.h).
+void status_register();

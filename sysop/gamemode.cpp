@@ -1,12 +1,12 @@
 // The game mode: the short game (fewer battles, challenges and trap games a
 // day) or the long game, kept in the first record of `maint`.
+#include "core/code.h"
+#include "core/startup.h"
 #include "platform/door/od.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "sysop/maint.h"
 #include "sysop/rules.h"
-
-int shortgame = 1;
 
 void readgamemode() {
   maintopen();
@@ -33,4 +33,9 @@ void shortmode() {
     od_printf(mode == 2 ? "Long mode is now on." : "Short mode is now on.");
   }
   maintclose();
+}
+
+void sysop_register() {
+  register_start_step(START_MAINTENANCE, maintenance);
+  register_start_step(START_GAME_MODE, readgamemode);
 }

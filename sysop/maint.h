@@ -1,13 +1,12 @@
 // The daily maintenance run and the game mode kept in the `maint` table.
 #pragma once
 
+#include "core/code.h"  // shortgame
 #include "platform/table/d4.h"
 
 extern DATA4* mainttable;
 extern FIELD4 *m_year, *m_day, *m_month, *m_short;
 
-// This run's game mode: 1 short, 2 long; read at start-up.
-extern int shortgame;
 
 // The run: dates the run, clears nodes, deletes idle agents, trims messages,
 // empties the phone table, drops old news, packs every shared table.
@@ -18,3 +17,5 @@ void maintclose();
 void readgamemode();
 // The sysop's swap of the game mode.
 void shortmode();
+// Registers the maintenance run and the game mode as steps of start-up.
+void sysop_register();

@@ -2,6 +2,7 @@
 #include "core/loop.h"
 #include "core/modules.h"
 #include "core/player.h"
+#include "core/startup.h"
 #include "share/fault.h"
 #include "zone/zone.h"
 
@@ -39,4 +40,5 @@ void zone_register() {
   row.cell_redraw = printzone;
   row.after_step = assign_position;
   register_module(row);
+  register_start_step(START_ZONE, zonediff);
 }

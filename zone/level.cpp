@@ -2,7 +2,6 @@
 
 #include "core/player.h"
 
-int difficulty = 0;
 int maxzones = MAXZONES;
 
 namespace {

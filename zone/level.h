@@ -3,11 +3,9 @@
 // to its right z + 10.
 #pragma once
 
+#include "core/code.h"    // difficulty, which zonediff() sets
 #include "share/world.h"  // MAXZONES, XYBOR_ZONE
 
-// The droid level of the current zone, 1..52; 0 until the first zone set it.
-// Read by the battles, the diamond payout and the status box's danger.
-extern int difficulty;
 // The highest zone number a door may lead to.
 extern int maxzones;
 

@@ -15,5 +15,5 @@ enum zone_operation {
   ZONE_DRAW_CELL = 5,   // printzone
 };
 void zonecall(int type);
-// Registers the zone map as module 2.
+// Registers the zone map as module 2 and the zone's step of start-up.
 void zone_register();
