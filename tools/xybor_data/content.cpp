@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "tools/xybor_data/goods.h"
+
 namespace xybor::content {
 
 bool load_and_check(const std::string& dir, Content& c, Diags& diags) {
@@ -20,6 +22,7 @@ bool load_and_check(const std::string& dir, Content& c, Diags& diags) {
   if (const Layout* center = c.missions.find(0)) check_center(*center, diags);
   load_droids(at("droids.txt"), c.droids, diags);
   load_records(at("tables"), c.schema, c.records, diags);
+  check_store(c.records, diags);
   load_screens(at("screens"), c.screens, diags);
   bool world_whole = true;
   for (int z = 1; z <= kZones; ++z) world_whole = world_whole && c.world.zones[z].loaded;
