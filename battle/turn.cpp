@@ -219,16 +219,10 @@ void battlemove(int key) {
   battleagent(key);
   if (fire_key(key)) {
     if (f4long(p_waves) != 0 && f4int(p_zapper) != 0) {
-      // Wave 1, waves 2 to 10 as far as the zapper's strength goes, and
-      // five more from a zapper of strength 15; none once the opponent is
-      // beaten or the waves are gone.
-      const int last = shots == 15 ? 15 : 10;
-      agentshoot(key, 1);
-      for (int wave = 2; wave <= last; ++wave) {
-        if (battleover == BATTLE_OPPONENT_BEATEN || f4long(p_waves) == 0) break;
-        if (wave <= 10 && shots < wave) break;
-        agentshoot(key, wave);
-      }
+      // Every wave needs one from the stock; a volley stops once the
+      // opponent is beaten.
+      const int count = battle_rules::waves_per_key(shots, f4long(p_waves));
+      for (int wave = 1; wave <= count && battleover != BATTLE_OPPONENT_BEATEN; ++wave) agentshoot(key, wave);
     } else {
       if (!in_challenge()) score_waves();
       talk2(141, 19, 2);

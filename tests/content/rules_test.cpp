@@ -40,6 +40,25 @@ void enclose_a_free_cell(ContentCopy& c, int z) {
   FAIL() << "no free cell in zone " << z;
 }
 
+// The line of the shipped store file that sets `field` of item `item`.
+int store_line(int item, const std::string& field) {
+  const auto lines = split_lines(read_file(fs::path(XYBOR_CONTENT_DIR) / "tables/store.txt"));
+  bool in_item = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] == "@") in_item = false;
+    if (lines[i].rfind("s_num ", 0) == 0) in_item = std::stoi(lines[i].substr(6)) == item;
+    if (in_item && lines[i].rfind(field + " ", 0) == 0) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+// Sets one field of one shipped store item.
+void set_store(ContentCopy& c, int item, const std::string& field, const std::string& value) {
+  const int line = store_line(item, field);
+  ASSERT_GT(line, 0) << "item " << item << " has no " << field;
+  c.set_line("tables/store.txt", line, field + " " + value);
+}
+
 const BrokenCase kCases[] = {
     // Zone maps: size, glyphs, frame.
     {"zone_map_too_short", [](ContentCopy& c) {
@@ -165,6 +184,30 @@ const BrokenCase kCases[] = {
      "tables/chat.txt", 2, 7, "holds at most 12 characters"},
     {"record_file_for_unknown_table", [](ContentCopy& c) { c.write("tables/score.txt", "@\n"); },
      "tables/score.txt", 0, 0, "no table \"score\""},
+    // The goods: each bound of a store record, and what the screens need.
+    {"store_armour_level", [](ContentCopy& c) { set_store(c, 6, "s_deflect", "9"); },
+     "tables/store.txt", store_line(6, "s_deflect"), 1, "store item 6: s_deflect of armour is its level, 1 to 8"},
+    {"store_price", [](ContentCopy& c) { set_store(c, 34, "s_cost", "0"); },
+     "tables/store.txt", store_line(34, "s_cost"), 1, "store item 34: s_cost is a price"},
+    {"store_weapon_number", [](ContentCopy& c) { set_store(c, 52, "s_deflect", "12"); },
+     "tables/store.txt", store_line(52, "s_deflect"), 1, "weapon number, 1 to 10 or 15"},
+    {"store_kind", [](ContentCopy& c) { set_store(c, 71, "s_type", "47"); },
+     "tables/store.txt", store_line(71, "s_type"), 1, "s_type is no kind of item"},
+    {"store_wave_count", [](ContentCopy& c) { set_store(c, 43, "s_uses", "10000"); },
+     "tables/store.txt", store_line(43, "s_uses"), 1, "the number of waves, 1 to 9999"},
+    {"store_number_twice", [](ContentCopy& c) { set_store(c, 7, "s_num", "6"); },
+     "tables/store.txt", store_line(7, "s_num") - 1, 1, "store item 6 is given twice"},
+    {"store_number_unreachable", [](ContentCopy& c) { set_store(c, 80, "s_num", "81"); },
+     "tables/store.txt", store_line(80, "s_num") - 1, 1, "above the number of records (80)"},
+    {"store_department_split", [](ContentCopy& c) { set_store(c, 6, "s_type", "3"); },
+     "tables/store.txt", store_line(13, "s_num") - 1, 1, "its department's items are split"},
+    {"store_department_opens_late", [](ContentCopy& c) {
+       set_store(c, 61, "s_type", "31");
+       set_store(c, 62, "s_type", "30");
+     },
+     "tables/store.txt", store_line(62, "s_num") - 1, 1, "item 61 of the same department comes before it"},
+    {"store_starting_zapper", [](ContentCopy& c) { set_store(c, 50, "s_type", "6"); },
+     "tables/store.txt", 0, 0, "item 50 must be a zapper"},
     {"droid_design_short", [](ContentCopy& c) { c.write("droids.txt", "@1\n╔═╗\n║☻║\n"); },
      "droids.txt", 1, 1, "design 1 needs 6 lines"},
     {"schema_unknown_type", [](ContentCopy& c) { c.append("schema.txt", "field n_extra Q 3\n"); },

@@ -37,7 +37,11 @@ void check_store(const std::vector<RecordFile>& records, Diags& diags) {
       const goods::item item{number(r, "s_num"), number(r, "s_type"), number(r, "s_cost"),
                              number(r, "s_deflect"), number(r, "s_uses")};
       if (const char* fault = goods::fault(item)) {
-        diags.add(file.file, r.line, 1, "store item " + std::to_string(item.num) + ": " + fault);
+        // The line of the field the fault names, or the record's.
+        int line = r.line;
+        for (const char* field : {"s_num", "s_type", "s_cost", "s_deflect", "s_uses"})
+          if (std::string(fault).rfind(field, 0) == 0 && r.lines.count(field)) line = r.lines.at(field);
+        diags.add(file.file, line, 1, "store item " + std::to_string(item.num) + ": " + fault);
         continue;
       }
       if (item.num > count)

@@ -52,7 +52,7 @@ void load_records(const std::string& dir, const Schema& schema, std::vector<Reco
       const std::string& s = line.text;
       if (s.empty() || s[0] == '#') continue;
       if (s == "@") {
-        rf.records.push_back({line.number, {}});
+        rf.records.push_back({line.number, {}, {}});
         continue;
       }
       if (rf.records.empty()) {
@@ -84,6 +84,8 @@ void load_records(const std::string& dir, const Schema& schema, std::vector<Reco
       }
       if (!rf.records.back().values.emplace(field, bytes).second)
         diags.add(file, line.number, 1, "\"" + field + "\" is set twice in one record");
+      else
+        rf.records.back().lines.emplace(field, line.number);
     }
     out.push_back(std::move(rf));
   }

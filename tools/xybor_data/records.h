@@ -19,6 +19,7 @@ namespace xybor::content {
 struct Record {
   int line = 0;
   std::map<std::string, std::string> values;  // field name to CP437 text
+  std::map<std::string, int> lines;           // field name to the line that set it
 };
 
 struct RecordFile {
