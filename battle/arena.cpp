@@ -8,8 +8,9 @@
 #include "battle/rules.h"
 #include "center/center.h"
 #include "center/store.h"
-#include "core/code.h"
+#include "core/tables.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -109,11 +110,7 @@ void docolors() {
 }
 
 void opendroid() {
-  const int was_read_only = code.read_only;
-  code.read_only = 1;
-  dbf_droid = d4open(&code, "droid");
-  code.read_only = was_read_only;
-  e4exit_test(&code);
+  dbf_droid = open_table("droid", TABLE_READ_ONLY);
   d4top(dbf_droid);
 }
 
@@ -162,11 +159,7 @@ void battlestruct() {
   opendroid();
   char name[16];
   std::snprintf(name, sizeof name, "droid%d", design);
-  b_droid = d4field(dbf_droid, name);
-  if (b_droid == nullptr) {
-    if (code.error_code >= 0) e4set(&code, e4field);
-    e4exit_test(&code);
-  }
+  b_droid = bind_field(dbf_droid, name);
   length = 3;
   b_max = 18;
   maxbattle = 9;

@@ -109,3 +109,5 @@ void agentwarn();
 
 // The battle offer between steps on the zone map (the loop's event).
 void battle_offer_step();
+// Registers modules 4 and 5, the "Y" key and the battle offer.
+void battle_register();

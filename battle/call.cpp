@@ -1,5 +1,7 @@
 #include "battle/battle.h"
 
+#include "share/fault.h"
+
 void battlecall(int operation, int value) {
   switch (operation) {
     case BATTLE_LEAVE: battleend(BATTLE_END_LEFT); break;
@@ -9,6 +11,6 @@ void battlecall(int operation, int value) {
     case BATTLE_CHALLENGE:
       if (challenge != nullptr && challenge->start != nullptr) challenge->start();
       break;
-    default: break;
+    default: unknown_operation("battlecall", operation); break;
   }
 }

@@ -6,6 +6,7 @@
 #include "battle/rules.h"
 #include "center/center.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
@@ -36,10 +37,10 @@ void battle_settle(int how) {
   const bool challenged = in_challenge();
   const bool door = f4int(p_module) == MODULE_DOORBATTLE;
   resetbattle();
-  if (challenged) zonecall(1);
+  if (challenged) zonecall(ZONE_DIFFICULTY);
   switch (how) {
     case BATTLE_END_WON:
-      zonecall(6);
+      zonecall(ZONE_SCATTER);
       battleover = BATTLE_RUNNING;
       f4assign_int(p_module, door ? MODULE_LAIR : MODULE_ZONE);
       break;

@@ -5,6 +5,7 @@
 #include "battle/rules.h"
 #include "center/center.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"

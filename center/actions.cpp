@@ -2,6 +2,7 @@
 #include <cctype>
 
 #include "center/center.h"
+#include "center/store.h"
 #include "center/rooms.h"
 #include "core/loop.h"
 #include "core/move.h"
@@ -59,6 +60,16 @@ void centercall(int operation, int value) {
     case CENTER_SETUP: centersetup(); break;
     case CENTER_DRAW_CELL: printcenter(); break;
     case CENTER_MOVEMENT: movement(value); break;
+    case CENTER_OPEN_STORE: openstore(); break;
+    case CENTER_INVENTORY:
+      openstore();
+      inventory(value);
+      closestore();
+      break;
+    case CENTER_MONEY_LINE: inventoryheader(value); break;
+    case CENTER_KEYS: keyinvent1(); break;
+    case CENTER_SHIELD_REFUND: shield_refund(); break;
+    case CENTER_FIX_STORE: fixthestore(); break;
     default: unknown_operation("centercall", operation); break;
   }
 }

@@ -37,14 +37,23 @@ enum center_operation {
   CENTER_ACTION = 2,     // the room's action for the key `value`
   CENTER_REDRAW = 5,
   CENTER_SETUP = 6,      // place the agent and draw the center
+  CENTER_OPEN_STORE = 3,  // open the store table and leave it open (the battles close it)
+  CENTER_INVENTORY = 4,  // the equipment view whose slots start at row `value`
   CENTER_DRAW_CELL = 7,  // cell m_num
+  CENTER_MONEY_LINE = 8,  // the store's money and stock line at row `value`
+  CENTER_KEYS = 9,       // the keys owned, at row 21
+  CENTER_SHIELD_REFUND = 10,  // login: a shield of the previous numbering refunded
   CENTER_MOVEMENT = 12,  // the movement instructions at column `value`
+  CENTER_FIX_STORE = 14,  // login: every agent's equipment renumbered
 };
 void centercall(int operation, int value);
 // Registers the center: its module row, its keys, its rooms and its step
 // of start-up (the layout).
 void center_register();
 void center_rooms_register();
+// Registers the store: its room's departments, the "N" key and the login
+// conversions.
+void store_register();
 
 // The step check of module 1 (m_num is the target cell): 1 the agent may
 // stand there, 0 not.

@@ -7,6 +7,7 @@
 
 #include "center/goods.h"
 #include "core/code.h"
+#include "core/tables.h"
 #include "platform/door/od.h"
 
 DATA4* dbf_store = nullptr;
@@ -16,12 +17,6 @@ TAG4 *tag_s_type = nullptr, *tag_s_num = nullptr, *tag_s_old = nullptr;
 int boughtromance = 0, boughtlab = 0, labmax = 0;
 
 namespace {
-
-FIELD4* bind(const char* name) {
-  FIELD4* field = d4field(dbf_store, name);
-  if (field == nullptr && code.error_code >= 0) e4set(&code, e4field);
-  return field;
-}
 
 TAG4* find_tag(const char* name) {
   TAG4* tag = d4tag(dbf_store, name);
@@ -35,18 +30,9 @@ std::vector<long> logged;
 }  // namespace
 
 void openstore() {
-  const int was_read_only = code.read_only;
-  code.read_only = 1;
-  dbf_store = d4open(&code, "store");
-  code.read_only = was_read_only;
-  e4exit_test(&code);
-  s_type = bind("s_type");
-  s_num = bind("s_num");
-  s_item = bind("s_item");
-  s_cost = bind("s_cost");
-  s_deflect = bind("s_deflect");
-  s_uses = bind("s_uses");
-  s_old = bind("s_old");
+  dbf_store = open_table("store", TABLE_READ_ONLY,
+                         {{&s_type, "s_type"}, {&s_num, "s_num"}, {&s_item, "s_item"}, {&s_cost, "s_cost"},
+                          {&s_deflect, "s_deflect"}, {&s_uses, "s_uses"}, {&s_old, "s_old"}});
   tag_s_type = find_tag("s_type");
   tag_s_num = find_tag("s_num");
   tag_s_old = find_tag("s_old");

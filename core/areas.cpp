@@ -1,5 +1,6 @@
 #include "core/areas.h"
 
+#include "battle/battle.h"
 #include "center/center.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
@@ -10,6 +11,8 @@ void register_areas() {
   sysop_register();
   zone_register();
   center_register();
+  store_register();
+  battle_register();
   scores_register();
   status_register();
 }

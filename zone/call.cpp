@@ -13,6 +13,7 @@ void zonecall(int type) {
     case ZONE_LOAD: zonestruct(); break;
     case ZONE_SETUP: zonesetup(); break;
     case ZONE_DRAW_CELL: printzone(); break;
+    case ZONE_SCATTER: scatter_gleckles(SCATTER_REWARD); break;
     default: unknown_operation("zonecall", type); break;
   }
 }

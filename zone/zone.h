@@ -3,6 +3,7 @@
 
 #include "zone/grid.h"
 #include "zone/level.h"
+#include "zone/scatter.h"
 #include "zone/step.h"
 
 // The operations of zonecall. A number it does not know is a program fault
@@ -13,6 +14,7 @@ enum zone_operation {
   ZONE_LOAD = 3,        // zonestruct
   ZONE_SETUP = 4,       // zonesetup
   ZONE_DRAW_CELL = 5,   // printzone
+  ZONE_SCATTER = 6,     // ten diamonds more after a won battle (scatter_gleckles(2))
 };
 void zonecall(int type);
 // Registers the zone map as module 2 and the zone's step of start-up.

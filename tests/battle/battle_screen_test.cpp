@@ -1,0 +1,241 @@
+// Droid battles in the real program, local and in door mode. The random
+// generator is scripted to give 450 every time, a multiple of 25, 6, 5 and
+// 3, so randnum(n) is 1 for each of those: the battle is offered at the
+// 22nd step, the droid is design 1 with 2 life points, walks straight down
+// column 3 from row 2 and fires a volley every fourth turn along its
+// middle row, east toward the agent. randnum(864) is 451: a won battle's
+// diamonds start at row 9, column 19 of zone 1.
+//
+// The key that meets the offer is the battle's first turn after the
+// set-up's own: the agent steps west to (10, 44) and the droid to row 4.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/fixture.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+game_fixture::Play dice() {
+  game_fixture::Play play;
+  play.random = "450";
+  return play;
+}
+
+// An agent past the beginners' hints, on zone 1 beside the center.
+void add_fighter(const GameDir& dir, std::initializer_list<std::pair<std::string, std::string>> values = {}) {
+  game_fixture::add_agent(dir, "Bo Battle", "Bo", {{"p_rank", "6"}, {"p_exper", "30000"}});
+  if (values.size() > 0) game_fixture::set_agent(dir, "Bo Battle", values);
+}
+
+int diamonds_on_map(const harness::Screen& s) {
+  int n = 0;
+  for (int row = 1; row <= 16; ++row)
+    for (int col = 1; col <= 54; ++col)
+      if (s.cell(row, col).ch == U'♦') ++n;
+  return n;
+}
+
+// Walks back and forth until the 22nd step brings the offer.
+bool walk_to_offer(PtyProgram& game) {
+  for (int step = 1; step < 22; ++step) {
+    game.type(step % 2 ? "4" : "6");
+    if (!game.wait_quiet()) return false;
+  }
+  game.type("4");
+  return game.wait_for("Do you stand and fight it?");
+}
+
+bool into_battle(PtyProgram& game) {
+  if (!walk_to_offer(game)) return false;
+  game.type("Y");
+  return game.wait_for("Droid Life:") && game.wait_quiet();
+}
+
+// Keys one at a time, each turn drawn before the next.
+bool turns(PtyProgram& game, const std::string& keys) {
+  for (char key : keys) {
+    game.type(std::string(1, key));
+    if (!game.wait_quiet()) return false;
+  }
+  return true;
+}
+
+enum class Line { local, door };
+
+class DroidBattle : public testing::TestWithParam<Line> {
+ protected:
+  harness::ProgramOptions play(const GameDir& dir) {
+    if (GetParam() == Line::local) return game_fixture::local_play(dir, "Bo Battle", dice());
+    return game_fixture::door_play(dir, dir.door_sys("Bo Battle", 3), 3, dice());
+  }
+};
+
+TEST_P(DroidBattle, WonAtLevelOnePaysAndScattersTenDiamonds) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir, {{"p_arms", "16"}});  // Alloy Vambraces, armour level 5
+  PtyProgram game(play(dir));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const int diamonds_before = diamonds_on_map(game.screen());
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  const harness::Screen& s = game.screen();
+  // The arena, the panel and the figures after the first two turns.
+  EXPECT_EQ(s.cell(1, 1).ch, U'┌') << s.dump();
+  EXPECT_EQ(s.cell(21, 54).ch, U'┘') << s.dump();
+  EXPECT_NE(s.row_text(22).find("BATTLE!"), std::string::npos) << s.dump();
+  EXPECT_NE(s.row_text(18).find("Droid Life:  2"), std::string::npos) << s.dump();
+  EXPECT_NE(s.row_text(19).find("Droid Weapon:  1"), std::string::npos) << s.dump();
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  20"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.cell(4, 3).ch, U'╓') << s.dump();  // design 1
+  EXPECT_EQ(s.cell(5, 3).ch, U'►') << s.dump();  // in its second frame
+  EXPECT_EQ(s.cell(4, 3).attribute(), 7 * 16 + 15) << s.dump_colours();  // level 1: grey
+  EXPECT_EQ(s.cell(11, 45).ch, U'♥') << s.dump();
+  for (int col : {44, 46}) {
+    EXPECT_EQ(s.cell(10, col).attribute(), 5 * 16 + 15) << s.dump_colours();  // arms: magenta
+    EXPECT_EQ(s.cell(11, col).attribute(), 5 * 16 + 15) << s.dump_colours();
+  }
+  EXPECT_EQ(s.cell(10, 45).attribute(), 7 * 16 + 15) << s.dump_colours();  // bare head: grey
+  EXPECT_EQ(s.cell(12, 44).attribute(), 7 * 16 + 15) << s.dump_colours();  // bare legs
+  // Five turns standing bring the droid across row 11; the first wave
+  // takes a life point, and its volley lowers the arms' cell it lands on.
+  ASSERT_TRUE(turns(game, "555557")) << game.last_failure();
+  EXPECT_NE(s.row_text(18).find("Droid Life:  1"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.row_text(17).find("You are hit"), std::string::npos) << s.dump();
+  game.type("7");
+  ASSERT_TRUE(game.wait_for("DROID DEACTIVATED: Earnings: 256 gleckles & 248 experience.")) << game.last_failure();
+  // The lowered cell shows from the next drawing of the figure on.
+  EXPECT_EQ(s.cell(11, 44).attribute(), 6 * 16 + 15) << s.dump_colours();  // level 4: brown
+  EXPECT_NE(s.row_text(22).find("DROID DESTROYED!"), std::string::npos) << s.dump();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("THE CENTER")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_EQ(diamonds_on_map(s), diamonds_before + 10) << s.dump();
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  19"), std::string::npos) << s.dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  auto agent = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_gleckles"), 256);
+  EXPECT_EQ(agent->num("p_exper"), 30248);
+  EXPECT_EQ(agent->num("p_battle"), 19);
+  EXPECT_EQ(agent->num("p_flag2c"), 23);  // two waves fired
+  EXPECT_EQ(agent->num("p_life"), 10);
+  EXPECT_EQ(agent->num("p_quota"), 40);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);
+  EXPECT_EQ(agent->num("p_zone"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, DroidBattle, testing::Values(Line::local, Line::door),
+                         [](const auto& info) { return info.param == Line::local ? "Local" : "Door"; });
+
+TEST(DroidBattleEnds, TheLastLifePointWakesTheAgentInTheCenter) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir, {{"p_life", "1"}, {"p_gleckles", "1001"}});
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  // The volley of the eighth turn runs along row 11, across the agent's
+  // bare middle-left cell.
+  ASSERT_TRUE(turns(game, "55555")) << game.last_failure();
+  game.type("5");
+  ASSERT_TRUE(game.wait_for("You are zapped down!")) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const harness::Screen& s = game.screen();
+  EXPECT_EQ(s.cell(8, 10).ch, U'☻') << s.dump();
+  EXPECT_NE(s.row_text(4).find("  1/ 10"), std::string::npos) << s.dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  auto agent = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_gleckles"), 500);  // half of 1001, rounded down
+  EXPECT_EQ(agent->num("p_life"), 1);
+  EXPECT_EQ(agent->num("p_flag1a"), 1);
+  EXPECT_EQ(agent->num("p_zone"), 1);
+  EXPECT_EQ(agent->num("p_battle"), 19);
+  EXPECT_EQ(agent->num("p_exper"), 30000 - 175);  // calcamt(50, 25, 6)
+}
+
+TEST(DroidBattleEnds, YLeavesForTheZoneMapAndUsesTheBattle) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir);
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("THE CENTER")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_NE(game.screen().row_text(14).find("Battles Remaining:  19"), std::string::npos) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(4, 49).ch, U'☻') << game.screen().dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  auto agent = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_battle"), 19);
+  EXPECT_EQ(agent->num("p_position"), 210);
+}
+
+TEST(DroidBattleOffer, RefusedItCostsABattleAndCountsAgain) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir);
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(walk_to_offer(game)) << game.last_failure();
+  game.type("N");
+  ASSERT_TRUE(game.wait_for("Battles Remaining:  19")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_EQ(game.screen().row_text(18), "") << game.screen().dump();
+  // The next offer comes after another 22 steps.
+  ASSERT_TRUE(walk_to_offer(game)) << game.last_failure();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10);
+}
+
+TEST(DroidBattleHangUp, MidBattleKeepsTheWavesSpentAndAtTheEarningsTheWholeWin) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir);
+  {
+    PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(into_battle(game)) << game.last_failure();
+    ASSERT_TRUE(turns(game, "777")) << game.last_failure();  // three waves, all above the droid
+    game.hang_up();
+    EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  }
+  auto agent = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_flag2c"), 22);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);  // resumes on the zone map
+  EXPECT_EQ(agent->num("p_battle"), 20);
+  {
+    PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(into_battle(game)) << game.last_failure();
+    ASSERT_TRUE(turns(game, "555557")) << game.last_failure();
+    game.type("7");
+    ASSERT_TRUE(game.wait_for("DROID DEACTIVATED")) << game.last_failure();
+    game.hang_up();
+    EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  }
+  agent = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_gleckles"), 256);
+  EXPECT_EQ(agent->num("p_exper"), 30248);
+  EXPECT_EQ(agent->num("p_battle"), 19);
+  EXPECT_EQ(agent->num("p_flag2c"), 20);
+  EXPECT_EQ(agent->num("p_life"), 9);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);
+}
+
+}  // namespace
