@@ -82,3 +82,52 @@ constexpr void keep_inward(int& row, int& col) {
   if ((col == ZONE_LEFT_COL || col == ZONE_RIGHT_COL) && row == 9)
     col = col == ZONE_LEFT_COL ? ZONE_LEFT_COL + 1 : ZONE_RIGHT_COL - 1;
 }
+
+// The key regions: every zone belongs to the region of one key colour K
+// (1, 3, ... 19); its droid doors open once the agent owns key K. Each key
+// has the zone that hides its quest items, the PC colour of its doors and
+// the name the game lists it by. Key 19 holds every zone no other lists.
+struct key_region {
+  int key;
+  int pc_colour;
+  int quest_zone;
+  const char* name;
+  int zones[16];  // 0 ends the list
+};
+
+constexpr key_region key_regions[] = {
+    {1, 4, 21, "red", {1, 4, 5, 11, 71, 80, 81, 90, 97, 98}},
+    {3, 10, 3, "light green", {2, 3, 12, 13, 14, 15, 22, 25, 35, 45, 46, 47, 57, 58, 67, 68}},
+    {5, 9, 14, "light blue", {6, 16, 17, 18, 28, 38, 48, 49, 59}},
+    {7, 3, 6, "cyan", {23, 24, 29, 30, 34, 39, 40}},
+    {9, 13, 18, "purple", {7, 8, 61, 62, 72, 82, 92}},
+    {11, 15, 20, "white", {26, 27, 36, 37, 83, 84, 94}},
+    {13, 6, 40, "brown", {9, 19, 20, 50, 60}},
+    {15, 2, 58, "green", {43, 44, 53, 54, 63, 64, 73, 74}},
+    {17, 1, 34, "blue", {55, 56, 65, 66, 75, 76, 77, 85, 86, 87}},
+    {19, 11, 98, "light cyan", {}},
+};
+constexpr int KEY_COUNT = sizeof key_regions / sizeof key_regions[0];
+
+// The region of key K; key 19's for a number that is no key.
+constexpr const key_region& key_region_of(int key) {
+  for (const key_region& region : key_regions)
+    if (region.key == key) return region;
+  return key_regions[KEY_COUNT - 1];
+}
+
+// The key colour of a zone's region.
+constexpr int key_colour(int zone) {
+  for (const key_region& region : key_regions)
+    for (int z : region.zones) {
+      if (z == 0) break;
+      if (z == zone) return region.key;
+    }
+  return 19;
+}
+
+// The zone that hides the quest items of key K, the PC colour of its doors
+// and its name.
+constexpr int quest_zone(int key) { return key_region_of(key).quest_zone; }
+constexpr int key_pc_colour(int key) { return key_region_of(key).pc_colour; }
+constexpr const char* key_name(int key) { return key_region_of(key).name; }

@@ -1,16 +1,18 @@
-// The game's fixed facts about its world that the content must fit: the
-// zone geometry, the doors' arrival cells, the key regions and the zones
-// that hide the key quests' items.
+// The game's fixed facts about its world that the content must fit, as the
+// content checker names them. The facts themselves live in share/world.h,
+// which the game reads too: a rule changed there changes both.
 #pragma once
+
+#include "share/world.h"
 
 namespace xybor::content {
 
-constexpr int kZoneRows = 16;
-constexpr int kZoneCols = 54;
-constexpr int kZoneCells = kZoneRows * kZoneCols;  // 864
-constexpr int kZones = 100;
-constexpr int kXyborZone = 42;
-constexpr int kStartCell = 211;  // row 4, column 50 of zone 1: outside the center
+constexpr int kZoneRows = ZONE_ROWS;
+constexpr int kZoneCols = ZONE_LENGTH;
+constexpr int kZoneCells = ZONE_CELLS;  // 864
+constexpr int kZones = MAXZONES;
+constexpr int kXyborZone = XYBOR_ZONE;
+constexpr int kStartCell = START_CELL;  // row 4, column 50 of zone 1: outside the center
 
 // Zone glyphs (code page 437 bytes).
 constexpr unsigned char kFree = ' ';
@@ -21,12 +23,13 @@ constexpr unsigned char kDiamond = 4;
 constexpr unsigned char kQuestItem = 20;
 
 // Cell index of a screen position (row and column 1-based) on the zone map.
-constexpr int zone_cell(int row, int col) { return (row - 1) * kZoneCols + (col - 1); }
-constexpr int cell_row(int cell) { return cell / kZoneCols + 1; }
-constexpr int cell_col(int cell) { return cell % kZoneCols + 1; }
+constexpr int zone_cell(int row, int col) { return ::zone_cell(row, col); }
+constexpr int cell_row(int cell) { return zone_cell_row(cell); }
+constexpr int cell_col(int cell) { return zone_cell_col(cell); }
 
 // A door on the rim of the walkable interior leads to a neighbour; the
-// agent arrives on the neighbour's cell facing back. Tested in this order.
+// agent arrives on the neighbour's cell facing back. Tested in this order
+// (the order of the game's door directions).
 enum class Side { right, bottom, top, left, none };
 struct SideRule {
   Side side;
@@ -34,39 +37,35 @@ struct SideRule {
   int door_row, door_col;        // where this zone's door of that side stands
   int arrival_row, arrival_col;  // where the agent lands in the neighbour
 };
+constexpr SideRule side_of(const rim_door& d, Side s) {
+  return {s, d.zone_step, d.door_row, d.door_col, d.arrival_row, d.arrival_col};
+}
 constexpr SideRule kSides[4] = {
-    {Side::right, +10, 9, 53, 9, 2},
-    {Side::bottom, +1, 15, 35, 2, 35},
-    {Side::top, -1, 2, 35, 15, 35},
-    {Side::left, -10, 9, 2, 9, 53},
+    side_of(rim_doors[0], Side::right),
+    side_of(rim_doors[1], Side::bottom),
+    side_of(rim_doors[2], Side::top),
+    side_of(rim_doors[3], Side::left),
 };
 
 // Which side a door at (row, col) of the interior leads out of; none for a
 // door inside the zone (it leads into the center).
-inline Side door_side(int row, int col) {
-  if (col == 53) return Side::right;
-  if (row == 15) return Side::bottom;
-  if (row == 2) return Side::top;
-  if (col == 2) return Side::left;
-  return Side::none;
+constexpr Side door_side(int row, int col) {
+  const int direction = door_direction(row, col);
+  return direction == DOOR_NONE ? Side::none : static_cast<Side>(direction - 1);
 }
-inline const SideRule& side_rule(Side s) { return kSides[static_cast<int>(s)]; }
+constexpr const SideRule& side_rule(Side s) { return kSides[static_cast<int>(s)]; }
 
 // The neighbour through a side, or 0 when the door would lead out of the
 // world (top of zone 1, left of 1-10, right of 91-100, bottom of 100).
-inline int neighbour(int zone, Side s) {
-  const int n = zone + side_rule(s).zone_step;
-  return (n >= 1 && n <= kZones) ? n : 0;
+constexpr int neighbour(int zone, Side s) {
+  return s == Side::none ? 0 : door_zone(zone, static_cast<int>(s) + 1);
 }
 
-// Key colour K (1, 3, ... 19) of every zone: its droid doors open once the
-// agent owns key K.
-int key_colour(int zone);
-// The zone that hides the quest items of key K.
-int quest_zone(int key);
-// The PC colour of key K's doors.
-int key_pc_colour(int key);
-// The key's name as the game lists it.
-const char* key_name(int key);
+// The key regions (share/world.h): key colour of a zone, the zone of a
+// key's quest items, the PC colour of its doors, its name.
+using ::key_colour;
+using ::key_name;
+using ::key_pc_colour;
+using ::quest_zone;
 
 }  // namespace xybor::content
