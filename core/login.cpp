@@ -76,32 +76,13 @@ void check_position() {
   }
 }
 
-// The alias prompt's input: up to `max` characters from blank to "z", like
-// the kit's od_input_str, except the backquote and the at sign. An alias is
-// printed on every other agent's screens (rankings, news, messages), and the
-// kit reads those two characters as colour codes wherever they are printed:
-// an alias holding them would recolour, blink or blank other callers'
-// screens. Their keys are not taken, the same as keys outside the range.
-void input_alias(char* alias, int max) {
-  int len = 0;
-  alias[0] = '\0';
-  for (;;) {
-    int key = od_get_key(true);
-    if (key == '\r') break;
-    if (key == '\b' || key == 127) {
-      if (len > 0) {
-        alias[--len] = '\0';
-        od_disp_str("\b \b");
-      }
-      continue;
-    }
-    if (key < ' ' || key > 'z' || key == '`' || key == '@' || len >= max) continue;
-    alias[len++] = static_cast<char>(key);
-    alias[len] = '\0';
-    od_putch(key);
-  }
-  od_disp_str("\n\r");
-}
+// The alias prompt's input: up to `max` characters from blank to "z"
+// except the backquote and the at sign. An alias is printed on every other
+// agent's screens (rankings, news, messages), and the kit reads those two
+// characters as colour codes wherever they are printed: an alias holding
+// them would recolour, blink or blank other callers' screens. Their keys
+// are not taken, the same as keys outside the range.
+void input_alias(char* alias, int max) { od_input_str_except(alias, max, ' ', 'z', "`@"); }
 
 }  // namespace
 

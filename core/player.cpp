@@ -54,13 +54,13 @@ const binding bindings[] = {
     {&p_keyquest, "p_invent1"},
 };
 
-// The stored text of a character field, trailing blanks removed.
-void trimmed(FIELD4* field, char* out, unsigned size) {
+
+}  // namespace
+
+void field_text(FIELD4* field, char* out, unsigned size) {
   f4ncpy(field, out, size);
   for (size_t n = std::strlen(out); n > 0 && out[n - 1] == ' '; --n) out[n - 1] = '\0';
 }
-
-}  // namespace
 
 void openplayer() {
   players = open_table("players", TABLE_SHARED);
@@ -79,7 +79,7 @@ void flushplayer() {
 
 bool current_is_caller() {
   char stored[37];
-  trimmed(p_name, stored, sizeof stored);
+  field_text(p_name, stored, sizeof stored);
   return std::strcmp(stored, od_control.user_name) == 0;
 }
 
@@ -118,6 +118,6 @@ void resetplayer() {
 }
 
 void copy_login_names() {
-  trimmed(p_alias, playeralias, sizeof playeralias);
-  trimmed(p_name, playername, sizeof playername);
+  field_text(p_alias, playeralias, sizeof playeralias);
+  field_text(p_name, playername, sizeof playername);
 }

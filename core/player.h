@@ -65,6 +65,9 @@ void NewAgent();
 // mode; 0 for none.
 int hint_text(int module, int life, int moves, int battles, int game_mode);
 
+// The stored text of a character field of the current record: at most
+// size - 1 characters, trailing blanks removed.
+void field_text(FIELD4* field, char* out, unsigned size);
 // The current record holds exactly the kit's user_name (trailing blanks aside).
 bool current_is_caller();
 // Fills playeralias and playername from the current record.

@@ -26,17 +26,8 @@ void at(int row, int col) { od_set_cursor(row, col); }
 // trailing blanks removed.
 void put_field(FIELD4* field, int width) {
   char text[64];
-  const unsigned size = static_cast<unsigned>(width + 1 < 64 ? width + 1 : 64);
-  u4ncpy(text, f4str(field), size);
-  c4trim_n(text, static_cast<int>(size));
+  field_text(field, text, static_cast<unsigned>(width + 1 < 64 ? width + 1 : 64));
   od_disp_str(text);  // names are typed by callers: colour codes stay inert
-}
-
-bool is_caller() {
-  char name[37];
-  u4ncpy(name, f4str(p_name), sizeof name);
-  c4trim_n(name, sizeof name);
-  return std::strcmp(name, od_control.user_name) == 0;
 }
 
 // Each listing's frame, title colour and headings.
@@ -91,7 +82,7 @@ void show_row(Listing kind, int row) {
     talk2(323, row, 10);
   }
   // The caller's own row stands out on the ranking screens, found by name.
-  colormitem(kind != RADAR && is_caller() ? 11 : 15);
+  colormitem(kind != RADAR && current_is_caller() ? 11 : 15);
   at(row, 12);
   switch (kind) {
     case RANKS_NAME:

@@ -1,5 +1,7 @@
 #include "share/screen.h"
 
+#include "share/colour_words.h"
+
 #include <cstring>
 
 #include "platform/door/od.h"
@@ -31,10 +33,8 @@ void colorback(int background) {
 }
 
 void colornames() {
-  static const char* const words[12] = {"BK", "BL", "G",  "C",  "R", "M",
-                                        "Y",  "W",  "BR", "GY", "B", "F"};
   for (int i = 0; i < 12; ++i) {
-    std::strncpy(od_control.colour_names[i], words[i], sizeof od_control.colour_names[i] - 1);
+    std::strncpy(od_control.colour_names[i], colour_words[i], sizeof od_control.colour_names[i] - 1);
     od_control.colour_names[i][sizeof od_control.colour_names[i] - 1] = '\0';
   }
 }

@@ -42,6 +42,11 @@ char od_get_answer(const char* allowed) {
 }
 
 void od_input_str(char* buffer, int max, unsigned char lo, unsigned char hi) {
+  od_input_str_except(buffer, max, lo, hi, nullptr);
+}
+
+void od_input_str_except(char* buffer, int max, unsigned char lo, unsigned char hi,
+                         const char* refused) {
   od::ensure_started();
   if (!buffer) return;
   if (max < 0) max = 0;
@@ -60,6 +65,7 @@ void od_input_str(char* buffer, int max, unsigned char lo, unsigned char hi) {
     if (key < 0 || key > 255) continue;
     unsigned char c = static_cast<unsigned char>(key);
     if (c < lo || c > hi || len >= max) continue;
+    if (refused != nullptr && c != '\0' && std::strchr(refused, c) != nullptr) continue;
     buffer[len++] = static_cast<char>(c);
     buffer[len] = '\0';
     od_putch(c);

@@ -105,7 +105,12 @@ void od_set_statusline(int setting);
 // digits 8 2 4 6 7 1 9 3; CR, LF and CR LF are one Enter ('\r').
 int od_get_key(bool wait);  // 0 when none waits and wait is false
 char od_get_answer(const char* allowed);
+// A line of at most `max` characters from lo to hi, echoed; Backspace or
+// Delete takes one back, Enter ends it. The _except form also refuses the
+// characters of `refused` (nullptr: none).
 void od_input_str(char* buffer, int max, unsigned char lo, unsigned char hi);
+void od_input_str_except(char* buffer, int max, unsigned char lo, unsigned char hi,
+                         const char* refused);
 void od_clear_keybuffer();
 
 // Housekeeping: carrier, time limits, sysop keys, status line.

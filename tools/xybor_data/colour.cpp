@@ -1,44 +1,40 @@
 #include "tools/xybor_data/colour.h"
 
 #include <cctype>
+#include <cstring>
 #include <sstream>
+
+#include "platform/door/colour.h"
+#include "platform/door/emulation.h"
+#include "share/colour_words.h"
 
 namespace xybor::content {
 
 std::string ansi_attribute(int attribute) {
-  // PC colour order (blue, green, cyan, red...) against ANSI's (red, green,
-  // yellow, blue...).
-  static const int kAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  // The kit's own order of the ANSI colours (PC blue is ANSI 4, ...).
   const int fg = attribute & 15, bg = (attribute >> 4) & 7;
   std::string s = "\x1b[0";
   if (fg & 8) s += ";1";
   if (attribute & 128) s += ";5";
-  s += ";3" + std::to_string(kAnsi[fg & 7]) + ";4" + std::to_string(kAnsi[bg]) + "m";
+  s += ";3" + std::to_string(od::ansi_colour(fg)) + ";4" + std::to_string(od::ansi_colour(bg)) + "m";
   return s;
 }
 
 bool parse_colour_spec(const std::string& words, int& attribute, std::string& bad_word) {
-  struct Word { const char* name; int colour; };
-  static const Word kWords[] = {{"BK", 0}, {"BL", 1}, {"G", 2}, {"C", 3}, {"R", 4}, {"M", 5},
-                                {"Y", 6}, {"W", 7}, {"BR", 6}, {"GY", 7}};
-  int fg = 7, bg = 0, colours = 0, extra = 0;
+  od::ColourNames names = {};
+  for (int i = 0; i < 12; ++i) std::strncpy(names[i], colour_words[i], sizeof names[i] - 1);
   std::istringstream in(words);
   for (std::string w; in >> w;) {
     std::string up = w;
     for (char& c : up) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (up == "B") { extra |= 8; continue; }
-    if (up == "F") { extra |= 128; continue; }
     bool known = false;
-    for (const auto& k : kWords)
-      if (up == k.name) {
-        known = true;
-        if (colours == 0) fg = k.colour;
-        else if (colours == 1) bg = k.colour;
-        ++colours;
-      }
-    if (!known) { bad_word = w; return false; }
+    for (const char* word : colour_words) known = known || up == word;
+    if (!known) {
+      bad_word = w;
+      return false;
+    }
   }
-  attribute = ((fg + 16 * bg) | extra) & 0xFF;
+  attribute = od::colour_words_attribute(words, names) & 0xFF;
   return true;
 }
 
