@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup build test play bench sanitize clean
+.PHONY: all setup build test play bench sanitize fuzz clean
 
 all: build
 
@@ -25,5 +25,8 @@ sanitize: setup
 	@bash scripts/build.sh build-san -DXYBOR_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	@bash scripts/test.sh build-san
 
+fuzz: setup
+	@bash scripts/fuzz.sh
+
 clean:
-	rm -rf $(BUILD) build-san build-bench
+	rm -rf $(BUILD) build-san build-bench build-fuzz

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <type_traits>
 
@@ -14,7 +15,8 @@ namespace od {
 
 namespace {
 
-bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+// Whole words only: a NUL inside the text must not end the comparison.
+bool is(const std::string& a, const char* b) { return a.size() == std::strlen(b) && strcasecmp(a.c_str(), b) == 0; }
 
 bool parse_long(const std::string& value, long lo, long hi, long& out) {
   if (value.empty()) return false;
@@ -64,7 +66,7 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     config.door_dir = value;
   } else if (is(keyword, "LogFileName")) {
     if (value.empty())
-      error = "LogFileName needs a file name; using " + config.log_file;
+      error = "LogFileName needs a file name; using " + quoted(config.log_file);
     else
       config.log_file = value;
   } else if (is(keyword, "DisableLogging")) {
@@ -140,9 +142,12 @@ void read_config_text(const std::string& name, std::istream& in, Config& config,
     std::string keyword = line.substr(0, gap);
     std::string value = gap == std::string::npos ? "" : trim(line.substr(gap));
     std::string error;
+    // The program's keywords arrive as C strings: a NUL inside must not
+    // shorten one into a keyword it knows.
+    const bool whole = keyword.find('\0') == std::string::npos && value.find('\0') == std::string::npos;
     if (apply_config_keyword(config, keyword, value, error)) {
       if (!error.empty()) report(error);
-    } else if (!custom || !custom(keyword.c_str(), value.c_str())) {
+    } else if (!custom || !whole || !custom(keyword.c_str(), value.c_str())) {
       report("unknown keyword " + quoted(keyword) + "; line ignored");
     }
   }
