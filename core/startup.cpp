@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/code.h"
+#include "core/gamedir.h"
 #include "core/loop.h"
 #include "core/move.h"
 #include "core/player.h"
@@ -112,6 +113,7 @@ int xybor_main(int argc, char** argv) {
   od_control.chat_hook = sysopchat;
 
   setglyphs();
+  check_game_directory();
   d4init(&code);
   e4set_exit_hook(table_error_to_log);
 

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <fstream>
 #include <map>
+#include <set>
 
 #include "platform/table/d4.h"
 #include "tests/content/fixture.h"
@@ -299,18 +301,113 @@ TEST(BuildProgram, CheckAndUsage) {
   EXPECT_EQ(run(std::string(XYBOR_DATA_PROGRAM)).status, 2);
 }
 
-TEST(BuildProgram, RebuildReplacesAnOlderGameDirectory) {
+// Every file of a directory by name, with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = read_file(e.path());
+  return files;
+}
+
+// No build folder is left beside the directory or in it.
+void expect_no_build_folders(const fs::path& dir) {
+  for (const fs::path& where : {dir, dir.parent_path()})
+    for (const auto& e : fs::directory_iterator(where))
+      EXPECT_EQ(e.path().filename().string().find("xybor-build"), std::string::npos) << e.path();
+}
+
+TEST(BuildProgram, RebuildReplacesAnOlderGameDirectoryKeepingTheSysopsFiles) {
   TempDir out("rebuild");
-  ASSERT_EQ(run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(out.path())).status, 0);
-  const std::string first = read_file(out.path() / "ZONE.DBF");
-  // A game directory left with records from play is rebuilt to the shipped state.
-  write_file(out.path() / "PLAYERS.DBF", "damaged");
-  const Result again = run(std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(out.path()));
+  const fs::path game = out.path() / "game";
+  const std::string build = std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game);
+  ASSERT_EQ(run(build).status, 0);
+  const std::string first = read_file(game / "ZONE.DBF");
+  write_file(game / "XYBOR.CFG", "Node 3\n");
+  write_file(game / "ZONE.DBF", "an older zone table");
+  fs::create_directories(game / "node1");
+  write_file(game / "node1" / "DOOR.SYS", "drop");
+  const Result again = run(build);
   ASSERT_EQ(again.status, 0) << again.output;
-  EXPECT_EQ(read_file(out.path() / "ZONE.DBF"), first);
-  Opened players(out.path(), "players");
-  ASSERT_NE(players.data(), nullptr) << players.error();
-  EXPECT_EQ(d4reccount(players.data()), 0);
+  EXPECT_EQ(read_file(game / "ZONE.DBF"), first);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), "Node 3\n");
+  EXPECT_EQ(read_file(game / "node1" / "DOOR.SYS"), "drop");
+  expect_no_build_folders(game);
+}
+
+// A live game directory is never wiped by a build: agents, or a players
+// table that cannot be read and so may hold some, stop it unless the sysop
+// says --replace; a folder that is no game directory is never replaced.
+TEST(BuildProgram, ADirectoryWithAgentsIsReplacedOnlyWhenTold) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* says;
+    bool replace_builds;  // --replace builds it anew
+  };
+  const Case cases[] = {
+      {"an agent",
+       [](const fs::path& game) {
+         CODE4 code;
+         d4init(&code);
+         DATA4* players = d4open(&code, (game / "players").string().c_str());
+         ASSERT_NE(players, nullptr);
+         d4append_start(players, 0);
+         d4blank(players);
+         f4assign(d4field(players, "p_name"), "Anna Berg");
+         d4append(players);
+         d4close_all(&code);
+         d4init_undo(&code);
+       },
+       "PLAYERS.DBF: holds 1 agent; a build would replace them. --replace builds the directory anew", true},
+      {"a damaged players table", [](const fs::path& game) { write_file(game / "PLAYERS.DBF", "damaged"); },
+       "PLAYERS.DBF: cannot be read", true},
+      {"no game directory",
+       [](const fs::path& game) {
+         fs::remove_all(game);
+         fs::create_directories(game);
+         write_file(game / "notes.txt", "the sysop's notes");
+       },
+       "is not a game directory", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir out("live");
+    const fs::path game = out.path() / "game";
+    const std::string build = std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game);
+    ASSERT_EQ(run(build).status, 0);
+    c.make(game);
+    const auto before = snapshot(game);
+    const Result refused = run(build);
+    EXPECT_EQ(refused.status, 2) << refused.output;
+    EXPECT_NE(refused.output.find(c.says), std::string::npos) << refused.output;
+    EXPECT_EQ(snapshot(game), before) << "a refused build changed the directory";
+    const Result replaced = run(build + " --replace");
+    if (c.replace_builds) {
+      ASSERT_EQ(replaced.status, 0) << replaced.output;
+      Opened players(game, "players");
+      ASSERT_NE(players.data(), nullptr) << players.error();
+      EXPECT_EQ(d4reccount(players.data()), 0);
+    } else {
+      EXPECT_EQ(replaced.status, 2) << replaced.output;
+      EXPECT_EQ(snapshot(game), before);
+    }
+    expect_no_build_folders(game);
+  }
+}
+
+// The list of a complete directory names every file the build made, and is
+// the same bytes every time.
+TEST_F(BuiltGame, TheListNamesEveryFileBuilt) {
+  ASSERT_EQ(build().status, 0) << build().output;
+  std::ifstream in(game() / "XYBOR.LST");
+  std::set<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty() && line[0] != '#') listed.insert(line);
+  std::set<std::string> present;
+  for (const auto& e : fs::directory_iterator(game()))
+    if (e.path().filename() != "XYBOR.LST") present.insert(e.path().filename().string());
+  EXPECT_EQ(listed, present);
+  EXPECT_TRUE(listed.count("PLAYERS.CDX"));
+  EXPECT_TRUE(listed.count("HELP.TXT"));
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 namespace xybor::content {
 
+// A finding about a whole file or folder (line 0) names only the file.
 std::string format_diag(const Diag& d) {
+  if (d.line == 0) return d.file + ": " + d.what;
   return d.file + ":" + std::to_string(d.line) + ":" + std::to_string(d.column) + ": " + d.what;
 }
 

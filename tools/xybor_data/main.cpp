@@ -1,7 +1,10 @@
 // xybor-data: builds a game directory from content/ and checks content.
 //
 //   xybor-data check [--content DIR]
-//   xybor-data build [GAMEDIR] [--content DIR]     (GAMEDIR default build/game)
+//   xybor-data build [GAMEDIR] [--content DIR] [--replace]   (GAMEDIR default build/game)
+//
+// A build goes into a new folder and replaces GAMEDIR whole once complete;
+// a GAMEDIR that holds agents is replaced only with --replace.
 //
 // Exit status: 0 done; 1 the content breaks a rule (each finding printed as
 // "file:line:col: what" on standard error); 2 wrong usage or a file that
@@ -11,7 +14,7 @@
 #include <string>
 
 #include "tools/xybor_data/content.h"
-#include "tools/xybor_data/writer.h"
+#include "tools/xybor_data/gamedir.h"
 
 #ifndef XYBOR_CONTENT_DIR
 #define XYBOR_CONTENT_DIR "content"
@@ -22,8 +25,9 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: xybor-data check [--content DIR]\n"
-               "       xybor-data build [GAMEDIR] [--content DIR]\n"
-               "GAMEDIR defaults to build/game; DIR to %s\n",
+               "       xybor-data build [GAMEDIR] [--content DIR] [--replace]\n"
+               "GAMEDIR defaults to build/game; DIR to %s. A GAMEDIR that holds agents\n"
+               "is replaced only with --replace (the agents are lost then).\n",
                XYBOR_CONTENT_DIR);
   return 2;
 }
@@ -42,9 +46,12 @@ int main(int argc, char** argv) {
   std::string content_dir = XYBOR_CONTENT_DIR;
   std::string game_dir = "build/game";
   bool game_dir_given = false;
+  bool replace = false;
   for (int i = 2; i < argc; ++i) {
     if (std::strcmp(argv[i], "--content") == 0 && i + 1 < argc) {
       content_dir = argv[++i];
+    } else if (command == "build" && std::strcmp(argv[i], "--replace") == 0) {
+      replace = true;
     } else if (command == "build" && !game_dir_given && argv[i][0] != '-') {
       game_dir = argv[i];
       game_dir_given = true;
@@ -60,7 +67,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (command == "check") return 0;
-  if (!write_game_directory(content, game_dir, diags)) {
+  if (!build_game_directory(content, game_dir, replace, diags)) {
     std::fputs(diags.text().c_str(), stderr);
     return 2;
   }

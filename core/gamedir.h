@@ -1,0 +1,8 @@
+// The game directory at start-up: every file xybor-data built there (its
+// list XYBOR.LST, share/manifest.h) must be present, or the program ends at
+// once with a message naming what is missing, on standard error and in the
+// door log, and exit code 3, before it opens or writes anything. A killed
+// build or a directory copied in part is never played in.
+#pragma once
+
+void check_game_directory();
