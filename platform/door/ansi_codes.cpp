@@ -100,8 +100,10 @@ class AnsiCodes : public Codes {
 }  // namespace
 
 const Codes& ansi_codes() {
-  static const AnsiCodes codes;
-  return codes;
+  // Never destroyed: the kit still encodes at the program's end, after
+  // statics made later than its exit handler are gone.
+  static const AnsiCodes* codes = new AnsiCodes;
+  return *codes;
 }
 
 }  // namespace od

@@ -67,8 +67,10 @@ class AvatarCodes : public Codes {
 }  // namespace
 
 const Codes& avatar_codes() {
-  static const AvatarCodes codes;
-  return codes;
+  // Never destroyed: the kit still encodes at the program's end, after
+  // statics made later than its exit handler are gone.
+  static const AvatarCodes* codes = new AvatarCodes;
+  return *codes;
 }
 
 }  // namespace od
