@@ -87,17 +87,19 @@ bool Line::open_serial(const std::string& device, long baud, std::string& error)
 
 void Line::raw() {
   if (raw_ || kind_ == LineKind::socket || kind_ == LineKind::none) return;
+  // Both settings are taken before either is changed: standard input and
+  // output are mostly one terminal, whose own settings are the ones to keep.
+  saved_in_ok_ = isatty(in_) && tcgetattr(in_, &saved_in_) == 0;
+  saved_out_ok_ = out_ != in_ && isatty(out_) && tcgetattr(out_, &saved_out_) == 0;
   termios t{};
-  if (isatty(in_) && tcgetattr(in_, &saved_in_) == 0) {
-    saved_in_ok_ = true;
+  if (saved_in_ok_) {
     t = saved_in_;
     cfmakeraw(&t);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(in_, TCSANOW, &t);
   }
-  if (out_ != in_ && isatty(out_) && tcgetattr(out_, &saved_out_) == 0) {
-    saved_out_ok_ = true;
+  if (saved_out_ok_) {
     t = saved_out_;
     cfmakeraw(&t);
     tcsetattr(out_, TCSANOW, &t);
@@ -107,8 +109,8 @@ void Line::raw() {
 
 void Line::restore() {
   if (!raw_) return;
-  if (saved_in_ok_) tcsetattr(in_, TCSADRAIN, &saved_in_);
   if (saved_out_ok_) tcsetattr(out_, TCSADRAIN, &saved_out_);
+  if (saved_in_ok_) tcsetattr(in_, TCSADRAIN, &saved_in_);
   raw_ = false;
 }
 

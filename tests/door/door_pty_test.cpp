@@ -287,6 +287,29 @@ TEST(DoorConsole, ACallersOwnTerminalIsNoConsole) {
   }
 }
 
+// The caller's terminal on standard I/O starts in its cooked settings (echo,
+// line editing, LF sent as CR LF): raw for the call, its own settings after.
+TEST(DoorLine, ATerminalOnStandardIoIsRawForTheCallOnly) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  ProgramOptions o = probe(dir, "echo", dir.path());
+  o.path = "/bin/sh";
+  o.args = {"-c", "\"$0\" echo \"$1\" 3; echo; stty -a", DOOR_PROBE, dir.path()};
+  PtyProgram program(o);
+  ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+  program.type("a");
+  ASSERT_TRUE(program.wait_for("key 97 from 0")) << program.last_failure();
+  program.type("q");
+  EXPECT_EQ(program.wait_exit(), 0);
+  std::string out = program.output();
+  std::string settings = out.substr(out.rfind("key 113"));
+  for (const char* flag : {"icanon", "echo", "opost", "onlcr", "isig"}) {
+    size_t at = settings.find(flag);
+    while (at != std::string::npos && settings[at - 1] != ' ' && settings[at - 1] != '\n') at = settings.find(flag, at + 1);
+    EXPECT_NE(at, std::string::npos) << flag << " not restored:\n" << settings;
+  }
+}
+
 TEST(DoorLine, KeysFromStandardInputArriveDecoded) {
   TempDir dir;
   dir.write("DOOR.SYS", door_sys());
@@ -613,24 +636,88 @@ TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
   EXPECT_EQ(program.wait_exit(), 10);
 }
 
-// A UTF-8 caller sees the pictures of a sent file's low bytes (☺ ♦ ▲ ...),
-// not control codes, while the file's own escape codes still act.
-TEST(DoorOutput, SentFileGoesToAUtf8CallerAsPictures) {
+// Whether every byte at or above 0x80 belongs to a well-formed UTF-8 sequence.
+bool valid_utf8(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char c = static_cast<unsigned char>(bytes[i]);
+    size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > bytes.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+// A sent file goes through the shadow like any other output: each caller
+// gets it in the codes of its own emulation and in its character set (a
+// UTF-8 caller sees the pictures of the low bytes ☺ ♦ ▲, not control codes),
+// and the file's own codes still act.
+TEST(DoorOutput, SentFileReachesEachCallerInItsOwnCodes) {
+  struct Case {
+    const char* name;
+    const char* graphics;  // DOOR.SYS line 20
+    bool avatar, utf8;
+    bool escapes;  // ANSI codes on the line
+  };
+  const Case cases[] = {
+      {"ANSI", "GR", false, false, true},
+      {"ANSI UTF-8", "GR", false, true, true},
+      {"AVATAR", "GR", true, false, false},
+      {"plain UTF-8", "NG", false, true, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string drop = c.avatar ? lines(13, {{1, "Board"}, {2, "SAM"}, {3, "SYSOP"}, {4, "COM1"}, {7, "JOHN"},
+                                            {8, "CALLER"}, {10, "2"}, {12, "60"}})
+                                : lines(52, {{1, "COM1:"}, {2, "38400"}, {4, "3"}, {10, "John Caller"},
+                                             {18, "3600"}, {19, "60"}, {20, c.graphics}});
+    dir.write(c.avatar ? "DORINFO1.DEF" : "DOOR.SYS", drop);
+    if (c.utf8) dir.write("XYBOR.CFG", "RemoteCharset UTF-8\r\n");
+    dir.write("PICTURE.ANS", std::string("\x1b[1;33m\x04 gems \x01 agents \x1e peaks \x06 woods \xdb\x1b[0m\r\n"));
+    ProgramOptions o = probe(dir, "sendfile", dir.path());
+    o.args.push_back(dir.file("PICTURE.ANS"));
+    o.utf8 = c.utf8;
+    o.avatar = c.avatar;
+    PtyProgram program(o);
+    ASSERT_TRUE(program.wait_for("[sent]")) << c.name << "\n" << program.last_failure();
+    program.wait_quiet(100);
+    const std::string& out = program.output();
+    EXPECT_EQ(out.find('\x1b') != std::string::npos, c.escapes) << c.name;
+    EXPECT_TRUE(!c.utf8 || valid_utf8(out)) << c.name;
+    if (c.escapes || c.avatar) {
+      EXPECT_TRUE(program.screen().contains("♦ gems ☺ agents ▲ peaks ♠ woods █")) << c.name << "\n" << program.screen().dump();
+      EXPECT_EQ(program.screen().cell(1, 1).fg, 14) << c.name;
+      EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "") << c.name;
+    } else {
+      EXPECT_NE(out.find("♦ gems ☺ agents ▲ peaks ♠ woods █"), std::string::npos) << c.name;
+    }
+    program.type("z");
+    EXPECT_EQ(program.wait_exit(), 10) << c.name;
+  }
+}
+
+// A caller without ANSI who asked for UTF-8 gets every byte in UTF-8: the
+// program's own text and glyphs as well as files.
+TEST(DoorOutput, PlainCallerInUtf8GetsNoRawCodePageBytes) {
   TempDir dir;
-  dir.write("DOOR.SYS", door_sys());
+  dir.write("DOOR.SYS", lines(52, {{1, "COM1:"}, {2, "38400"}, {4, "3"}, {10, "John Caller"}, {18, "3600"},
+                                   {19, "60"}, {20, "NG"}}));
   dir.write("XYBOR.CFG", "RemoteCharset UTF-8\r\n");
-  dir.write("PICTURE.ANS", std::string("\x1b[1;33m\x04 gems \x01 agents \x1e peaks \x06 woods \xdb\x1b[0m\r\n"));
-  ProgramOptions o = probe(dir, "sendfile", dir.path());
-  o.args.push_back(dir.file("PICTURE.ANS"));
+  ProgramOptions o = probe(dir, "steps", dir.path());
   o.utf8 = true;
   PtyProgram program(o);
-  ASSERT_TRUE(program.wait_for("[sent]")) << program.last_failure();
-  EXPECT_TRUE(program.screen().contains("♦ gems ☺ agents ▲ peaks ♠ woods █")) << program.screen().dump();
-  EXPECT_EQ(program.screen().cell(1, 1).fg, 14);
-  program.wait_quiet(100);
-  EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "");
-  program.type("z");
+  for (int step = 1; step <= 12; ++step) {
+    ASSERT_TRUE(wait_file(dir.file(std::to_string(step) + ".txt"))) << step;
+    program.wait_quiet(50);
+    program.type("n");
+  }
   EXPECT_EQ(program.wait_exit(), 10);
+  const std::string& out = program.output();
+  EXPECT_TRUE(valid_utf8(out));
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+  EXPECT_NE(out.find("░░░"), std::string::npos);  // the box's row of 0xB0
+  EXPECT_NE(out.find("☺☻♥"), std::string::npos);
 }
 
 }  // namespace
