@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/door/emulation.h"
 #include "platform/door/kit.h"
 #include "platform/door/od.h"
 #include "platform/door/signals.h"
@@ -256,6 +257,10 @@ void ensure_started() {
 
   k.started = true;
   k.starting = false;
+  // What the end sends with is made first, so that it outlives the handler
+  // (objects made later are destroyed before it runs).
+  ansi_codes();
+  avatar_codes();
   std::atexit(at_program_end);
   if (k.local_mode) {
     log_line("Start: local mode, caller " + std::string(od_control.user_name));

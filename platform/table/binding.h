@@ -36,6 +36,10 @@ struct DATA4 {
   xtable::MemoTexts memos;  // memo texts assigned and not yet stored
   xtable::Cursor cursor;    // the current record's place in the selected tag
   bool cursor_synced = false;
+  // A read-only table walked forward in record order is read a block of
+  // records at a time; the block serves only that walk (any other move drops it).
+  std::vector<uint8_t> ahead;
+  uint32_t ahead_first = 0, ahead_count = 0, ahead_total = 0;
 };
 
 struct CODE4_ENGINE {

@@ -88,6 +88,30 @@ void load(DATA4* d, uint32_t recno) {
   d->eof = d->bof = false;
   d->changed = false;
   d->memos.clear();
+  d->ahead_count = 0;
+}
+
+// The next record of a forward walk in record order on a read-only table,
+// from the block read ahead (a new block when the walk has left it).
+// Returns false at the end of the table.
+bool load_next_ahead(DATA4* d) {
+  constexpr size_t kBlockBytes = 128 * 1024;
+  uint32_t to = d->recno + 1;
+  size_t len = d->rec.size();
+  if (d->ahead_count == 0 || to < d->ahead_first || to >= d->ahead_first + d->ahead_count) {
+    uint32_t n = uint32_t(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, len)));
+    d->ahead.resize(size_t(n) * len);
+    d->ahead_total = d->table->count();
+    d->ahead_first = to;
+    d->ahead_count = d->table->read_records(to, n, d->ahead.data());
+    if (d->ahead_count == 0) return false;
+  }
+  std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
+  d->recno = to;
+  d->eof = d->bof = false;
+  d->changed = false;
+  d->memos.clear();
+  return true;
 }
 
 // Writes the current record when it changed. Returns 0, r4locked (nothing
@@ -434,6 +458,11 @@ int d4skip(DATA4* d, long n) {
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
     if (!d->selected) {
+      if (n == 1 && d->table->read_only() && !d->eof && d->recno >= 1) {
+        if (load_next_ahead(d)) return 0;
+        to_eof(d);
+        return int(r4eof);
+      }
       uint32_t count = d->table->count();
       long from = d->eof ? long(count) + 1 : long(d->recno);
       long to = from + n;

@@ -267,6 +267,14 @@ void Table::read_record(uint32_t recno, uint8_t* buf) const {
   dbf_->read(layout_.record_offset(recno), buf, layout_.record_len);
 }
 
+uint32_t Table::read_records(uint32_t first, uint32_t n, uint8_t* buf) const {
+  uint32_t total = count();
+  if (first < 1 || first > total) return 0;
+  n = std::min(n, total - first + 1);
+  dbf_->read(layout_.record_offset(first), buf, size_t(n) * layout_.record_len);
+  return n;
+}
+
 std::string Table::memo_text(const uint8_t* rec, int f) const {
   const FieldDesc& fd = layout_.fields[size_t(f)];
   uint32_t block = 0;

@@ -66,6 +66,9 @@ class Table {
   uint32_t count() const;
   // Reads record recno (1..count) into buf (record_len bytes).
   void read_record(uint32_t recno, uint8_t* buf) const;
+  // Reads up to n records from `first` into buf (n * record_len bytes) with
+  // one read; returns how many there were.
+  uint32_t read_records(uint32_t first, uint32_t n, uint8_t* buf) const;
   // The memo text of field f in a record buffer ("" for none).
   std::string memo_text(const uint8_t* rec, int f) const;
   // The key of tag t for a record buffer.

@@ -505,6 +505,47 @@ TEST_F(Binding, ReadOnlyOpeningRefusesWrites) {
   }
 }
 
+// A read-only table walked in record order is read in blocks: every record
+// comes in order across the blocks, the walk ends at the last one, and a walk
+// begun anew reads what another program has changed meanwhile.
+TEST_F(Binding, ReadOnlyWalkInRecordOrderSeesEveryRecordAndLaterChanges) {
+  const long kRecords = 7000;  // more than one block of these records
+  for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 100);
+  d4close(d);
+  code.read_only = 1;
+  d = d4open(&code, dir.file("agents").c_str());
+  code.read_only = 0;
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  score = d4field(d, "SCORE");
+  d4tag_select(d, nullptr);
+  auto walk = [&]() {
+    std::vector<long> seen;
+    for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) seen.push_back(f4long(score));
+    return seen;
+  };
+  std::vector<long> seen = walk();
+  ASSERT_EQ(static_cast<long>(seen.size()), kRecords);
+  for (long i = 1; i <= kRecords; ++i) ASSERT_EQ(seen[static_cast<size_t>(i - 1)], i) << i;
+  EXPECT_TRUE(d4eof(d));
+  EXPECT_EQ(d4skip(d, 1), r4eof);
+
+  CODE4 other;
+  d4init(&other);
+  DATA4* w = d4open(&other, dir.file("agents").c_str());
+  ASSERT_NE(w, nullptr) << e4text_last(&other);
+  for (long recno : {2L, 6000L}) {
+    d4go(w, recno);
+    f4assign_long(d4field(w, "SCORE"), -recno);
+    d4flush(w);
+  }
+  d4init_undo(&other);
+  seen = walk();
+  ASSERT_EQ(static_cast<long>(seen.size()), kRecords);
+  EXPECT_EQ(seen[1], -2);
+  EXPECT_EQ(seen[5999], -6000);
+  EXPECT_EQ(seen[2], 3);
+}
+
 TEST_F(Binding, ExclusiveAndSharedOpensRefuseEachOther) {
   fill();
   d4close(d);
