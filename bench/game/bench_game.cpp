@@ -25,7 +25,7 @@
 #include "share/cells.h"
 #include "share/screen.h"
 #include "sysop/maint.h"
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "zone/zone.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bench/least_bytes.h"
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
 
 namespace {

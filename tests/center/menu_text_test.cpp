@@ -4,54 +4,44 @@
 // one the same screen shows.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <map>
 #include <string>
-#include <vector>
+
+#include "tools/xybor_data/cp437.h"
+#include "tools/xybor_data/talk.h"
 
 namespace {
 
-// The texts of a talk file: number -> lines, colour codes removed, counted
-// in characters (UTF-8 pictures count one each).
-std::map<int, std::vector<std::string>> read_texts(const std::string& path) {
-  std::map<int, std::vector<std::string>> texts;
-  std::ifstream in(path);
-  std::string line;
-  int current = -1;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '#') continue;
-    if (!line.empty() && line[0] == '@') {
-      current = std::stoi(line.substr(1));
-      texts[current];
+using xybor::content::Diags;
+using xybor::content::TalkSet;
+
+// A line as it shows: colour codes removed, one byte a character (CP437).
+size_t shown_width(const std::string& line) {
+  size_t n = 0;
+  bool in_code = false;
+  for (char c : line) {
+    if (c == '`') {
+      in_code = !in_code;
       continue;
     }
-    if (current < 0) continue;
-    std::string shown;
-    bool in_code = false;
-    for (char c : line) {
-      if (c == '`') {
-        in_code = !in_code;
-        continue;
-      }
-      if (!in_code) shown += c;
-    }
-    texts[current].push_back(shown);
+    if (!in_code) ++n;
   }
-  // Trailing empty lines are not shown.
-  for (auto& [number, lines] : texts)
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  return texts;
-}
-
-size_t characters(const std::string& utf8) {
-  size_t n = 0;
-  for (unsigned char c : utf8)
-    if ((c & 0xC0) != 0x80) ++n;
   return n;
 }
 
+std::string shown(const std::string& line) {
+  std::string out;
+  bool in_code = false;
+  for (char c : line) {
+    if (c == '`') in_code = !in_code;
+    else if (!in_code) out += c;
+  }
+  return xybor::content::cp437_to_utf8(out);
+}
+
 TEST(CenterMenus, FitBesideTheMapAndAboveTheNextText) {
-  const auto texts = read_texts(XYBOR_TALK_WORLD);
+  TalkSet texts;
+  Diags diags;
+  xybor::content::load_talk_file(XYBOR_TALK_WORLD, texts, diags);
   struct Menu {
     int number;
     size_t max_lines;  // rows until the next text or the end of the map
@@ -62,12 +52,12 @@ TEST(CenterMenus, FitBesideTheMapAndAboveTheNextText) {
       {163, 1},  {164, 3},
   };
   for (const Menu& m : menus) {
-    const auto it = texts.find(m.number);
-    ASSERT_NE(it, texts.end()) << "text " << m.number;
-    EXPECT_FALSE(it->second.empty()) << "text " << m.number;
-    EXPECT_LE(it->second.size(), m.max_lines) << "text " << m.number;
-    for (const std::string& line : it->second)
-      EXPECT_LE(characters(line), 22u) << "text " << m.number << ": \"" << line << "\"";
+    const xybor::content::Text* text = texts.find(m.number);
+    ASSERT_NE(text, nullptr) << "text " << m.number;
+    EXPECT_FALSE(text->lines.empty()) << "text " << m.number;
+    EXPECT_LE(text->lines.size(), m.max_lines) << "text " << m.number;
+    for (const std::string& line : text->lines)
+      EXPECT_LE(shown_width(line), 22u) << "text " << m.number << ": \"" << shown(line) << "\"";
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixture/temp_dir.h"
 #include "tools/xybor_data/content.h"
 #include "tools/xybor_data/cp437.h"
 
@@ -17,29 +18,7 @@ namespace xybor::content::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path make_temp_dir(const std::string& what) {
-  std::string templ = (fs::temp_directory_path() / ("xybor-" + what + "-XXXXXX")).string();
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  const char* made = mkdtemp(buf.data());
-  if (!made) throw std::runtime_error("cannot make a temporary folder");
-  return fs::path(made);
-}
-
-class TempDir {
- public:
-  explicit TempDir(const std::string& what) : path_(make_temp_dir(what)) {}
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
+using fixture::TempDir;
 
 inline std::string read_file(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/table/d4.h"
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/door/temp_dir.h"
+#include "tests/fixture/temp_dir.h"
 
 namespace {
+
+using fixture::TempDir;
 
 std::vector<std::string> g_custom;
 

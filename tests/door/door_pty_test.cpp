@@ -19,10 +19,12 @@
 
 #include "tests/door/drop_lines.h"
 #include "tests/door/held_terminal.h"
-#include "tests/door/temp_dir.h"
+#include "tests/fixture/temp_dir.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
+
+using fixture::TempDir;
 
 using door_test::door_sys;
 using door_test::lines;
@@ -36,7 +38,7 @@ ProgramOptions probe(const TempDir& dir, const std::string& scenario, const std:
   o.path = DOOR_PROBE;
   o.args = {scenario, where, "3"};
   o.cwd = dir.path();
-  env.push_back("PROBE_DUMP=" + dir.path());
+  env.push_back("PROBE_DUMP=" + dir.path().string());
   env.push_back("PROBE_MARK=" + dir.file("mark"));
   env.push_back("LC_ALL=C");
   o.env = env;

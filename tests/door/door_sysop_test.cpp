@@ -19,11 +19,13 @@
 
 #include "tests/door/drop_lines.h"
 #include "tests/door/held_terminal.h"
-#include "tests/door/temp_dir.h"
+#include "tests/fixture/temp_dir.h"
 #include "tests/harness/pty_program.h"
 #include "tests/harness/screen.h"
 
 namespace {
+
+using fixture::TempDir;
 
 using door_test::door_sys;
 
@@ -45,7 +47,7 @@ struct Door {
     o.path = DOOR_PROBE;
     o.args = {scenario, dir.path(), "3"};
     o.cwd = dir.path();
-    env.push_back("PROBE_DUMP=" + dir.path());
+    env.push_back("PROBE_DUMP=" + dir.path().string());
     env.push_back("PROBE_MARK=" + dir.file("mark"));
     env.push_back("LC_ALL=C");
     o.env = env;

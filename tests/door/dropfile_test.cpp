@@ -11,9 +11,11 @@
 #include <string>
 
 #include "tests/door/drop_lines.h"
-#include "tests/door/temp_dir.h"
+#include "tests/fixture/temp_dir.h"
 
 namespace {
+
+using fixture::TempDir;
 
 using door_test::lines;
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

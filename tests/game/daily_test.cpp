@@ -2,7 +2,7 @@
 // the bank interest, and a tester's refresh at every login.
 #include <gtest/gtest.h>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

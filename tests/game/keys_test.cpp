@@ -2,7 +2,7 @@
 // the keys only the chief tester has.
 #include <gtest/gtest.h>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // menu that runs past column 80 wraps onto row 24 on a caller's terminal.
 #include <gtest/gtest.h>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

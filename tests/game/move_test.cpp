@@ -2,8 +2,8 @@
 // pushed against again and again, and the ways out of the center's exit.
 #include <gtest/gtest.h>
 
-#include "tests/game/fixture.h"
-#include "tests/zone/world.h"
+#include "tests/fixture/game_dir.h"
+#include "tests/fixture/world.h"
 
 namespace {
 

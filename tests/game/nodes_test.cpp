@@ -1,7 +1,7 @@
 // Two nodes on one game directory at once.
 #include <gtest/gtest.h>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "share/cells.h"
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 

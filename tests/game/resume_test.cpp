@@ -3,8 +3,8 @@
 // inward at the end of the call.
 #include <gtest/gtest.h>
 
-#include "tests/game/fixture.h"
-#include "tests/zone/world.h"
+#include "tests/fixture/game_dir.h"
+#include "tests/fixture/world.h"
 
 namespace {
 

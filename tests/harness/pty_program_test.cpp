@@ -1,5 +1,6 @@
 #include "tests/harness/pty_program.h"
 #include "tests/harness/keys.h"
+#include "tests/fixture/temp_dir.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,20 +27,7 @@ ProgramOptions demo(std::vector<std::string> args) {
   return o;
 }
 
-// A directory of the test's own, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = testing::TempDir() + "harness-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp " + pattern);
-    path_ = pattern;
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using fixture::TempDir;
 
 TEST(PtyProgram, ReadsBackAColouredScreenOfPicturesCellByCell) {
   PtyProgram p(demo({"screen"}));
@@ -288,7 +276,7 @@ TEST(PtyProgram, QueriesAreAnsweredAsATerminalDoes) {
 
 TEST(PtyProgram, AProgramThatCannotStartIsAnError) {
   TempDir dir;
-  const std::string missing = dir.path() + "/no-such-program";
+  const std::string missing = dir.path().string() + "/no-such-program";
   try {
     ProgramOptions o;
     o.path = missing;
@@ -299,11 +287,11 @@ TEST(PtyProgram, AProgramThatCannotStartIsAnError) {
   }
   try {
     ProgramOptions o = demo({"exit", "0"});
-    o.cwd = dir.path() + "/no-such-dir";
+    o.cwd = dir.path().string() + "/no-such-dir";
     PtyProgram p(o);
     FAIL() << "started in " << o.cwd;
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("cannot enter " + dir.path() + "/no-such-dir"),
+    EXPECT_NE(std::string(e.what()).find("cannot enter " + dir.path().string() + "/no-such-dir"),
               std::string::npos)
         << e.what();
   }

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
-#include "tests/zone/world.h"
+#include "tests/fixture/world.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/table/d4.h"
-#include "tests/table/temp_dir.h"
+#include "tests/fixture/temp_dir.h"
 
 namespace tabletest {
 

@@ -11,7 +11,7 @@
 #include "tests/table/fixture.h"
 
 using tabletest::AgentTable;
-using tabletest::TempDir;
+using fixture::TempDir;
 
 namespace {
 
@@ -20,7 +20,7 @@ bool have_python_dbf() { return std::system("/usr/bin/python3 -c 'import dbf' >/
 std::string run_python(const TempDir& dir, const std::string& script) {
   std::string path = dir.file("script.py");
   std::ofstream(path) << script;
-  std::string cmd = "cd '" + dir.path() + "' && /usr/bin/python3 script.py 2>&1";
+  std::string cmd = "cd '" + dir.path().string() + "' && /usr/bin/python3 script.py 2>&1";
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {
     char buf[4096];

@@ -6,9 +6,9 @@
 #include <ostream>
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
-#include "tests/zone/world.h"
+#include "tests/fixture/world.h"
 
 namespace {
 
