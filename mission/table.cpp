@@ -36,6 +36,10 @@ void assignlayout(int layout) {
 
 void missioncall(int type) {
   switch (type) {
+    case MISSION_REDRAW: redrawmiss(); break;
+    case MISSION_LOAD: missionstruct(); break;
+    case MISSION_CELL: printmission(); break;
+    case MISSION_TICK: zapcounter(); break;
     case MISSION_OPEN: openmission(); break;
     case MISSION_CLOSE: closemission(); break;
     default: unknown_operation("missioncall", type); break;

@@ -11,12 +11,11 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "scores/listing.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
 namespace {
-
-constexpr int kFirstRow = 5, kPerPage = 16;
 
 enum Listing { RANKS_ALIAS = 1, RANKS_NAME = 2, ROMANCE = 3, RADAR = 4 };
 
@@ -121,36 +120,14 @@ void show_row(Listing kind, int row) {
   }
 }
 
-// To the next record that is not marked deleted; false at the end.
-bool next_live() {
-  do {
-    d4skip(players, 1);
-    if (d4eof(players)) return false;
-  } while (d4deleted(players));
-  return true;
-}
+void draw_listing_page(int kind) { draw_page(static_cast<Listing>(kind)); }
+void show_listing_row(int kind, int row) { show_row(static_cast<Listing>(kind), row); }
 
 void listing(Listing kind) {
   flushplayer();
   d4tag_select(players, p_expertag);
   d4top(players);
-  // A deleted agent stays in the table until the maintenance run packs it;
-  // it is never listed, not even first.
-  bool more = !d4eof(players) && (!d4deleted(players) || next_live());
-  for (;;) {
-    draw_page(kind);
-    for (int n = 0; more && n < kPerPage; ++n) {
-      show_row(kind, kFirstRow + n);
-      more = next_live();
-    }
-    if (!more) {
-      at(23, 1);
-      od_printf(kind == RADAR ? "Any Key..." : "`b w`Any Key...");
-      od_get_key(true);
-      break;
-    }
-    if (!yes_no(23, 1)) break;
-  }
+  page_through(players, kind, draw_listing_page, show_listing_row, kind == RADAR ? "Any Key..." : "`b w`Any Key...");
   seekplayer();
   redraw();
 }

@@ -20,6 +20,7 @@ bool load_and_check(const std::string& dir, Content& c, Diags& diags) {
   check_reachability(c.world, diags);
   load_missions(at("missions"), c.missions, diags);
   if (const Layout* center = c.missions.find(0)) check_center(*center, diags);
+  for (const Layout& layout : c.missions.layouts) check_mission(layout, diags);
   load_droids(at("droids.txt"), c.droids, diags);
   load_records(at("tables"), c.schema, c.records, diags);
   check_store(c.records, diags);

@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "mission/route.h"
 #include "tools/xybor_data/cp437.h"
 #include "tools/xybor_data/textfile.h"
 
@@ -166,6 +167,22 @@ void check_center(const Layout& c, Diags& diags) {
     else if (!reached) diags.add(c.file, 0, 0, name + " cannot be reached from the entrance");
     if (room != '0' && !keeper) diags.add(c.file, 0, 0, name + " has no keeper (☺)");
   }
+}
+
+void check_mission(const Layout& l, Diags& diags) {
+  if (l.number == 0) return;
+  const int module = l.number == 97 ? MAP_LAIR : l.number == kKeyQuestLayout ? MAP_KEYQUEST : MAP_MISSION;
+  const auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+  route_fault fault;
+  if (check_route(route_map{module, bytes(l.glyphs), bytes(l.rooms), bytes(l.items)}, fault)) return;
+  const std::string name = l.number == 97 ? "the lair" : "layout " + std::to_string(l.number);
+  if (fault.cell < 0) {
+    diags.add(l.file, 0, 0, name + ": " + fault.what);
+    return;
+  }
+  const int row = fault.cell / l.cols + 1, col = fault.cell % l.cols + 1;
+  diags.add(l.file, row, col,
+            name + ", row " + std::to_string(row) + ", column " + std::to_string(col) + ": " + fault.what);
 }
 
 MissionCell mission_cell(const Missions& missions, int layout, int record) {

@@ -44,6 +44,10 @@ void load_missions(const std::string& dir, Missions& missions, Diags& diags);
 // column 10), rooms 0 and A to J each reachable, each room with a keeper.
 void check_center(const Layout& center, Diags& diags);
 
+// A mission, the key quest or the lair can be played to its end by the
+// game's rules (mission/route.h); a fault names the layout, row and column.
+void check_mission(const Layout& layout, Diags& diags);
+
 // The three fields of layout n for mission record k (1-based): glyph, room,
 // item id; blanks where a layout has no cell.
 struct MissionCell {
