@@ -2,6 +2,8 @@
 
 #include "battle/battle.h"
 #include "center/center.h"
+#include "mission/mission.h"
+#include "scores/destroyers.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
 #include "sysop/maint.h"
@@ -15,4 +17,6 @@ void register_areas() {
   battle_register();
   scores_register();
   status_register();
+  mission_register();
+  destroyers_register();
 }

@@ -1,5 +1,6 @@
 // The three ways a mission map is won, and the ways onto and off the maps.
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -12,6 +13,7 @@
 #include "share/screen.h"
 
 void leave_mission() {
+  set_mission_map_loaded(false);
   f4assign_int(p_module, MODULE_ZONE);
   setmodule();
 }

@@ -5,6 +5,7 @@
 
 #include "center/center.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -30,6 +31,8 @@ char electric[2], club[2], water[2], bopper[2], star[2], escape[2], squisherd[2]
     sizzler[2], floppy[2], comp1[2], comp2[2], zz[2], pp[2], rr[2], ss[2];
 
 namespace {
+
+bool map_loaded = false;
 
 void set_string(char* s, unsigned char c) {
   s[0] = static_cast<char>(c);
@@ -76,8 +79,13 @@ void refuse_map(int layout, const route_fault& fault) {
   clearscreen(1);
   talk(341, 17, 1);
   colormitem(14);
+  // The layout and the cell on one row, what is wrong on the next.
+  char head[64];
+  std::snprintf(head, sizeof head, "mission layout %d%s:", layout, where);
   od_set_cursor(20, 1);
-  od_printf("%s", line);
+  od_disp_str(head);
+  od_set_cursor(21, 1);
+  od_disp_str(fault.what);
   anykey();
   if (module_now() == MAP_MISSION) {
     f4assign_int(p_missflag, f4int(p_missflag) + 1);
@@ -87,12 +95,14 @@ void refuse_map(int layout, const route_fault& fault) {
 }
 
 // Places `count` copies of glyph g (foreground fg) on blank cells drawn at
-// random from 1 to missionmax; a map with fewer blanks gets what fits.
+// random from 1 to missionmax. A map with fewer blanks gets what fits, and
+// the draws stop after a bound, so a map almost without floor cannot hold
+// the load in an endless loop.
 void scatter(int count, unsigned char g, int fg) {
   int blanks = 0;
   for (int c = 1; c <= missionmax; ++c) blanks += mission[c].glyph[0] == ' ';
   if (count > blanks) count = blanks;
-  while (count > 0) {
+  for (long draws = 0; count > 0 && draws < 100L * missionmax; ++draws) {
     const int c = randnum(missionmax);
     if (mission[c].glyph[0] != ' ') continue;
     set_string(mission[c].glyph, g);
@@ -102,6 +112,9 @@ void scatter(int count, unsigned char g, int fg) {
 }
 
 }  // namespace
+
+bool mission_map_loaded() { return map_loaded; }
+void set_mission_map_loaded(bool loaded) { map_loaded = loaded; }
 
 void copystrings() {
   set_string(electric, MG_ELECTRIC);
@@ -235,6 +248,7 @@ void missionsetup() {
     }
   }
   m_num = saved;
+  map_loaded = true;
   colormitem(15);
   zap_move();
   if (module != MAP_LAIR) mission_menu();

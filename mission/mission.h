@@ -122,6 +122,13 @@ void start_keyquest();
 void enter_lair();
 // Back on the zone map, saved (p_module 2, setmodule).
 void leave_mission();
+// True from a map's first drawing until the agent leaves it.
+bool mission_map_loaded();
+void set_mission_map_loaded(bool loaded);
+
+// The rows of modules 3, 6 and 9, the mission offer between steps and the
+// chief tester's "+", "&" and "!"; called once by the program's entry.
+void mission_register();
 
 // The operations of missioncall. A number it does not know is a program
 // fault (share/fault.h).

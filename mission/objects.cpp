@@ -1,5 +1,6 @@
 // Mission life, hearts and the bonus word.
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"

@@ -1,10 +1,12 @@
 #include "scores/destroyers.h"
 
-#include "core/code.h"
+#include "center/rooms.h"
+#include "core/tables.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "platform/door/od.h"
 #include "scores/listing.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
@@ -55,20 +57,11 @@ void show_row(int, int row) {
 }  // namespace
 
 void opendestroys() {
-  code.read_only = 0;
-  destroys = d4open(&code, "destroys");
-  e4exit_test(&code);
-  struct binding {
-    FIELD4** handle;
-    const char* name;
-  };
-  const binding bindings[] = {{&d_alias, "d_alias"}, {&d_day, "d_day"},       {&d_month, "d_month"},
-                              {&d_year, "d_year"},   {&d_rank, "d_rank"},     {&d_exper, "d_exper"},
-                              {&d_mission, "d_mission"}, {&d_tries, "d_tries"}, {&d_trapsc, "d_trapsc"}};
-  for (const binding& b : bindings) *b.handle = d4field(destroys, b.name);
-  TAG4* tag = d4tag(destroys, "d_exper");
-  e4exit_test(&code);
-  d4tag_select(destroys, tag);
+  destroys = open_table("destroys", TABLE_SHARED,
+                        {{&d_alias, "d_alias"}, {&d_day, "d_day"}, {&d_month, "d_month"},
+                         {&d_year, "d_year"}, {&d_rank, "d_rank"}, {&d_exper, "d_exper"},
+                         {&d_mission, "d_mission"}, {&d_tries, "d_tries"}, {&d_trapsc, "d_trapsc"}});
+  d4tag_select(destroys, d4tag(destroys, "d_exper"));
   d4top(destroys);
 }
 
@@ -113,6 +106,13 @@ void destroyers() {
 }
 
 void destroycall(int type) {
-  if (type == DESTROY_ADD) make_destroyer();
-  if (type == DESTROY_SHOW) destroyers();
+  switch (type) {
+    case DESTROY_ADD: make_destroyer(); break;
+    case DESTROY_SHOW: destroyers(); break;
+    default: unknown_operation("destroycall", type); break;
+  }
+}
+
+void destroyers_register() {
+  add_room_action('H', 'C', [] { destroycall(DESTROY_SHOW); });
 }

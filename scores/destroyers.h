@@ -20,6 +20,10 @@ void make_destroyer();
 // The roll, or "NO XYBOR DESTROYERS YET!" over the caller's screen.
 void destroyers();
 
-enum { DESTROY_ADD = 1, DESTROY_SHOW = 2 };
-// DESTROY_ADD make_destroyer, DESTROY_SHOW destroyers; others do nothing.
+// The operations of destroycall. A number it does not know is a program
+// fault (share/fault.h).
+enum destroy_operation { DESTROY_ADD = 1, DESTROY_SHOW = 2 };
 void destroycall(int type);
+// The roll as the office's key C in the center; called once by the
+// program's entry.
+void destroyers_register();

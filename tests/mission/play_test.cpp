@@ -1,0 +1,282 @@
+// Missions, the key quest and the lair under the real program, on maps the
+// tests draw (tests/mission/maps.h): the chief tester's keys "+", "&" and
+// "!" lead onto them from zone 5. The scripted dice put every scattered
+// heart and diamond on the one cell past the map, which is never drawn.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/game/fixture.h"
+#include "tests/harness/pty_program.h"
+#include "tests/mission/maps.h"
+#include "tests/zone/world.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+const char* const kCaller = "Mia Mission";
+const int kZoneCell = world::zone_cell(8, 20);
+
+game_fixture::Play dice() {
+  game_fixture::Play play;
+  play.random = "479";  // randnum(480) is 480: the cell past the map
+  return play;
+}
+
+void prepare(GameDir& dir, std::initializer_list<std::pair<std::string, std::string>> more = {}) {
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_zone(dir, 5, world::open_zone()));
+  dir.config({std::string("Tester ") + kCaller});
+  game_fixture::add_agent(dir, kCaller, "Mia",
+                          {{"p_flag1a", "2"}, {"p_zone", "5"}, {"p_position", std::to_string(kZoneCell)},
+                           {"p_rank", "6"}, {"p_exper", "30000"}, {"p_currmiss", "1"}, {"p_missflag", "1"},
+                           {"p_year", "1995"}, {"p_month", "10"}, {"p_day", "21"}});
+  if (more.size() > 0) {
+    ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, more));
+  }
+}
+
+bool write(const GameDir& dir, int layout, const test_map& m) {
+  return world::write_mission(dir, layout, m.glyph, m.room, m.item);
+}
+
+void press(PtyProgram& game, const std::string& keys) {
+  for (char k : keys) {
+    game.type(std::string(1, k));
+    game.wait_quiet();
+  }
+}
+
+// Screen position of map cell (row, col) of a mission or key quest.
+bool agent_on_cell(PtyProgram& game, int row, int col) {
+  return game.screen().cell(row + 3, col + 3).ch == U'☻';
+}
+
+// From the zone map onto the map of the tester's key.
+bool onto_map(PtyProgram& game, char key) {
+  if (!game_fixture::known_agent(game)) return false;
+  game.type(std::string(1, key));
+  return game.wait_for(key == '&' ? "Mission Life:" : "HEADQUARTERS BRIEFING") && game.wait_quiet();
+}
+
+std::optional<game_fixture::Agent> after_quit(PtyProgram& game, const GameDir& dir) {
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  return game_fixture::read_agent(dir, kCaller);
+}
+
+TEST(MissionPlay, AWholeMissionWon) {
+  GameDir dir;
+  prepare(dir);
+  ASSERT_TRUE(write(dir, 1, plain_mission()));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  EXPECT_TRUE(game.screen().contains("Mission Life:      3/3")) << game.screen().dump();
+  // Only room 0 shows, and the agent waits on the entrance square.
+  EXPECT_EQ(game.screen().cell(8, 3).ch, U'☻');
+  EXPECT_EQ(game.screen().cell(8, 13).ch, U'▬');
+  press(game, "6");
+  EXPECT_TRUE(agent_on_cell(game, 5, 1)) << game.screen().dump();
+  press(game, "666666666");
+  EXPECT_TRUE(game.screen().contains("You pick up the floppy disk")) << game.screen().dump();
+  press(game, "6666666666");
+  EXPECT_TRUE(game.screen().contains("The computer reads the disk")) << game.screen().dump();
+  press(game, "6666666666");
+  EXPECT_TRUE(game.screen().contains("You have the code")) << game.screen().dump();
+  press(game, "666666666");
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("MISSION ACCOMPLISHED")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("Map/Danger:")) << game.last_failure();
+  auto agent = after_quit(game, dir);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_exper"), 30600);
+  EXPECT_EQ(agent->num("p_currmiss"), 2);
+  EXPECT_EQ(agent->num("p_mission"), 1);
+  EXPECT_EQ(agent->num("p_tries"), 1);
+  EXPECT_EQ(agent->num("p_missflag"), 0);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);
+  EXPECT_EQ(agent->num("p_position"), kZoneCell);
+}
+
+TEST(MissionPlay, AMissionLostOnTheThirdHit) {
+  GameDir dir;
+  prepare(dir);
+  test_map m = plain_mission();
+  m.put(5, 3, 247);  // the electric fence: a hit every time, never through
+  ASSERT_TRUE(write(dir, 1, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  press(game, "66");
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("Mission Life:      2/3")) << game.last_failure();
+  EXPECT_TRUE(game.screen().contains("You are hit")) << game.screen().dump();
+  game.wait_quiet(400);
+  EXPECT_TRUE(agent_on_cell(game, 5, 2));
+  EXPECT_EQ(game.screen().cell(8, 6).ch, U'≈');
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("Mission Life:      1/3")) << game.last_failure();
+  game.wait_quiet(400);
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("MISSION FAILED")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("Map/Danger:")) << game.last_failure();
+  auto agent = after_quit(game, dir);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_currmiss"), 1);
+  EXPECT_EQ(agent->num("p_mission"), 0);
+  EXPECT_EQ(agent->num("p_tries"), 1);
+  EXPECT_EQ(agent->num("p_exper"), 30000);
+}
+
+TEST(MissionPlay, EachHazardHitsInItsPhase) {
+  // The first key steps onto the map at phase 1, the second onto (5,2) at
+  // phase 2: each hazard there is on at phase 2 and not at phase 1.
+  struct hazard {
+    const char* name;
+    unsigned char glyph;
+    char id;
+  };
+  const hazard hazards[] = {{"zapper", '*', '2'}, {"bopper", 'o', '2'}, {"club", 224, '2'},
+                            {"squisher", 31, '2'}, {"sizzler", 21, '2'}};
+  for (const hazard& h : hazards) {
+    SCOPED_TRACE(h.name);
+    GameDir dir;
+    prepare(dir);
+    test_map m = plain_mission();
+    m.put(5, 2, h.glyph, h.id);
+    ASSERT_TRUE(write(dir, 1, m));
+    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+    ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+    press(game, "6");
+    EXPECT_FALSE(game.screen().contains("You are hit"));
+    press(game, "6");
+    EXPECT_TRUE(game.screen().contains("You are hit")) << game.screen().dump();
+    EXPECT_TRUE(game.screen().contains("Mission Life:      2/3")) << game.screen().dump();
+    // A hit walks on: the agent stands on the hazard's square.
+    EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻');
+    after_quit(game, dir);
+  }
+}
+
+TEST(MissionPlay, WaterStopsTheAgentUntilItCarriesTheGear) {
+  GameDir dir;
+  prepare(dir);
+  test_map m = plain_mission();
+  m.put(5, 3, '~');
+  m.put(4, 2, 20);  // the diving gear, north of the way
+  ASSERT_TRUE(write(dir, 1, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  press(game, "666");
+  EXPECT_TRUE(game.screen().contains("Deep water!")) << game.screen().dump();
+  EXPECT_TRUE(agent_on_cell(game, 5, 2));
+  press(game, "826");
+  EXPECT_TRUE(game.screen().contains("diving gear")) << game.screen().dump();
+  EXPECT_TRUE(agent_on_cell(game, 5, 3)) << game.screen().dump();
+  after_quit(game, dir);
+}
+
+TEST(MissionPlay, TheBonusWordInOrderPaysItsBonus) {
+  GameDir dir;
+  prepare(dir);
+  test_map m = plain_mission();
+  const std::string word = "ZAPPERS";
+  for (int i = 0; i < 7; ++i) m.put(3, 2 + i, static_cast<unsigned char>(word[i]));
+  ASSERT_TRUE(write(dir, 1, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  press(game, "66" "88" "66666");
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("SECRET CODE ZAPPERS!")) << game.last_failure();
+  EXPECT_TRUE(game.screen().contains("500")) << game.screen().dump();
+  game.type(" ");
+  game.wait_quiet();
+  const std::u32string word32 = U"ZAPPERS";
+  for (int col = 69; col <= 75; ++col) {
+    EXPECT_EQ(game.screen().cell(15, col).ch, word32[col - 69]) << col;
+    EXPECT_EQ(game.screen().cell(15, col).fg, 2) << col;
+  }
+  auto agent = after_quit(game, dir);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_exper"), 30000 + 7 * 20 + 500);
+}
+
+TEST(MissionPlay, TheKeyQuestHandsOverItsKey) {
+  GameDir dir;
+  prepare(dir, {{"p_invent1", "1"}});
+  test_map m(MAP_KEYQUEST);
+  m.put(5, 10, MG_FLOPPY);
+  m.put(5, 20, MG_COMP1);
+  m.put(5, 40, MG_ESCAPE);
+  m.put(5, 3, MG_SCUBA);
+  ASSERT_TRUE(write(dir, 75, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '!')) << game.last_failure();
+  EXPECT_TRUE(game.screen().contains("Key Quest Life:    3/3")) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 6).ch, U'¶');
+  EXPECT_EQ(game.screen().cell(8, 6).fg, 4);  // the red key
+  press(game, "66");
+  game.type("6");
+  ASSERT_TRUE(game.wait_for("RED KEY")) << game.last_failure();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("Map/Danger:")) << game.last_failure();
+  auto agent = after_quit(game, dir);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_invent1"), 2);
+}
+
+TEST(MissionPlay, ADamagedMapEndsTheMissionAndCountsNoAttempt) {
+  struct damage {
+    const char* name;
+    void (*spoil)(test_map&);
+    const char* logged;
+  };
+  const damage damages[] = {
+      {"no way to the exit", [](test_map& m) { m.wall_down(35); }, "row 5, column 40"},
+      {"a glyph no terminal shows", [](test_map& m) { m.put(7, 7, 27); }, "row 7, column 7"},
+  };
+  for (const damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    GameDir dir;
+    prepare(dir);
+    test_map m = plain_mission();
+    d.spoil(m);
+    ASSERT_TRUE(write(dir, 1, m));
+    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    game.type("+");
+    ASSERT_TRUE(game.wait_for("This map is damaged")) << game.last_failure();
+    EXPECT_TRUE(game.screen().contains(std::string("mission layout 1, ") + d.logged)) << game.screen().dump();
+    game.type(" ");
+    ASSERT_TRUE(game.wait_for("Map/Danger:")) << game.last_failure();
+    auto agent = after_quit(game, dir);
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->num("p_tries"), 0);
+    EXPECT_EQ(agent->num("p_missflag"), 1);
+    EXPECT_EQ(agent->num("p_flag1a"), 2);
+  }
+}
+
+TEST(MissionPlay, AHangUpOnAMissionResumesOnTheZoneMap) {
+  GameDir dir;
+  prepare(dir);
+  ASSERT_TRUE(write(dir, 1, plain_mission()));
+  {
+    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+    ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+    press(game, "6666");
+    game.hang_up();
+    EXPECT_EQ(game.wait_exit(), 10);
+  }
+  auto agent = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);
+  EXPECT_EQ(agent->num("p_position"), kZoneCell);
+  EXPECT_EQ(agent->num("p_tries"), 1);
+  EXPECT_EQ(agent->num("p_zone"), 5);
+}
+
+}  // namespace
