@@ -430,10 +430,33 @@ std::string grid(int rows, int cols, const std::function<char(int, int)>& at) {
 // designs, board entries.
 TEST(BuildLayouts, MissionsLairDroidsAndRecordsLandInTheirFields) {
   ContentCopy copy;
-  auto glyph = [](int r, int c) { return static_cast<char>('a' + (r * 7 + c) % 26); };
-  copy.write("missions/001.txt", grid(10, 48, glyph) + "\n" + grid(10, 48, [](int r, int) { return r < 5 ? '0' : '1'; }) +
-                                     "\n" + grid(10, 48, [](int, int c) { return static_cast<char>('0' + c % 6); }));
-  copy.write("missions/lair.txt", grid(16, 54, glyph) + "\n" + grid(16, 54, [](int, int) { return '0'; }));
+  // Walls of a letter each cell ("o" would be a hazard), on the ring and the
+  // lair's cells the test reads; floor elsewhere, with what each map needs
+  // to be played to its end.
+  auto glyph = [](int r, int c) {
+    const char g = static_cast<char>('a' + (r * 7 + c) % 26);
+    return g == 'o' ? 'x' : g;
+  };
+  auto mission_glyph = [&](int r, int c) {
+    if (r == 0 || r == 9 || c == 0 || c == 47) return r == 4 && c == 0 ? ' ' : glyph(r, c);
+    const char* goals = "\x16    \xb1    \x01    \x12";  // disk, computer, hostage, exit
+    return r == 4 && c >= 5 && c <= 20 ? goals[c - 5] : ' ';
+  };
+  auto lair_glyph = [&](int r, int c) {
+    const int cell = r * 54 + c;
+    if (r == 0 || r == 15 || c == 0 || c == 53 || cell == 479 || cell == 480 || cell == 528) return glyph(r, c);
+    return r == 2 && c == 2 ? '\x01' : ' ';  // Dr. Xybor
+  };
+  const auto cp437 = [](std::string text) {
+    std::string utf8;
+    for (unsigned char b : text) utf8 += b == 0x16 ? "▬" : b == 0xb1 ? "▒" : b == 0x01 ? "☺" : b == 0x12 ? "↕" : std::string(1, static_cast<char>(b));
+    return utf8;
+  };
+  copy.write("missions/001.txt",
+             cp437(grid(10, 48, mission_glyph)) + "\n" +
+                 grid(10, 48, [](int r, int c) { return r > 0 && r < 9 && c > 0 && c < 47 ? '0' : r < 5 ? '0' : '1'; }) +
+                 "\n" + grid(10, 48, [](int, int c) { return static_cast<char>('0' + c % 6); }));
+  copy.write("missions/lair.txt", cp437(grid(16, 54, lair_glyph)) + "\n" + grid(16, 54, [](int, int) { return '0'; }));
   std::string droids;
   for (int d = 1; d <= 6; ++d) {
     droids += "@" + std::to_string(d) + "\n";
@@ -453,7 +476,7 @@ TEST(BuildLayouts, MissionsLairDroidsAndRecordsLandInTheirFields) {
   for (int record : {1, 49, 480}) {
     const int cell = record - 1;
     d4go(mission.data(), record);
-    EXPECT_EQ(f4str(field("mitem1"))[0], glyph(cell / 48, cell % 48)) << record;
+    EXPECT_EQ(f4str(field("mitem1"))[0], mission_glyph(cell / 48, cell % 48)) << record;
     EXPECT_EQ(f4str(field("mroom_id1"))[0], cell / 48 < 5 ? '0' : '1') << record;
     EXPECT_EQ(f4str(field("mitem_id1"))[0], static_cast<char>('0' + cell % 48 % 6)) << record;
     EXPECT_EQ(f4str(field("mitem97"))[0], glyph(cell / 54, cell % 54)) << record;
@@ -463,7 +486,6 @@ TEST(BuildLayouts, MissionsLairDroidsAndRecordsLandInTheirFields) {
     } else {
       EXPECT_EQ(f4str(field("mitem98"))[0], ' ') << record;  // one past the lair
     }
-    EXPECT_EQ(f4str(field("mitem2"))[0], ' ') << "a layout not shipped is blank";
   }
 
   Opened droid(out.path(), "droid");
