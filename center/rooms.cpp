@@ -7,6 +7,7 @@
 #include "core/loop.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "scores/destroyers.h"
 #include "scores/rankings.h"
 #include "scores/ranks.h"
 #include "share/fault.h"
@@ -38,6 +39,7 @@ void brief() { showfile("BRIEF.TXT"); }
 void lab_text() { showfile("LAB.TXT"); }
 void adverts() { showfile("ADVER1.TXT"); }
 void rankings() { scores(1); }
+void destroyers_roll() { destroycall(DESTROY_SHOW); }
 void romance_ratings() { scores(3); }
 void handbook() {
   help();
@@ -141,6 +143,7 @@ void center_rooms_register() {
   register_room(room('H', {155, 2}));  // the office
   add_room_action('H', 'A', terminate);
   add_room_action('H', 'B', rank_scores);
+  add_room_action('H', 'C', destroyers_roll);
   add_room_action('H', 'D', handbook);
   register_room(room('I', {158, 2}));  // the quarters
   add_room_action('I', 'A', night);

@@ -3,7 +3,6 @@
 #include "battle/battle.h"
 #include "center/center.h"
 #include "mission/mission.h"
-#include "scores/destroyers.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
 #include "sysop/maint.h"
@@ -18,5 +17,4 @@ void register_areas() {
   scores_register();
   status_register();
   mission_register();
-  destroyers_register();
 }

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "center/center.h"
 #include "core/loop.h"
 #include "core/modules.h"
 #include "core/move.h"
@@ -141,7 +140,6 @@ void assignmission() {
   startcol = geo.startcol;
   length = geo.length;
   missionmax = geo.cells;
-  mcol = geo.mcol;
   m_life = kMissionLife;
   gotfloppy = gotscuba = 0;
   word = gotz = gota = gotp1 = gotp2 = gote = gotr = gots = 0;

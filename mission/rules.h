@@ -174,13 +174,14 @@ constexpr int key_taken(int keyquest) { return keyquest_running(keyquest) ? keyq
 // Where a map lies on the screen, by module: cell i is drawn at row
 // startrow + i / length, column startcol + i % length + 1; the agent starts
 // at (start_row, start_col), for a mission and a key quest on the entrance
-// square just left of the map.
+// square just left of the map. (No step leaves a mission map southward, so
+// the center's exit column plays no part here.)
 struct map_geometry {
-  int startrow, startcol, length, rows, cells, mcol, start_row, start_col;
+  int startrow, startcol, length, rows, cells, start_row, start_col;
 };
 constexpr map_geometry geometry_of(int module) {
-  return module == MAP_LAIR ? map_geometry{1, 0, 54, 16, 864, 2, 5, 2}
-                            : map_geometry{4, 3, 48, 10, 480, 3, 8, 3};
+  return module == MAP_LAIR ? map_geometry{1, 0, 54, 16, 864, 5, 2}
+                            : map_geometry{4, 3, 48, 10, 480, 8, 3};
 }
 // The cell the first key of a mission or key quest steps onto from the
 // entrance square: row 8, column 4 of the screen.

@@ -1,6 +1,5 @@
 #include "scores/destroyers.h"
 
-#include "center/rooms.h"
 #include "core/tables.h"
 #include "core/loop.h"
 #include "core/player.h"
@@ -111,8 +110,4 @@ void destroycall(int type) {
     case DESTROY_SHOW: destroyers(); break;
     default: unknown_operation("destroycall", type); break;
   }
-}
-
-void destroyers_register() {
-  add_room_action('H', 'C', [] { destroycall(DESTROY_SHOW); });
 }

@@ -24,6 +24,3 @@ void destroyers();
 // fault (share/fault.h).
 enum destroy_operation { DESTROY_ADD = 1, DESTROY_SHOW = 2 };
 void destroycall(int type);
-// The roll as the office's key C in the center; called once by the
-// program's entry.
-void destroyers_register();
