@@ -77,6 +77,6 @@ void keycolor2() {
   leave_mission();
 }
 
-void keycolor1() { mission[m_num].foreground = static_cast<std::int16_t>(key_colour(f4int(p_keyquest))); }
+void keycolor1() { mission[m_num].foreground = static_cast<std::int16_t>(keyquest_colour(f4int(p_keyquest))); }
 
 int keycolor3() { return kKeyQuestLayout; }

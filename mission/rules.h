@@ -5,6 +5,8 @@
 // the shipped layouts by them, so both read this one header.
 #pragma once
 
+#include "share/world.h"
+
 // Glyph bytes of the mission maps (code page 437).
 enum : unsigned char {
   MG_PERSON = 1,     // ☺ the hostage, or Dr. Xybor in his lair
@@ -161,11 +163,9 @@ constexpr int next_mission(int currmiss) { return currmiss + 1 > kMaxMission ? 2
 // The key quest. An odd p_keyquest K (1..19) is the quest for colour K.
 constexpr int kKeyQuestLayout = 75;
 constexpr bool keyquest_running(int keyquest) { return keyquest >= 1 && keyquest <= 19 && keyquest % 2 == 1; }
-// The key's colour while quest K loads; grey for any other value.
-constexpr int key_colour(int keyquest) {
-  constexpr int colours[10] = {4, 10, 9, 3, 13, 15, 6, 2, 1, 11};
-  return keyquest_running(keyquest) ? colours[(keyquest - 1) / 2] : 7;
-}
+// The key's colour while quest K loads, the colour of that key's droid
+// doors; grey for any other value.
+constexpr int keyquest_colour(int keyquest) { return keyquest_running(keyquest) ? key_pc_colour(keyquest) : 7; }
 // The text shown when key K is taken (239 .. 248), 0 for another value.
 constexpr int key_text(int keyquest) { return keyquest_running(keyquest) ? 238 + (keyquest + 1) / 2 : 0; }
 // p_keyquest once the key is taken: K + 1, or unchanged.

@@ -128,7 +128,7 @@ TEST(Scoring, KeyQuestTextsColoursAndHandBack) {
                       {0, 0, 7, 0},     {2, 0, 7, 2},    {20, 0, 7, 20},   {21, 0, 7, 21}, {-1, 0, 7, -1}};
   for (const row& r : rows) {
     EXPECT_EQ(key_text(r.keyquest), r.text) << r.keyquest;
-    EXPECT_EQ(key_colour(r.keyquest), r.colour) << r.keyquest;
+    EXPECT_EQ(keyquest_colour(r.keyquest), r.colour) << r.keyquest;
     EXPECT_EQ(key_taken(r.keyquest), r.after) << r.keyquest;
   }
 }
