@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
+#include "tests/fixture/world.h"
 #include "tests/harness/pty_program.h"
 #include "tests/mission/maps.h"
-#include "tests/zone/world.h"
 
 namespace {
 
