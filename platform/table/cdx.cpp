@@ -83,8 +83,13 @@ uint32_t build_tree(const std::vector<NodeEntry>& es, int keylen, uint8_t pad, u
   }
 }
 
-void fill_header(uint8_t* h, uint32_t root, uint32_t counter, int keylen, uint8_t options, const TagDef* def) {
+// Bytes [kKeptFrom, kKeptTo) of a header belong to other programs.
+constexpr size_t kKeptFrom = 16, kKeptTo = 501;
+
+void fill_header(uint8_t* h, uint32_t root, uint32_t counter, int keylen, uint8_t options, const TagDef* def,
+                 const std::vector<uint8_t>* kept) {
   std::memset(h, 0, kHeaderSize);
+  if (kept && kept->size() == kKeptTo - kKeptFrom) std::memcpy(h + kKeptFrom, kept->data(), kept->size());
   put_le32(h, root);
   put_le32(h + 4, 0);
   put_le32(h + 8, counter);
@@ -106,7 +111,11 @@ void fill_header(uint8_t* h, uint32_t root, uint32_t counter, int keylen, uint8_
 
 void CdxIndex::damaged(const std::string& what) { fail(e4index, file_->name() + ": " + what); }
 
-void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t counter) {
+void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t counter, const KeptHeaders& kept) {
+  auto kept_for = [&](const std::string& name) -> const std::vector<uint8_t>* {
+    auto it = kept.find(name);
+    return it == kept.end() ? nullptr : &it->second;
+  };
   size_t pool = 0;
   for (auto& t : tags) {
     if (t.def.name.empty() || t.def.name.size() > 10) fail(e4index, "tag name '" + t.def.name + "' must have 1 to 10 characters");
@@ -138,7 +147,7 @@ void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t 
     uint8_t options = 0x60 | (t.def.unique ? 0x01 : 0) | (t.def.filter.empty() ? 0 : 0x08);
     uint8_t* h = pages[2 * i].data();
     uint8_t tmp[kHeaderSize];
-    fill_header(tmp, root, counter, t.keylen, options, &t.def);
+    fill_header(tmp, root, counter, t.keylen, options, &t.def, kept_for(t.def.name));
     std::memcpy(h, tmp, kPageSize);
     std::memcpy(pages[2 * i + 1].data(), tmp + kPageSize, kPageSize);
   }
@@ -147,14 +156,35 @@ void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t 
   f.write(kHeaderSize, image.data(), image.size());
   f.truncate(kHeaderSize + image.size());
   uint8_t h[kHeaderSize];
-  fill_header(h, dir_root, counter, 10, 0xE0, nullptr);
-  f.write(0, h, kHeaderSize);  // last: this clears the change mark
+  fill_header(h, dir_root, counter, 10, 0xE0, nullptr, kept_for(""));
+  f.write(0, h, kHeaderSize);  // last: the root of everything written before
 }
 
-std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file) {
+std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file, const std::string& mark_path, bool may_write) {
   std::unique_ptr<CdxIndex> idx(new CdxIndex(std::move(file)));
+  idx->mark_ = std::make_unique<ChangeMark>(mark_path, may_write && idx->file_->writable());
   idx->load_headers();
   return idx;
+}
+
+KeptHeaders CdxIndex::kept_headers() {
+  KeptHeaders kept;
+  auto take = [&](const std::string& name, uint64_t off) {
+    std::vector<uint8_t> b(kKeptTo - kKeptFrom);
+    if (file_->read_some(off + kKeptFrom, b.data(), b.size()) == b.size()) kept[name] = std::move(b);
+  };
+  take("", 0);
+  for (const Tag& t : tags_) take(t.def.name, t.header);
+  return kept;
+}
+
+// Writes the index afresh from the table, keeping other programs' header
+// bytes. The caller holds the index byte exclusively.
+void CdxIndex::write_rebuild(uint32_t counter) {
+  auto builds = source_();
+  KeptHeaders kept = kept_headers();
+  write_image(*file_, builds, counter, kept);
+  load_headers();
 }
 
 void CdxIndex::load_headers() {
@@ -164,6 +194,7 @@ void CdxIndex::load_headers() {
   file_->read(0, h, kHeaderSize);
   if (le16(h + 12) != 10) damaged("the tag directory has key length " + std::to_string(le16(h + 12)) + ", not 10");
   dir_counter_ = le32(h + 8);
+  dir_known_ = true;
   // Walk the directory tree (any shape another program may have written).
   Tag dir;
   dir.keylen = 10;
@@ -196,7 +227,9 @@ void CdxIndex::load_headers() {
     uint8_t th[kHeaderSize];
     file_->read(t.header, th, kHeaderSize);
     t.root = le32(th);
+    t.free = le32(th + 4);
     t.counter = le32(th + 8);
+    t.header_known = true;
     t.keylen = le16(th + 12);
     if (t.keylen < 1 || t.keylen > kMaxKeyLen)
       damaged("tag " + t.def.name + " has key length " + std::to_string(t.keylen));
@@ -226,7 +259,9 @@ void CdxIndex::load_headers() {
     t.header = tags[i].header;
     t.keylen = tags[i].keylen;
     t.root = tags[i].root;
+    t.free = tags[i].free;
     t.counter = tags[i].counter;
+    t.header_known = true;
     t.cache.clear();
     ++t.generation;
   }
@@ -242,11 +277,31 @@ Tag* CdxIndex::find_tag(const std::string& name) {
   return nullptr;
 }
 
-void CdxIndex::forget() {
+void CdxIndex::drop_all() {
   for (auto& t : tags_) {
     t.cache.clear();
-    t.counter = ~t.counter;  // forces the next lookup to read the headers
+    ++t.generation;
+    t.header_known = false;
   }
+}
+
+void CdxIndex::forget() {
+  drop_all();
+  dir_known_ = false;  // the next lookup reads under the lock
+}
+
+void CdxIndex::read_tag_header(Tag& t) {
+  uint8_t th[12];
+  file_->read(t.header, th, 12);
+  uint32_t root = le32(th), ctr = le32(th + 8);
+  if (t.header_known && (root != t.root || ctr != t.counter)) {
+    t.cache.clear();
+    ++t.generation;
+  }
+  t.root = root;
+  t.free = le32(th + 4);
+  t.counter = ctr;
+  t.header_known = true;
 }
 
 // --- reading ---------------------------------------------------------------
@@ -274,29 +329,26 @@ Node CdxIndex::load(Tag& t, uint32_t off) {
   return n;
 }
 
-// Checks that the cached pages of t still describe the file. Without the
-// lock, anything but "all unchanged" asks for a locked retry.
+// Checks that the cached pages of t still describe the file: the directory
+// counter is the one the caches were filled at. Without the lock, anything
+// but "unchanged" asks for a locked retry; under it, the caches are brought
+// up to date.
 void CdxIndex::check_for_read(Tag& t, bool locked) {
-  uint8_t h[20];
-  file_->read(0, h, 20);
-  if (le32(h + 16) == kChangeMark) {
-    if (!locked) throw Restart{};
-    throw HalfChanged{};  // we hold the byte shared, so its writer is gone
+  uint8_t c[4];
+  file_->read(8, c, 4);
+  uint32_t dctr = le32(c);
+  if (!locked) {
+    if (!dir_known_ || dctr != dir_counter_ || !t.header_known) throw Restart{};
+    return;
   }
-  uint8_t th[12];
-  file_->read(t.header, th, 12);
-  uint32_t dctr = le32(h + 8), root = le32(th), ctr = le32(th + 8);
-  if (dctr != dir_counter_ || ctr != t.counter || root != t.root || t.cache.empty()) {
-    if (!locked) throw Restart{};
-    if (dctr != dir_counter_ || ctr != t.counter || root != t.root) {
-      t.cache.clear();
-      ++t.generation;
-    }
+  if (mark_->is_set()) throw HalfChanged{};  // we hold the byte shared, so its writer is gone
+  if (!dir_known_ || dctr != dir_counter_) {
+    drop_all();
     dir_counter_ = dctr;
-    t.counter = ctr;
-    t.root = root;
+    dir_known_ = true;
   }
-  if (locked) file_size_ = file_->size();
+  read_tag_header(t);
+  file_size_ = file_->size();
 }
 
 template <class Op>
@@ -338,41 +390,33 @@ void CdxIndex::recover() {
   ScopedLock lock;
   if (!lock.take(*file_, kLockTop, 1, LockMode::exclusive, attempts_))
     fail(r4locked, file_->name() + ": the index stayed locked by another program");
-  uint8_t h[20];
-  file_->read(0, h, 20);
-  if (le32(h + 16) != kChangeMark) return;  // another program repaired it first
+  if (!mark_->is_set()) return;  // another program repaired it first
   if (!file_->writable() || !source_)
     damaged("was left half-changed by a program that stopped; it needs a rebuild (xbase-check --reindex) by a program that may write it");
+  uint8_t c[4];
+  file_->read(8, c, 4);
   changing_ = true;
   try {
-    auto builds = source_();
-    write_image(*file_, builds, le32(h + 8) + 1);
+    write_rebuild(le32(c) + 1);
   } catch (...) {
     changing_ = false;
     throw;
   }
   changing_ = false;
+  mark_->clear();
   repaired_ = true;
-  load_headers();
 }
 
 void CdxIndex::rebuild() {
   bool own_scope = !changing_;
   if (own_scope && !begin_change()) fail(r4locked, file_->name() + ": the index stayed locked by another program");
-  uint8_t h[12];
-  file_->read(0, h, 12);
-  auto builds = source_();
-  write_image(*file_, builds, le32(h + 8) + 1);
-  load_headers();
+  write_rebuild(dir_counter_ + 1);
   if (own_scope) {
-    // write_image cleared the mark and raised the counters itself.
+    // write_image raised the counters itself; the mark stays set inside a
+    // caller's scope until its end_change.
     changing_ = false;
+    mark_->clear();
     unlock_range(*file_, kLockTop, 1);
-  } else {
-    // Inside a scope the mark must stay until end_change.
-    uint8_t mark[4];
-    put_le32(mark, kChangeMark);
-    file_->write(16, mark, 4);
   }
 }
 
@@ -381,35 +425,26 @@ void CdxIndex::rebuild() {
 bool CdxIndex::begin_change() {
   if (!lock_range(*file_, kLockTop, 1, LockMode::exclusive, attempts_)) return false;
   try {
-    uint8_t h[20];
-    file_->read(0, h, 20);
-    if (le32(h + 16) == kChangeMark) {
+    uint8_t c[4];
+    file_->read(8, c, 4);
+    uint32_t dctr = le32(c);
+    if (mark_->is_set()) {
       // Its writer died half way (we hold the index byte): rebuild first.
       if (!source_) damaged("was left half-changed by a program that stopped");
       changing_ = true;
-      auto builds = source_();
-      write_image(*file_, builds, le32(h + 8) + 1);
+      write_rebuild(dctr + 1);
       repaired_ = true;
-      load_headers();
-      file_->read(0, h, 20);
+    } else if (!dir_known_ || dctr != dir_counter_) {
+      drop_all();
+      dir_counter_ = dctr;
+      dir_known_ = true;
     }
-    dir_counter_ = le32(h + 8);
     file_size_ = file_->size();
     for (auto& t : tags_) {
-      uint8_t th[12];
-      file_->read(t.header, th, 12);
-      uint32_t root = le32(th), ctr = le32(th + 8);
-      if (root != t.root || ctr != t.counter) {
-        t.cache.clear();
-        ++t.generation;
-        t.root = root;
-        t.counter = ctr;
-      }
+      if (!t.header_known) read_tag_header(t);
       t.touched = false;
     }
-    uint8_t mark[4];
-    put_le32(mark, kChangeMark);
-    file_->write(16, mark, 4);
+    mark_->set();
     changing_ = true;
   } catch (...) {
     changing_ = false;
@@ -426,19 +461,16 @@ void CdxIndex::end_change() {
       if (!t.touched) continue;
       uint8_t th[12];
       put_le32(th, t.root);
-      put_le32(th + 4, 0);
+      put_le32(th + 4, t.free);
       put_le32(th + 8, ++t.counter);
       file_->write(t.header, th, 12);
       t.touched = false;
     }
-    uint8_t h[12];
-    file_->read(8, h, 4);
-    put_le32(h, le32(h) + 1);
-    put_le32(h + 4, 0);
-    put_le32(h + 8, 0);
-    file_->write(8, h, 4);
-    file_->write(16, h + 4, 4);  // the change is whole: clear the mark
-    dir_counter_ = le32(h);
+    uint8_t c[4];
+    put_le32(c, dir_counter_ + 1);
+    file_->write(8, c, 4);
+    dir_counter_ += 1;
+    mark_->clear();  // the change is whole
   } catch (...) {
     changing_ = false;
     unlock_range(*file_, kLockTop, 1);
@@ -451,17 +483,13 @@ void CdxIndex::end_change() {
 void CdxIndex::abort_change() {
   if (!changing_) return;
   changing_ = false;
-  for (auto& t : tags_) {
-    t.cache.clear();
-    ++t.generation;
-  }
+  drop_all();
+  dir_known_ = false;
   unlock_range(*file_, kLockTop, 1);
 }
 
 void CdxIndex::repair_if_half_changed() {
-  uint8_t h[20];
-  file_->read(0, h, 20);
-  if (le32(h + 16) == kChangeMark) recover();
+  if (mark_->is_set()) recover();
 }
 
 // --- lookups -------------------------------------------------------------------

@@ -1,19 +1,24 @@
 // The structural CDX compound index: a tag directory and one B+tree per tag.
 //
 // What stays true between programs:
-//  - Pages are cached per tag only while the tag's change counter (and the
-//    directory's) read from the file equal the values seen when the pages
-//    were cached; a page missing from a valid cache is read under a shared
-//    lock on the index byte, and if the counters moved meanwhile the whole
-//    lookup starts again.
+//  - Every change by any program raises the tag directory's change counter
+//    (offset 8 of the file). Cached pages of every tag are trusted only
+//    while that counter equals the value read when they were cached; when
+//    it moved, every tag's pages are dropped. A lookup whose pages are all
+//    cached costs one read of the counter; a page missing from the cache is
+//    read under a shared lock on the index byte (so never torn by a writer,
+//    which holds it exclusively), and a lookup that finds the counter moved
+//    or a page missing starts again under that lock.
 //  - A change happens inside a change scope: the index byte locked
-//    exclusively, the directory header marked "changing" (kChangeMark at
-//    offset 16, a reserved field other programs leave zero), then pages,
-//    then the tag counters, and last the mark cleared with the directory
-//    counter raised. A mark found while holding the index byte therefore
+//    exclusively, the change mark set (see change_mark.h), then pages, the
+//    headers of the tags changed, the directory counter raised, and last
+//    the mark cleared. A mark found while holding the index byte therefore
 //    means that its writer died half way: the index is rebuilt from the
 //    table (through the rebuild source the table installs) before any page
 //    of it is used.
+//  - Header bytes this store does not own (16 to 500 of every header: other
+//    programs' lengths, signatures and names) are kept as they are, also
+//    across a rebuild.
 // Trees: entries in ascending (key, record number) order, also in descending
 // tags; interior entries carry the last key of their child. Nodes split when
 // full and leave the tree when empty; emptied pages are not reused until the
@@ -23,17 +28,18 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/table/cdx_page.h"
+#include "platform/table/change_mark.h"
 #include "platform/table/file_io.h"
 
 namespace xtable {
 
-constexpr uint32_t kChangeMark = 0x474E4843u;  // "CHNG"
 constexpr int kMaxKeyLen = 240;
 
 struct TagDef {
@@ -51,6 +57,8 @@ struct Tag {
   uint8_t pad = ' ';  // ' ' character keys, 0 numeric keys
   uint32_t root = 0;
   uint32_t counter = 0;  // as last read
+  uint32_t free = 0;     // the header's free-page field, kept as read
+  bool header_known = false;  // root and counter read since the directory counter last moved
   std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> cache;
   bool touched = false;  // changed inside the current change scope
   uint64_t generation = 0;  // raised whenever cached pages may differ from before
@@ -67,6 +75,10 @@ struct Cursor {
   uint64_t generation = 0;  // the tag's generation when the leaf was read
 };
 
+// The header bytes of an index that belong to other programs, by tag name
+// ("" the directory), for a rebuild to keep.
+using KeptHeaders = std::map<std::string, std::vector<uint8_t>>;
+
 // What a (re)build writes for one tag.
 struct TagBuild {
   TagDef def;
@@ -77,10 +89,14 @@ struct TagBuild {
 
 class CdxIndex {
  public:
-  // Reads the directory and the tag headers; throws Fault(e4index).
-  static std::unique_ptr<CdxIndex> open(std::shared_ptr<File> file);
-  // Writes a complete index file (used for a new table and for rebuilds).
-  static void write_image(File& file, const std::vector<TagBuild>& tags, uint32_t counter);
+  // Reads the directory and the tag headers; throws Fault(e4index). The
+  // change mark is kept in the file at mark_path (made there when the index
+  // may be written).
+  static std::unique_ptr<CdxIndex> open(std::shared_ptr<File> file, const std::string& mark_path, bool may_write);
+  // Writes a complete index file (used for a new table and for rebuilds),
+  // with the header bytes of other programs in `kept`.
+  static void write_image(File& file, const std::vector<TagBuild>& tags, uint32_t counter,
+                          const KeptHeaders& kept = {});
 
   File& file() { return *file_; }
   std::vector<Tag>& tags() { return tags_; }
@@ -128,11 +144,18 @@ class CdxIndex {
   // True once this object rebuilt a half-changed index.
   bool repaired() const { return repaired_; }
 
+  // True while the change mark of a dead writer stands.
+  bool half_changed() { return mark_->is_set(); }
+
   // Drops every cached page.
   void forget();
 
  private:
   explicit CdxIndex(std::shared_ptr<File> f) : file_(std::move(f)) {}
+  void drop_all();
+  void read_tag_header(Tag& t);
+  KeptHeaders kept_headers();
+  void write_rebuild(uint32_t counter);
   struct Restart {};
   struct HalfChanged {};
   struct Level {
@@ -157,8 +180,10 @@ class CdxIndex {
   [[noreturn]] void damaged(const std::string& what);
 
   std::shared_ptr<File> file_;
+  std::unique_ptr<ChangeMark> mark_;
   std::vector<Tag> tags_;
   uint32_t dir_counter_ = 0;
+  bool dir_known_ = false;  // dir_counter_ was read under a lock and the caches agree with it
   uint64_t file_size_ = 0;
   bool locked_read_ = false;  // a shared lock is held for the current lookup
   bool changing_ = false;

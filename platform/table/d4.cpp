@@ -80,7 +80,7 @@ void load(DATA4* d, uint32_t recno) {
   xtable::ScopedLock lock;
   if (d->code->read_lock && !d->table->read_only()) {
     // Reading under the record lock sees no half-written record.
-    lock.take(d->table->dbf_file(), xtable::record_lock_offset(recno), 1,
+    lock.take(d->table->dbf_file(), d->table->lock_places().record(recno), 1,
               xtable::LockMode::exclusive, d->code->lock_attempts);
   }
   d->table->read_record(recno, d->rec.data());

@@ -83,10 +83,12 @@ DbfLayout read_dbf_layout(const File& f) {
     l.fields.push_back(fd);
   }
   if (l.fields.empty()) fail(e4data, n + ": the table has no fields");
+  // Writers differ in what follows the descriptors' 0x0D (nothing, a zero
+  // byte, a Visual FoxPro back link): any length from there on is a header.
   size_t plain = 32 + 32 * l.fields.size() + 1;
-  if (l.header_len != plain && l.header_len != plain + 263)  // 263: a Visual FoxPro back link
-    fail(e4data, n + ": header length " + std::to_string(l.header_len) + " does not match its " +
-                     std::to_string(l.fields.size()) + " fields");
+  if (l.header_len < plain || desc[plain - 33] != 0x0D)
+    fail(e4data, n + ": header length " + std::to_string(l.header_len) + " does not hold its " +
+                     std::to_string(l.fields.size()) + " fields and their end mark");
   if (offset != l.record_len)
     fail(e4data, n + ": record length " + std::to_string(l.record_len) + " does not match its fields (" +
                      std::to_string(offset) + ")");
@@ -182,11 +184,10 @@ void write_dbf_count(File& f, uint32_t count) {
   f.write(1, b, 7);
 }
 
-uint32_t records_present(const File& f, const DbfLayout& l) {
-  uint32_t count = read_dbf_count(f);
+uint32_t records_in_file(const File& f, const DbfLayout& l) {
   uint64_t size = f.size();
   uint64_t room = size > l.header_len ? (size - l.header_len) / l.record_len : 0;
-  return count < room ? count : uint32_t(room);
+  return room < 0xFFFFFFFEu ? uint32_t(room) : 0xFFFFFFFEu;
 }
 
 }  // namespace xtable

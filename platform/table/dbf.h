@@ -52,7 +52,10 @@ DbfLayout make_layout(const std::vector<FieldDesc>& fields, bool with_cdx);
 // Header fields that change while the table lives.
 uint32_t read_dbf_count(const File& f);
 void write_dbf_count(File& f, uint32_t count);  // also stamps today's date
-// Records really present: the header count, capped by the file's length.
-uint32_t records_present(const File& f, const DbfLayout& layout);
+// The whole records the file holds. This is the table's record count: a
+// header count below it (a program killed between writing a record and
+// the count, a DBF restored beside newer files, another program that writes
+// the header late) never hides a record, so no append can overwrite one.
+uint32_t records_in_file(const File& f, const DbfLayout& layout);
 
 }  // namespace xtable

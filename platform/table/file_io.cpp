@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,10 +37,45 @@ std::shared_ptr<File> registered(const std::string& path) {
   return it->second.lock();
 }
 
+bool on_network_fs(int fd) {
+  struct statfs sf;
+  if (::fstatfs(fd, &sf) != 0) return false;
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case 0x6969ul:      // NFS
+    case 0x517Bul:      // SMB
+    case 0xFF534D42ul:  // CIFS
+    case 0xFE534D42ul:  // SMB2
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 }  // namespace
 
+bool adopt_directory_owner(int fd, const std::string& path) {
+  struct stat dir, now;
+  if (::stat(directory_of(path).c_str(), &dir) != 0 || ::fstat(fd, &now) != 0) return false;
+  bool owned = true;
+  if (now.st_uid != dir.st_uid || now.st_gid != dir.st_gid) {
+    // As the directory's owner or root: its owner and group. Anyone else
+    // keeps being the owner, with the directory's group when a member.
+    if (::fchown(fd, dir.st_uid, dir.st_gid) != 0) {
+      owned = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0 && now.st_uid == dir.st_uid;
+    }
+  }
+  ::fchmod(fd, dir.st_mode & 0666);
+  return owned;
+}
+
 File::File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino)
-    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino) {
+    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), network_fs_(on_network_fs(fd)) {
   size_t slash = path_.rfind('/');
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
 }
@@ -73,12 +109,34 @@ std::shared_ptr<File> File::open(const std::string& path, std::string* why) {
   return f;
 }
 
-std::shared_ptr<File> File::create(const std::string& path, std::string* why) {
+std::shared_ptr<File> File::make(const std::string& path, int flags, std::string* why) {
   if (registered(path)) {
     *why = "the file is open in this program";
     return nullptr;
   }
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  bool made = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags);
+  if (fd < 0) {
+    *why = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *why = ::fstat(fd, &st) != 0 ? std::strerror(errno) : "not a regular file";
+    ::close(fd);
+    return nullptr;
+  }
+  if (made) adopt_directory_owner(fd, path);
+  std::shared_ptr<File> f(new File(fd, path, true, st.st_dev, st.st_ino));
+  registry()[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}] = f;
+  return f;
+}
+
+std::shared_ptr<File> File::create(const std::string& path, std::string* why) { return make(path, O_TRUNC, why); }
+
+std::shared_ptr<File> File::create_new(const std::string& path, std::string* why) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
     *why = std::strerror(errno);
     return nullptr;
@@ -92,6 +150,11 @@ std::shared_ptr<File> File::create(const std::string& path, std::string* why) {
   std::shared_ptr<File> f(new File(fd, path, true, st.st_dev, st.st_ino));
   registry()[{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}] = f;
   return f;
+}
+
+std::shared_ptr<File> File::open_or_create(const std::string& path, std::string* why) {
+  if (auto f = registered(path)) return f;
+  return make(path, 0, why);
 }
 
 bool File::is_open_here(const std::string& path) { return registered(path) != nullptr; }

@@ -6,6 +6,11 @@
 // per file (found by device and inode), and the descriptor is closed only
 // when the last user lets go. Reads and writes are positional and whole:
 // a short read or a failed write throws a Fault naming the file.
+//
+// Files this store makes take their owner, group and permissions from the
+// directory they are made in (without execute bits), whatever the umask and
+// whoever runs the program: a root maintenance run in a directory owned by
+// the BBS's user leaves files that user can still write.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +35,11 @@ class File {
   static std::shared_ptr<File> open(const std::string& path, std::string* why);
   // Creates (or truncates) a file for writing.
   static std::shared_ptr<File> create(const std::string& path, std::string* why);
+  // Makes a new file for writing; fails when anything (a file, a link) has
+  // the name already. The file keeps the process's owner and mode 0600.
+  static std::shared_ptr<File> create_new(const std::string& path, std::string* why);
+  // Opens a file for writing, making it (empty) when it is missing.
+  static std::shared_ptr<File> open_or_create(const std::string& path, std::string* why);
   // True when this process already has the file open.
   static bool is_open_here(const std::string& path);
 
@@ -38,6 +48,8 @@ class File {
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
   bool writable() const { return writable_; }
+  // True on NFS and SMB, where flock is a byte-range lock of the whole file.
+  bool network_fs() const { return network_fs_; }
 
   uint64_t size() const;
   // Reads exactly n bytes at off; a short read throws Fault(e4read).
@@ -53,18 +65,29 @@ class File {
   // Moves the file to `path` (replacing what is there) and names it so.
   void rename_to(const std::string& path);
 
-  // Lock bookkeeping for lock.cpp: how often this process holds each range.
+  // Lock bookkeeping for lock.cpp: how often this process holds each range,
+  // and the share mode held (0 none, 1 shared, 2 exclusive).
   std::map<std::pair<uint64_t, uint64_t>, int>& lock_counts() { return locks_; }
+  int& share_held() { return share_; }
 
  private:
   File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino);
+  static std::shared_ptr<File> make(const std::string& path, int flags, std::string* why);
   int fd_;
   std::string path_;
   std::string name_;
   bool writable_;
   uint64_t dev_, ino_;
+  bool network_fs_ = false;
+  int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;
 };
+
+// Gives the file open at fd the owner and group of the directory that holds
+// `path`, and that directory's permissions without execute bits. Returns
+// false when the owner or group cannot be given (a user who is neither root
+// nor the directory's owner in its group).
+bool adopt_directory_owner(int fd, const std::string& path);
 
 // Finds a file in dir whose name equals `name` without regard to case;
 // returns the full path, or "" when there is none.

@@ -1,6 +1,7 @@
 #include "platform/table/lock.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -100,6 +101,34 @@ bool convert_range(File& f, uint64_t off, uint64_t len, LockMode mode) {
     if (errno == EACCES || errno == EAGAIN) return false;
     fail(e4lock, f.name() + ": lock error: " + std::strerror(errno));
   }
+}
+
+bool share_lock(File& f, LockMode mode) {
+  int want = mode == LockMode::exclusive ? 2 : 1;
+  if (f.network_fs() || f.share_held() == want) return true;
+  int had = f.share_held();
+  auto take = [&](int which) {
+    for (;;) {
+      if (::flock(f.fd(), (which == 2 ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
+      if (errno == EINTR) continue;
+      if (errno == EWOULDBLOCK) return false;
+      fail(e4lock, f.name() + ": share lock error: " + std::strerror(errno));
+    }
+  };
+  if (take(want)) {
+    f.share_held() = want;
+    return true;
+  }
+  // Linux lets go of the old mode before it tries the new one: take it back.
+  f.share_held() = 0;
+  if (had && take(had)) f.share_held() = had;
+  return false;
+}
+
+void share_unlock(File& f) {
+  if (f.share_held() == 0) return;
+  ::flock(f.fd(), LOCK_UN);
+  f.share_held() = 0;
 }
 
 bool holds_range(File& f, uint64_t off, uint64_t len) {

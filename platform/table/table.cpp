@@ -41,15 +41,59 @@ std::map<File*, OpenCount>& open_counts() {
   return counts;
 }
 
+// Holds the index change scope (or, without an index, the header lock) for
+// one change.
+class ChangeScope {
+ public:
+  ChangeScope(CdxIndex* cdx, File& dbf, uint64_t header_lock, int attempts) : cdx_(cdx) {
+    if (cdx_) {
+      ok_ = cdx_->begin_change();
+    } else {
+      ok_ = header_.take(dbf, header_lock, 1, LockMode::exclusive, attempts);
+    }
+  }
+  ~ChangeScope() {
+    // An unfinished change (a throw) leaves the mark for the next user.
+    if (cdx_ && ok_ && !done_) cdx_->abort_change();
+  }
+  bool ok() const { return ok_; }
+  void finish() {
+    if (cdx_ && ok_) cdx_->end_change();
+    done_ = true;
+  }
+
+ private:
+  CdxIndex* cdx_;
+  ScopedLock header_;
+  bool ok_ = false;
+  bool done_ = false;
+};
+
 }  // namespace
 
 Table::~Table() {
   if (holds_open_lock_ && dbf_) {
     auto& oc = open_counts()[dbf_.get()];
     (opt_.exclusive ? oc.exclusive : oc.shared)--;
-    if (oc.exclusive <= 0 && oc.shared <= 0) open_counts().erase(dbf_.get());
+    if (oc.exclusive <= 0 && oc.shared <= 0) {
+      open_counts().erase(dbf_.get());
+      release_share_modes();
+    }
     unlock_range(*dbf_, kOpenByte, 1);
   }
+}
+
+void Table::take_share_modes(LockMode mode) {
+  for (File* f : {dbf_.get(), fpt_.get(), cdx_file_.get()}) {
+    if (!f || share_lock(*f, mode)) continue;
+    fail(e4open, f->name() + (mode == LockMode::exclusive ? ": in use by another program, cannot open it exclusively"
+                                                          : ": in exclusive use by another program"));
+  }
+}
+
+void Table::release_share_modes() {
+  for (File* f : {dbf_.get(), fpt_.get(), cdx_file_.get()})
+    if (f) share_unlock(*f);
 }
 
 void Table::set_lock_attempts(int attempts) {
@@ -124,16 +168,51 @@ void Table::open_files(const std::string& dir, const std::string& base) {
     holds_open_lock_ = true;
     break;
   }
+  // From here on the destructor lets go of what the open holds.
+  const LockMode mode = opt_.exclusive ? LockMode::exclusive : LockMode::shared;
+  take_share_modes(mode);
 
   layout_ = read_dbf_layout(*dbf_);
+  locks_.forward = !(layout_.flags & kDbfHasCdx);
+  locks_.header_len = layout_.header_len;
+  locks_.record_len = layout_.record_len;
   if (layout_.has_memo()) {
     std::string fpath = find_file_nocase(dir, up + ".FPT");
     if (fpath.empty()) fail(e4open, join(dir, up + ".FPT") + ": the memo file of " + dbf_->name() + " is missing");
     fpt_ = File::open(fpath, &why);
     if (!fpt_) fail(e4open, fpath + ": cannot open: " + why);
+    take_share_modes(mode);
     read_fpt_header(*fpt_);
   }
+  uint32_t counted = read_dbf_count(*dbf_);
+  if (!opt_.read_only && dbf_->writable()) mend_header_count();
   if (opt_.open_index && (layout_.flags & kDbfHasCdx)) attach_index(dir, up);
+  // Records the header did not count may lack their keys: give them theirs
+  // (a key already there is left as it is).
+  if (!mended_.empty() && cdx_ && !cdx_->half_changed()) {
+    ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
+    if (scope.ok()) {
+      std::vector<uint8_t> rec(layout_.record_len);
+      for (uint32_t r = counted + 1; r <= count(); ++r) {
+        read_record(r, rec.data());
+        update_keys(r, nullptr, rec.data());
+      }
+      scope.finish();
+    }
+  }
+}
+
+// A header count below the records the file holds is raised to them, under
+// the header lock, so that every program sees every record.
+void Table::mend_header_count() {
+  if (read_dbf_count(*dbf_) >= count()) return;
+  ScopedLock header;
+  if (!header.take(*dbf_, locks_.header(), 1, LockMode::exclusive, 1)) return;  // an append is under way
+  uint32_t was = read_dbf_count(*dbf_), now = count();
+  if (was >= now) return;
+  write_dbf_count(*dbf_, now);
+  mended_ = dbf_->name() + ": the header counted " + std::to_string(was) + " records, the file holds " +
+            std::to_string(now) + "; the header now counts them all";
 }
 
 void Table::attach_index(const std::string& dir, const std::string& up) {
@@ -142,7 +221,9 @@ void Table::attach_index(const std::string& dir, const std::string& up) {
   std::string why;
   cdx_file_ = File::open(cpath, &why);
   if (!cdx_file_) fail(e4open, cpath + ": cannot open: " + why);
-  cdx_ = CdxIndex::open(cdx_file_);
+  take_share_modes(opt_.exclusive ? LockMode::exclusive : LockMode::shared);
+  bool may_write = cdx_file_->writable() && !opt_.read_only;
+  cdx_ = CdxIndex::open(cdx_file_, change_mark_path(cdx_file_->path()), may_write);
   cdx_->set_lock_attempts(opt_.lock_attempts);
   const std::string& cname = cdx_file_->name();
   for (Tag& t : cdx_->tags()) {
@@ -173,8 +254,10 @@ void Table::attach_index(const std::string& dir, const std::string& up) {
                         " needs " + std::to_string(want));
     tag_fields_.push_back(f);
   }
-  cdx_->set_rebuild_source([this] { return build_all(); });
-  if (cdx_file_->writable() && !opt_.read_only) cdx_->repair_if_half_changed();
+  if (may_write) {
+    cdx_->set_rebuild_source([this] { return build_all(); });
+    cdx_->repair_if_half_changed();
+  }
 }
 
 Status Table::create(const std::string& name, const std::vector<FieldDesc>& fields, const std::vector<TagDef>& tags,
@@ -227,6 +310,10 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
     }
     if (open_counts().count(dbf.get()) || !lock_range(*dbf, kOpenByte, 1, LockMode::exclusive, 1))
       fail(e4create, dbf->name() + ": in use, cannot replace it");
+    if (!share_lock(*dbf, LockMode::exclusive)) {
+      unlock_range(*dbf, kOpenByte, 1);
+      fail(e4create, dbf->name() + ": in use by another program, cannot replace it");
+    }
     try {
       std::vector<uint8_t> head = build_dbf_header(layout);
       head.push_back(kEndOfFile);
@@ -247,9 +334,11 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
         CdxIndex::write_image(*cdx, builds, 0);
       }
     } catch (...) {
+      share_unlock(*dbf);
       unlock_range(*dbf, kOpenByte, 1);
       throw;
     }
+    share_unlock(*dbf);
     unlock_range(*dbf, kOpenByte, 1);
     OpenOptions o = opt;
     o.replace = false;
@@ -259,12 +348,12 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
   }
 }
 
-uint32_t Table::count() const { return records_present(*dbf_, layout_); }
+uint32_t Table::count() const { return records_in_file(*dbf_, layout_); }
 
 void Table::read_record(uint32_t recno, uint8_t* buf) const {
-  if (recno < 1 || recno > count())
+  // A record exists exactly when the file holds all of its bytes.
+  if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), buf, layout_.record_len) != layout_.record_len)
     fail(e4read, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
-  dbf_->read(layout_.record_offset(recno), buf, layout_.record_len);
 }
 
 uint32_t Table::read_records(uint32_t first, uint32_t n, uint8_t* buf) const {
@@ -359,39 +448,11 @@ void Table::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now) 
   if (lacking) cdx_->rebuild();
 }
 
-// Holds the index change scope (or, without an index, the header lock) for
-// one change.
-class ChangeScope {
- public:
-  ChangeScope(CdxIndex* cdx, File& dbf, int attempts) : cdx_(cdx) {
-    if (cdx_) {
-      ok_ = cdx_->begin_change();
-    } else {
-      ok_ = header_.take(dbf, kLockTop, 1, LockMode::exclusive, attempts);
-    }
-  }
-  ~ChangeScope() {
-    // An unfinished change (a throw) leaves the mark for the next user.
-    if (cdx_ && ok_ && !done_) cdx_->abort_change();
-  }
-  bool ok() const { return ok_; }
-  void finish() {
-    if (cdx_ && ok_) cdx_->end_change();
-    done_ = true;
-  }
-
- private:
-  CdxIndex* cdx_;
-  ScopedLock header_;
-  bool ok_ = false;
-  bool done_ = false;
-};
-
 bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
   require_writable();
   ScopedLock rec;
-  if (!rec.take(*dbf_, record_lock_offset(recno), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
-  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  if (!rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
   if (recno < 1 || recno > count()) fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
   std::vector<uint8_t> old(layout_.record_len);
@@ -405,12 +466,23 @@ bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
 
 bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno) {
   require_writable();
-  ScopedLock header;
-  if (!header.take(*dbf_, kLockTop, 1, LockMode::exclusive, opt_.lock_attempts)) return false;
-  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  // The header lock, then the new record's: a program holding the whole
+  // file holds that record too, and is waited for without the header lock,
+  // which it may want for an append of its own.
+  ScopedLock header, rec;
+  uint32_t n = 0;
+  for (;;) {
+    if (!header.take(*dbf_, locks_.header(), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+    n = count();
+    if (n == 0xFFFFFFFEu || (locks_.forward && locks_.record(n + 1) >= kLockTop))
+      fail(e4write, dbf_->name() + ": the table is full");
+    if (rec.take(*dbf_, locks_.record(n + 1), 1, LockMode::exclusive, 1)) break;
+    header.release();
+    ScopedLock wait;
+    if (!wait.take(*dbf_, locks_.record(n + 1), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  }
+  ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
-  uint32_t n = count();
-  if (n == 0xFFFFFFFEu) fail(e4write, dbf_->name() + ": the table is full");
   store_memos(buf, nullptr, memos);
   std::vector<uint8_t> out(buf, buf + layout_.record_len);
   out.push_back(kEndOfFile);
@@ -426,9 +498,9 @@ bool Table::pack() {
   require_writable();
   std::shared_ptr<File> old_dbf = dbf_;  // outlives the locks taken on it
   ScopedLock whole, header;
-  if (!whole.take(*dbf_, kLockTop - kFileLockLen, kFileLockLen, LockMode::exclusive, opt_.lock_attempts)) return false;
-  if (!header.take(*dbf_, kLockTop, 1, LockMode::exclusive, opt_.lock_attempts)) return false;
-  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  if (!whole.take(*dbf_, locks_.whole_off(), locks_.whole_len(), LockMode::exclusive, opt_.lock_attempts)) return false;
+  if (!header.take(*dbf_, locks_.header(), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
   ScopedLock new_whole, new_header;
   if (!alone_here() || !pack_to_new_file(&new_whole, &new_header)) pack_in_place();
@@ -455,12 +527,21 @@ bool Table::alone_here() const {
 bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
   std::string why;
   std::string temp = dbf_->path() + ".pack";
-  auto out = File::create(temp, &why);
+  ::unlink(temp.c_str());  // what a killed pack left is never used
+  auto out = File::create_new(temp, &why);
   if (!out) return false;  // a directory we may not write: pack in place
+  // The new file takes the old one's owner, group and mode; where this
+  // program may not give them, the pack happens in place.
+  struct stat st, now;
+  if (::fstat(dbf_->fd(), &st) != 0 || (::fchown(out->fd(), st.st_uid, st.st_gid) != 0 && ::geteuid() == 0) ||
+      ::fchmod(out->fd(), st.st_mode & 07777) != 0 || ::fstat(out->fd(), &now) != 0 || now.st_uid != st.st_uid ||
+      now.st_gid != st.st_gid) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  const LockMode mode = opt_.exclusive ? LockMode::exclusive : LockMode::shared;
   bool made_exclusive = false;
   try {
-    struct stat st;
-    if (::fstat(dbf_->fd(), &st) == 0) ::fchmod(out->fd(), st.st_mode & 07777);
     std::vector<uint8_t> head(layout_.header_len);
     dbf_->read(0, head.data(), head.size());
     uint32_t n = count();
@@ -489,14 +570,20 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
     write_dbf_count(*out, kept);
     out->sync();
     // The new file is the table's before anyone can find it.
-    lock_range(*out, kOpenByte, 1, opt_.exclusive ? LockMode::exclusive : LockMode::shared, 1);
-    new_whole->take(*out, kLockTop - kFileLockLen, kFileLockLen, LockMode::exclusive, 1);
-    new_header->take(*out, kLockTop, 1, LockMode::exclusive, 1);
+    lock_range(*out, kOpenByte, 1, mode, 1);
+    share_lock(*out, mode);
+    new_whole->take(*out, locks_.whole_off(), locks_.whole_len(), LockMode::exclusive, 1);
+    new_header->take(*out, locks_.header(), 1, LockMode::exclusive, 1);
     if (!opt_.exclusive) {
       made_exclusive = convert_range(*dbf_, kOpenByte, 1, LockMode::exclusive);
+      if (made_exclusive && !share_lock(*dbf_, LockMode::exclusive)) {
+        convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
+        made_exclusive = false;
+      }
       if (!made_exclusive) {  // another program has the table open
         new_header->release();
         new_whole->release();
+        share_unlock(*out);
         unlock_range(*out, kOpenByte, 1);
         ::unlink(temp.c_str());
         return false;
@@ -506,14 +593,19 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
   } catch (...) {
     new_header->release();
     new_whole->release();
+    share_unlock(*out);
     unlock_range(*out, kOpenByte, 1);
     ::unlink(temp.c_str());
-    if (made_exclusive) convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
+    if (made_exclusive) {
+      share_lock(*dbf_, LockMode::shared);
+      convert_range(*dbf_, kOpenByte, 1, LockMode::shared);
+    }
     throw;
   }
   OpenCount oc = open_counts()[dbf_.get()];
   open_counts().erase(dbf_.get());
   open_counts()[out.get()] = oc;
+  share_unlock(*dbf_);
   unlock_range(*dbf_, kOpenByte, 1);
   dbf_ = out;  // the old file closes with the last lock on it
   return true;
@@ -531,16 +623,18 @@ void Table::pack_in_place() {
     ++kept;
     if (kept != r) dbf_->write(layout_.record_offset(kept), rec.data(), rec.size());
   }
+  // The file is cut before the count is written: a program killed between
+  // the two leaves no record twice behind the count.
   uint8_t eof = kEndOfFile;
-  write_dbf_count(*dbf_, kept);
   dbf_->write(layout_.record_offset(kept + 1), &eof, 1);
   dbf_->truncate(layout_.record_offset(kept + 1) + 1);
+  write_dbf_count(*dbf_, kept);
 }
 
 bool Table::reindex() {
   require_writable();
   if (!cdx_) return true;
-  ChangeScope scope(cdx_.get(), *dbf_, opt_.lock_attempts);
+  ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
   cdx_->rebuild();
   scope.finish();

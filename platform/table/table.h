@@ -4,14 +4,19 @@
 // The table keeps no current record: callers read records into buffers of
 // their own and hand back whole records to write. Every change is one unit:
 //   record change: record lock -> index change scope -> memos, record, keys
-//   append:        header lock -> index change scope -> memos, record, count, keys
+//   append:        header lock -> new record's lock -> index change scope ->
+//                  memos, record, count, keys
 //   pack:          file lock -> header lock -> index change scope -> records, index rebuilt
 //                  (the records into a new file renamed over the old one when
 //                  no one else has the table open; in place otherwise)
 // so a program killed at any point loses at most the record being written,
 // and the index change mark (see cdx.h) makes the next user rebuild the
 // index from the records. Lock waits follow lock_attempts; a lock that stays
-// refused returns false and changes nothing.
+// refused returns false and changes nothing. The locks lie where the table
+// flag puts them (lock.h), so other xBase programs' locks meet them.
+// The record count is what the file holds (records_in_file); a writable open
+// raises a header count that lags behind it, so other programs see every
+// record too.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +61,10 @@ class Table {
   const std::string& dbf_name() const { return dbf_->name(); }
   const std::string& dbf_path() const { return dbf_->path(); }
   File& dbf_file() { return *dbf_; }
+  const LockPlaces& lock_places() const { return locks_; }
+  // What the open mended (a header count raised to the records the file
+  // holds), for the sysop's tools to report; empty when nothing.
+  const std::string& mended() const { return mended_; }
   MemoHeader memo_header() const { return read_fpt_header(*fpt_); }
   bool read_only() const { return opt_.read_only; }
   bool has_memo_file() const { return fpt_ != nullptr; }
@@ -64,7 +73,8 @@ class Table {
 
   // Records in the file now.
   uint32_t count() const;
-  // Reads record recno (1..count) into buf (record_len bytes).
+  // Reads record recno (1..count) into buf (record_len bytes); throws
+  // Fault(e4read) for a record the file does not hold.
   void read_record(uint32_t recno, uint8_t* buf) const;
   // Reads up to n records from `first` into buf (n * record_len bytes) with
   // one read; returns how many there were.
@@ -93,6 +103,9 @@ class Table {
   void update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
   void require_writable() const;
   bool alone_here() const;
+  void mend_header_count();
+  void take_share_modes(LockMode mode);
+  void release_share_modes();
   bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header);
   void pack_in_place();
 
@@ -101,6 +114,8 @@ class Table {
   std::unique_ptr<CdxIndex> cdx_;
   DbfLayout layout_;
   std::vector<int> tag_fields_;  // per tag: the field it is built on
+  LockPlaces locks_;
+  std::string mended_;
   bool holds_open_lock_ = false;
 };
 

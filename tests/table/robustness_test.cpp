@@ -92,8 +92,7 @@ TEST(HalfChangedIndex, IsRebuiltByTheNextOpenBeforeUse) {
   put32(dbf, 4, count + 1);
   spill(dir.file("AGENTS.DBF"), dbf);
   auto cdx = slurp(dir.file("AGENTS.CDX"));
-  std::memcpy(cdx.data() + 16, "CHNG", 4);
-  spill(dir.file("AGENTS.CDX"), cdx);
+  spill(dir.file("AGENTS.CHG"), {'C', 'H', 'N', 'G'});
 
   CODE4 code;
   d4init(&code);
@@ -103,8 +102,9 @@ TEST(HalfChangedIndex, IsRebuiltByTheNextOpenBeforeUse) {
   EXPECT_EQ(d4seek(d, "ZZLOST"), 0);
   EXPECT_EQ(d4recno(d), long(count + 1));
   d4init_undo(&code);
+  EXPECT_EQ(get32(slurp(dir.file("AGENTS.CHG")), 0), 0u);  // the mark is gone
   auto after = slurp(dir.file("AGENTS.CDX"));
-  EXPECT_EQ(get32(after, 16), 0u);  // the mark is gone
+  EXPECT_TRUE(std::equal(cdx.begin() + 16, cdx.begin() + 501, after.begin() + 16));  // other programs' bytes
   xtable::CheckReport report;
   ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
   EXPECT_TRUE(report.problems.empty()) << report.problems.front();
