@@ -30,6 +30,46 @@ void split_name(const std::string& name, std::string* dir, std::string* base) {
 
 std::string join(const std::string& dir, const std::string& file) { return dir.empty() ? file : dir + "/" + file; }
 
+// The builds (without entries) of tags on a table's fields; a definition
+// this store cannot keep fails with `code`, naming the index.
+std::vector<TagBuild> tag_builds_for(const DbfLayout& layout, const std::vector<TagDef>& tags, const std::string& cdx,
+                                     int code) {
+  std::vector<TagBuild> builds;
+  for (const TagDef& td : tags) {
+    TagBuild b;
+    b.def = td;
+    b.def.name = upper(td.name);
+    if (b.def.name.empty() || b.def.name.size() > 10) fail(code, cdx + ": tag name '" + td.name + "' must have 1 to 10 characters");
+    for (auto& other : builds)
+      if (other.def.name == b.def.name) fail(code, cdx + ": tag " + b.def.name + " appears twice");
+    b.def.expression = upper(td.expression);
+    int f = layout.field_index(b.def.expression);
+    if (f < 0) fail(code, cdx + ": tag " + b.def.name + ": '" + td.expression + "' is not a field of the table");
+    if (!td.filter.empty()) fail(code, cdx + ": tag " + b.def.name + ": FOR clauses are not supported");
+    if (td.unique) fail(code, cdx + ": tag " + b.def.name + ": unique tags are not supported");
+    char type = layout.fields[size_t(f)].type;
+    if (type == 'C') {
+      b.keylen = layout.fields[size_t(f)].len;
+      b.pad = ' ';
+    } else if (type == 'N' || type == 'F') {
+      b.keylen = 8;
+      b.pad = 0;
+    } else {
+      fail(code, cdx + ": tag " + b.def.name + ": field " + layout.fields[size_t(f)].name + " cannot be indexed");
+    }
+    if (b.keylen > kMaxKeyLen) fail(code, cdx + ": tag " + b.def.name + ": keys are limited to 240 bytes");
+    builds.push_back(std::move(b));
+  }
+  return builds;
+}
+
+// A record's key on field fd.
+std::string field_key(const FieldDesc& fd, const uint8_t* rec) {
+  const char* p = reinterpret_cast<const char*>(rec + fd.offset);
+  if (fd.type == 'C') return std::string(p, size_t(fd.len));
+  return numeric_key(parse_numeric(p, fd.len));
+}
+
 // Per-file bookkeeping of table opens inside this process, so that two
 // opens of one table here follow the same rules as two programs.
 struct OpenCount {
@@ -123,6 +163,8 @@ Status Table::open(const std::string& name, const OpenOptions& opt, std::unique_
 
 void Table::open_files(const std::string& dir, const std::string& base) {
   std::string up = upper(base);
+  dir_ = dir;
+  base_ = up;
   if (base.empty()) fail(e4open, "no table name given");
   std::string path = find_file_nocase(dir, up + ".DBF");
   if (path.empty()) fail(e4open, join(dir, up + ".DBF") + ": no such table");
@@ -268,33 +310,7 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
   try {
     if (base.empty()) fail(e4create, "no table name given");
     DbfLayout layout = make_layout(fields, !tags.empty());
-    std::vector<TagBuild> builds;
-    for (const TagDef& td : tags) {
-      TagBuild b;
-      b.def = td;
-      b.def.name = upper(td.name);
-      if (b.def.name.empty() || b.def.name.size() > 10) fail(e4create, up + ".CDX: tag name '" + td.name + "' must have 1 to 10 characters");
-      for (auto& other : builds)
-        if (other.def.name == b.def.name) fail(e4create, up + ".CDX: tag " + b.def.name + " appears twice");
-      b.def.expression = upper(td.expression);
-      int f = layout.field_index(b.def.expression);
-      if (f < 0) fail(e4create, up + ".CDX: tag " + b.def.name + ": '" + td.expression + "' is not a field of the table");
-      if (!td.filter.empty()) fail(e4create, up + ".CDX: tag " + b.def.name + ": FOR clauses are not supported");
-      if (td.unique) fail(e4create, up + ".CDX: tag " + b.def.name + ": unique tags are not supported");
-      char type = layout.fields[size_t(f)].type;
-      if (type == 'C') {
-        b.keylen = layout.fields[size_t(f)].len;
-        b.pad = ' ';
-      } else if (type == 'N' || type == 'F') {
-        b.keylen = 8;
-        b.pad = 0;
-      } else {
-        fail(e4create, up + ".CDX: tag " + b.def.name + ": field " + layout.fields[size_t(f)].name + " cannot be indexed");
-      }
-      if (b.keylen > kMaxKeyLen) fail(e4create, up + ".CDX: tag " + b.def.name + ": keys are limited to 240 bytes");
-      builds.push_back(std::move(b));
-    }
-
+    std::vector<TagBuild> builds = tag_builds_for(layout, tags, up + ".CDX", e4create);
     std::string dbf_path = join(dir, up + ".DBF");
     std::string existing = find_file_nocase(dir, up + ".DBF");
     std::string why;
@@ -382,23 +398,24 @@ int Table::tag_field(const Tag& t) const {
 }
 
 std::string Table::key_of(const Tag& t, const uint8_t* rec) const {
-  const FieldDesc& fd = layout_.fields[size_t(tag_field(t))];
-  const char* p = reinterpret_cast<const char*>(rec + fd.offset);
-  if (fd.type == 'C') return std::string(p, size_t(fd.len));
-  return numeric_key(parse_numeric(p, fd.len));
+  return field_key(layout_.fields[size_t(tag_field(t))], rec);
 }
 
 std::vector<TagBuild> Table::build_all() const {
   std::vector<TagBuild> builds;
   if (!cdx_) return builds;
-  auto& tags = cdx_->tags();
-  for (const Tag& t : tags) {
+  for (const Tag& t : cdx_->tags()) {
     TagBuild b;
     b.def = t.def;
     b.keylen = t.keylen;
     b.pad = t.pad;
     builds.push_back(std::move(b));
   }
+  fill_entries(builds, tag_fields_);
+  return builds;
+}
+
+void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const {
   uint32_t n = count();
   const uint32_t chunk = 4096;
   std::vector<uint8_t> buf(size_t(chunk) * layout_.record_len);
@@ -407,13 +424,36 @@ std::vector<TagBuild> Table::build_all() const {
     dbf_->read(layout_.record_offset(first), buf.data(), size_t(m) * layout_.record_len);
     for (uint32_t i = 0; i < m; ++i) {
       const uint8_t* rec = buf.data() + size_t(i) * layout_.record_len;
-      for (size_t k = 0; k < tags.size(); ++k) builds[k].entries.push_back({key_of(tags[k], rec), first + i, 0});
+      for (size_t k = 0; k < builds.size(); ++k)
+        builds[k].entries.push_back({field_key(layout_.fields[size_t(fields[k])], rec), first + i, 0});
     }
   }
   for (auto& b : builds)
     std::sort(b.entries.begin(), b.entries.end(),
               [](const NodeEntry& a, const NodeEntry& c) { return compare_entry(a.key, a.recno, c.key, c.recno) < 0; });
-  return builds;
+}
+
+void Table::write_new_index(const std::vector<TagDef>& defs) {
+  require_writable();
+  if (!opt_.exclusive || cdx_) fail(e4parm, dbf_->name() + ": a new index is written only with the table opened exclusively without its index");
+  std::string cpath = find_file_nocase(dir_, base_ + ".CDX");
+  if (cpath.empty()) cpath = join(dir_, base_ + ".CDX");
+  std::vector<TagBuild> builds = tag_builds_for(layout_, defs, base_ + ".CDX", e4index);
+  std::vector<int> fields;
+  for (const TagBuild& b : builds) fields.push_back(layout_.field_index(b.def.expression));
+  fill_entries(builds, fields);
+  std::string why;
+  auto cdx = File::open_or_create(cpath, &why);
+  if (!cdx || !cdx->writable()) fail(e4write, cpath + ": cannot write it: " + (cdx ? "the file is read-only" : why));
+  if (!share_lock(*cdx, LockMode::exclusive)) fail(e4open, cdx->name() + ": in use by another program");
+  try {
+    CdxIndex::write_image(*cdx, builds, 0);
+    ChangeMark(change_mark_path(cpath), true).clear();
+  } catch (...) {
+    share_unlock(*cdx);
+    throw;
+  }
+  share_unlock(*cdx);
 }
 
 void Table::store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos) {

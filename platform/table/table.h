@@ -94,6 +94,10 @@ class Table {
 
   // Every tag's entries built from the records (for rebuilds and checks).
   std::vector<TagBuild> build_all() const;
+  // Writes the structural index afresh from the records and `defs`, for an
+  // index that cannot be read at all (missing, empty, cut short, another
+  // table's). The table must be open exclusively without its index.
+  void write_new_index(const std::vector<TagDef>& defs);
 
  private:
   Table() = default;
@@ -104,12 +108,14 @@ class Table {
   void require_writable() const;
   bool alone_here() const;
   void mend_header_count();
+  void fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const;
   void take_share_modes(LockMode mode);
   void release_share_modes();
   bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header);
   void pack_in_place();
 
   OpenOptions opt_;
+  std::string dir_, base_;  // where the files are, and their upper-case name
   std::shared_ptr<File> dbf_, fpt_, cdx_file_;
   std::unique_ptr<CdxIndex> cdx_;
   DbfLayout layout_;

@@ -113,16 +113,45 @@ void check_tag(Table& table, Tag& t, const TagBuild& want, CheckReport* r) {
   }
 }
 
+
+// Writes the index of a table whose CDX cannot be read afresh from the tag
+// definitions given. Returns the reason when it cannot.
+Status write_index_afresh(const std::string& name, const std::vector<TagDef>& tags, const Status& why,
+                          CheckReport* r) {
+  OpenOptions opt;
+  opt.exclusive = true;
+  opt.open_index = false;
+  std::unique_ptr<Table> table;
+  Status st = Table::open(name, opt, &table);
+  if (!st.ok()) return {why.code, why.message + " (" + st.message + ")"};
+  if (!(table->layout().flags & kDbfHasCdx)) return why;
+  try {
+    table->write_new_index(tags);
+  } catch (const Fault& f) {
+    return {f.code, why.message + "; a new index cannot be written: " + f.message};
+  }
+  r->repairs.push_back(why.message + "; the index was written afresh from the table and its tag definitions");
+  return Status::good();
+}
+
 }  // namespace
 
-Status check_table(const std::string& name, bool reindex, CheckReport* r) {
+Status check_table(const std::string& name, bool reindex, CheckReport* r, const std::vector<TagDef>* known_tags) {
   std::unique_ptr<Table> table;
   OpenOptions opt;
+  opt.read_only = !reindex;
   Status st = Table::open(name, opt, &table);
+  if (!st.ok() && reindex && known_tags && !known_tags->empty()) {
+    Status fresh = write_index_afresh(name, *known_tags, st, r);
+    if (!fresh.ok()) return fresh;
+    st = Table::open(name, opt, &table);
+  }
   if (!st.ok()) return st;
   try {
+    if (!table->mended().empty()) r->repairs.push_back(table->mended());
+    if (table->index() && table->index()->repaired())
+      r->repairs.push_back("the index had been left half-changed and was rebuilt on opening");
     const DbfLayout& l = table->layout();
-    r->repaired = table->index() && table->index()->repaired();
     if (table->index()) table->index()->set_auto_repair(false);
     std::string& s = r->structure;
     s += table->dbf_name() + ": FoxPro table, version " + std::to_string(l.version) + ", code page mark " +
@@ -141,7 +170,10 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r) {
       s += "  memo file: blocks of " + std::to_string(table->memo_header().block_size) + " bytes, next free block " +
            std::to_string(table->memo_header().next_free) + "\n";
     }
-    if (auto* idx = table->index()) {
+    if (auto* idx = table->index(); idx && !reindex && idx->half_changed()) {
+      r->problems.push_back(table->dbf_name() +
+                            ": its index was left half-changed by a program that stopped; --reindex rebuilds it");
+    } else if (idx) {
       if (reindex) {
         if (!table->reindex()) return {r4locked, table->dbf_name() + ": the index stayed locked"};
         r->reindexed = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/table/cdx.h"
 #include "platform/table/status.h"
 
 namespace xtable {
@@ -17,13 +18,19 @@ namespace xtable {
 struct CheckReport {
   std::string structure;              // what the files hold, for people
   std::vector<std::string> problems;  // empty: consistent
-  bool repaired = false;              // a half-changed index was rebuilt on open
+  std::vector<std::string> repairs;   // what a reindex mended, for people
   bool reindexed = false;
 };
 
-// Opens the table named (path without extension; case does not matter),
-// checks it and, with reindex, rebuilds its index first. A non-ok Status
-// means the files could not be read at all.
-Status check_table(const std::string& name, bool reindex, CheckReport* report);
+// Opens the table named (path without extension; case does not matter) and
+// checks it. Without reindex the files are only read, never written: a
+// problem that a writer would mend on opening is reported instead. With
+// reindex the table is opened for writing, a header count that lags behind
+// the file is mended, and the index is rebuilt first; an index that cannot
+// be read at all is written afresh from `known_tags` (the tag definitions
+// the table is meant to have), when given. A non-ok Status means the files
+// could not be read (or, with reindex, rebuilt) at all.
+Status check_table(const std::string& name, bool reindex, CheckReport* report,
+                   const std::vector<TagDef>* known_tags = nullptr);
 
 }  // namespace xtable

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <string_view>
 #include <random>
 #include <sys/wait.h>
 
@@ -342,6 +344,85 @@ TEST(XbaseCheck, ExitStatusSaysConsistentNotConsistentOrUnreadable) {
   EXPECT_EQ(run_checker(desc.file("ranks"), &out), 0) << out;
   EXPECT_NE(out.find("tag SCORE on SCORE, key 8 bytes, descending"), std::string::npos) << out;
   EXPECT_NE(out.find("tag ZONE on ZONE, key 8 bytes, ascending"), std::string::npos) << out;
+}
+
+// Every file of a directory, by name, with its bytes.
+std::map<std::string, std::vector<unsigned char>> snapshot(const std::string& dir) {
+  std::map<std::string, std::vector<unsigned char>> files;
+  for (auto& e : std::filesystem::directory_iterator(dir)) files[e.path().filename().string()] = slurp(e.path().string());
+  return files;
+}
+
+// An index that cannot be read at all is written afresh by --reindex from
+// the table and the schema's tag definitions; a check without --reindex
+// leaves every file as it was, byte for byte.
+TEST(XbaseCheck, ReindexRebuildsAnIndexThatCannotBeReadAndACheckChangesNothing) {
+  if (!std::getenv("XBASE_CHECK")) GTEST_SKIP() << "XBASE_CHECK names no program";
+  TempDir other;
+  {
+    CODE4 code;
+    d4init(&code);
+    FIELD4INFO fields[] = {{"TITLE", 'C', 20, 0}, {nullptr, 0, 0, 0}};
+    TAG4INFO tags[] = {{"TITLE", "TITLE", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* d = d4create(&code, other.file("books").c_str(), fields, tags);
+    ASSERT_NE(d, nullptr);
+    d4init_undo(&code);
+  }
+  struct Damage {
+    const char* what;
+    std::function<void(const std::string& dir)> apply;
+  } damages[] = {
+      {"an empty index", [](const std::string& d) { std::filesystem::resize_file(d + "/AGENTS.CDX", 0); }},
+      {"a missing index", [](const std::string& d) { std::filesystem::remove(d + "/AGENTS.CDX"); }},
+      {"an index cut short", [](const std::string& d) { std::filesystem::resize_file(d + "/AGENTS.CDX", 1536); }},
+      {"another table's index",
+       [&](const std::string& d) {
+         std::filesystem::copy_file(other.file("BOOKS.CDX"), d + "/AGENTS.CDX",
+                                    std::filesystem::copy_options::overwrite_existing);
+       }},
+      {"a leaf that lies about its entries",
+       [](const std::string& d) {
+         auto cdx = slurp(d + "/AGENTS.CDX");
+         for (size_t off = cdx.size() - 512; off >= 1024; off -= 512)
+           if (cdx[off] & 2) {  // a leaf
+             cdx[off + 2] = 0xFF;
+             cdx[off + 3] = 0x7F;
+             break;
+           }
+         spill(d + "/AGENTS.CDX", cdx);
+       }},
+      {"an index left half-changed", [](const std::string& d) { spill(d + "/AGENTS.CHG", {'C', 'H', 'N', 'G'}); }},
+  };
+  for (auto& damage : damages) {
+    SCOPED_TRACE(damage.what);
+    TempDir dir;
+    make_agents(dir.path(), 300);
+    const std::string schema = dir.file("schema.txt");
+    spill(schema, std::vector<unsigned char>(
+                      std::string_view("table agents\nfield name C 12\nfield score N 8\nfield zone N 3\n"
+                                       "field note M\ntag name name\ntag score score\ntag zone zone\n")
+                          .begin(),
+                      std::string_view("table agents\nfield name C 12\nfield score N 8\nfield zone N 3\n"
+                                       "field note M\ntag name name\ntag score score\ntag zone zone\n")
+                          .end()));
+    damage.apply(dir.path());
+    auto before = snapshot(dir.path());
+    std::string out;
+    EXPECT_NE(run_checker(dir.file("agents"), &out), 0) << out;
+    EXPECT_EQ(snapshot(dir.path()), before) << "a check changed the files";
+    EXPECT_EQ(run_checker("--reindex --schema " + schema + " " + dir.file("agents"), &out), 0) << out;
+    EXPECT_NE(out.find("consistent"), std::string::npos) << out;
+    EXPECT_EQ(exercise(dir.file("agents")), "");
+    EXPECT_EQ(run_checker(dir.file("agents"), &out), 0) << out;
+  }
+  // Without tag definitions for the table, the answer says what is missing.
+  TempDir dir;
+  make_agents(dir.path(), 10);
+  std::filesystem::remove(dir.file("AGENTS.CDX"));
+  std::string out;
+  spill(dir.file("schema.txt"), {'#', '\n'});
+  EXPECT_EQ(run_checker("--reindex --schema " + dir.file("schema.txt") + " " + dir.file("agents"), &out), 2) << out;
+  EXPECT_NE(out.find("names no table agents"), std::string::npos) << out;
 }
 
 }  // namespace
