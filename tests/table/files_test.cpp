@@ -14,7 +14,7 @@
 #include "tests/table/fixture.h"
 
 using tabletest::AgentTable;
-using tabletest::TempDir;
+using fixture::TempDir;
 
 namespace {
 

@@ -21,7 +21,7 @@
 using tabletest::AgentTable;
 using tabletest::PeerProcess;
 using tabletest::run_peer;
-using tabletest::TempDir;
+using fixture::TempDir;
 
 namespace {
 
