@@ -1,13 +1,5 @@
-// The center under the real program, on a small center drawn by the test:
-//
-//   row 1      wall
-//   rows 2..7  the office "H" (columns 2..9, a keeper at 3,3), the quarters
-//              "I" (11..18), communications "G" (20..29)
-//   row 8      wall with a door to each room at columns 5, 14 and 24
-//   row 9      a corridor of no room
-//   rows 10..15 the lobby "0" (columns 2..18) and the romance shop "J"
-//              (20..29) behind a door at (15, 19)
-//   row 16     wall, the exit at column 13
+// The center under the real program, on the small drawn center of the
+// world fixture (world::small_center()).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,38 +14,11 @@ using game_fixture::GameDir;
 using harness::PtyProgram;
 
 const char* const kCaller = "Cora Center";
-constexpr unsigned char kWall = 0xDB;
-
-world::Layout small_center() {
-  world::Layout c(16, 30, kWall);
-  auto floor = [&](int top, int left, int bottom, int right, char room) {
-    for (int r = top; r <= bottom; ++r)
-      for (int col = left; col <= right; ++col) {
-        c.put(r, col, ' ');
-        c.put_room(r, col, room);
-      }
-  };
-  floor(2, 2, 7, 9, 'H');
-  floor(2, 11, 7, 18, 'I');
-  floor(2, 20, 7, 29, 'G');
-  floor(9, 2, 9, 29, ' ');
-  floor(10, 2, 15, 18, '0');
-  floor(10, 20, 15, 29, 'J');
-  c.put(3, 3, 0x01);  // the office keeper
-  for (auto [col, room] : {std::pair{5, 'H'}, {14, 'I'}, {24, 'G'}}) {
-    c.put(8, col, '/');
-    c.put_room(8, col, room);
-  }
-  c.put(15, 19, '/');
-  c.put_room(15, 19, 'J');
-  c.put(16, 1, '%');  // a wall drawn from table data, never read as a format
-  return c;
-}
 
 // A caller in the center of the small layout, at (15, 13) above the exit.
 void prepare(GameDir& dir, std::initializer_list<std::pair<std::string, std::string>> more = {}) {
   ASSERT_TRUE(dir.ok()) << dir.error();
-  ASSERT_TRUE(world::write_center(dir, small_center()));
+  ASSERT_TRUE(world::write_center(dir, world::small_center()));
   dir.write("BRIEF.TXT", "Agents are briefed here on the doctor's latest moves.\r\n");
   dir.write("HELP.TXT", "The handbook for agents.\r\nWalk with the number keys.\r\n"
                         "Q ends the call.\r\n");
@@ -82,7 +47,6 @@ void keys(PtyProgram& game, const std::string& sequence) {
 // From the entry cell to the office: up to the corridor, along it, through
 // the office door.
 const std::string kToOffice = "888888" "44444444" "88";
-const std::string kToQuarters = "888888" "6" "88";
 const std::string kToCommunications = "888888" "66666666666" "88";
 
 TEST(Center, EntryShowsTheLobbyMenuAboveTheExit) {
@@ -196,7 +160,7 @@ TEST(Center, RoomsShowTheirFilesAndTheGallery) {
   GameDir dir;
   prepare(dir);
   // Three cells of the lobby above the entry belong to other rooms.
-  world::Layout c = small_center();
+  world::Layout c = world::small_center();
   c.put_room(14, 12, 'E');
   c.put_room(14, 13, 'F');
   c.put_room(14, 14, 'A');
@@ -294,48 +258,6 @@ TEST(Center, TerminationAsksAndThenDeletesTheAgent) {
   const auto all = game_fixture::read_agents(dir);
   ASSERT_EQ(all.size(), 1u);
   EXPECT_TRUE(all[0].deleted);
-}
-
-TEST(Center, TheQuartersEndTheCallOnlyWhenTheNightIsPaid) {
-  struct Case {
-    const char* gleckles;
-    const char* shares;
-    bool ends;
-    long gleckles_after, shares_after;
-  };
-  // Rank 6: the night costs 100 + 25 x 5 = 225.
-  for (const Case& c : {Case{"500", "0", true, 275, 0}, Case{"100", "300", true, 100, 75},
-                        Case{"100", "100", false, 100, 100}}) {
-    SCOPED_TRACE(std::string("gleckles ") + c.gleckles + " shares " + c.shares);
-    GameDir dir;
-    prepare(dir, {{"p_gleckles", c.gleckles}, {"p_shares", c.shares}});
-    {
-      PtyProgram game(game_fixture::local_play(dir, kCaller));
-      ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-      ASSERT_TRUE(game.wait_quiet());
-      keys(game, kToQuarters);
-      ASSERT_TRUE(game.screen().contains("QUARTERS")) << game.screen().dump();
-      keys(game, "A");
-      ASSERT_TRUE(game.wait_for("225")) << game.last_failure();
-      game.type("Y");
-      ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
-      game.type(" ");
-      if (c.ends) {
-        EXPECT_EQ(game.wait_exit(), 10);
-      } else {
-        ASSERT_TRUE(game.wait_quiet());
-        EXPECT_TRUE(game.running());
-        EXPECT_TRUE(agent_at(game, 7, 14)) << game.screen().dump();
-        game.hang_up();
-        game.wait_exit();
-      }
-    }
-    const auto agent = game_fixture::read_agent(dir, kCaller);
-    ASSERT_TRUE(agent.has_value());
-    EXPECT_EQ(agent->num("p_gleckles"), c.gleckles_after);
-    EXPECT_EQ(agent->num("p_shares"), c.shares_after);
-    EXPECT_EQ(agent->num("p_flag1a"), 1);
-  }
 }
 
 }  // namespace

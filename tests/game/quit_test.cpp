@@ -1,9 +1,11 @@
-// Ending a call: Q on the zone map, the night in the quarters, and a lost
+// Ending a call: Q on the zone map, the night in the quarters (by Q in the
+// center or by the quarters' own key), and a lost
 // carrier in the middle of a step with the next call resuming on the cell.
 #include <gtest/gtest.h>
 
 #include "share/cells.h"
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/world.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ struct night_case {
   const char* shown;   // what the answer shows
   bool leaves;
   long gleckles_after, shares_after;
+  // Asked by key A in the quarters of the small drawn center instead of Q.
+  bool in_quarters = false;
 };
 
 // Rank 2: the night costs 125.
@@ -42,6 +46,10 @@ const night_case nights[] = {
     {"CannotPay", "80", "100", 'Y', "cannot pay for the night", false, 80, 100},
     {"Declines", "900", "0", 'N', "stay on duty", false, 900, 0},
     {"EnterIsYes", "125", "0", '\r', "125 gleckles.", true, 0, 0},
+    {"QuartersPaysFromPocket", "200", "0", 'Y', "125 gleckles.", true, 75, 0, true},
+    {"QuartersPaysFromAccount", "80", "500", 'Y', "125 gleckles from your account", true, 80, 375,
+     true},
+    {"QuartersCannotPay", "80", "100", 'Y', "cannot pay for the night", false, 80, 100, true},
 };
 
 void PrintTo(const night_case& c, std::ostream* os) { *os << c.name; }
@@ -58,9 +66,23 @@ TEST_P(NightInTheQuarters, PaysOrStays) {
                            {"p_flag1a", "1"},
                            {"p_gleckles", c.gleckles},
                            {"p_shares", c.shares}});
+  if (c.in_quarters) {
+    ASSERT_TRUE(world::write_center(dir, world::small_center()));
+  }
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  game.type("Q");
+  if (c.in_quarters) {
+    // The loop drops keys that arrive while it draws: one key a settled screen.
+    for (char k : std::string("888888" "6" "88" "A")) {
+      ASSERT_TRUE(game.wait_quiet()) << "before " << k;
+      if (k == 'A') {
+        ASSERT_TRUE(game.screen().contains("QUARTERS")) << game.screen().dump();
+      }
+      game.type(std::string(1, k));
+    }
+  } else {
+    game.type("Q");
+  }
   ASSERT_TRUE(game.wait_for("of 125 gleckles for staying in the quarters?")) << game.last_failure();
   game.type(std::string(1, c.answer));
   ASSERT_TRUE(game.wait_for(c.shown)) << game.last_failure();
@@ -71,6 +93,9 @@ TEST_P(NightInTheQuarters, PaysOrStays) {
   } else {
     ASSERT_TRUE(game.wait_quiet());
     EXPECT_TRUE(game.running());
+    if (c.in_quarters) {
+      EXPECT_EQ(game.screen().cell(7, 14).ch, U'☻') << game.screen().dump();
+    }
     // Still in the center: the call goes on until a lost carrier.
     game.hang_up();
     game.wait_exit();
