@@ -20,9 +20,9 @@
 // One area action a key; a second registration of the same key, or of a key
 // the table does not know, is a program fault (share/fault.h).
 //
-// Keys whose row has no own action and that no area registers do nothing:
-// "*" (the phone), N (the inventory), Y (leaving a battle), Z (the zone
-// pack), and the chief tester's "=", "@", "+", "&", "!".
+// A key whose row has no own action does nothing until an area registers
+// one; in this program no area registers "*" (the phone), Z (the zone pack)
+// or the chief tester's "=" and "@".
 #pragma once
 
 enum key_answer { KEY_DONE, KEY_DEFAULT, KEY_PASS };

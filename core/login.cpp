@@ -42,8 +42,7 @@ void store_new_agent(int node) {
   f4assign_int(p_shield, 0);
   f4assign_int(p_zapper, 50);
   f4assign_int(p_node, node);
-  // The phone table's line count belongs to the phone, which keeps it up to
-  // date at login once it runs; until then a new agent starts at line 0.
+  // A new agent starts at line 0 of the phone table.
   f4assign_long(p_phonenum, 0);
   f4assign_long(p_trapsc, 0);
   f4assign_int(p_drhead, 0);

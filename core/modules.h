@@ -24,10 +24,11 @@
 // fill it in. A hook left empty does nothing; a module without a step check
 // refuses every step.
 //
-// The rows registered are the center (1, center/module.cpp) and the zone map
-// (2, zone/call.cpp). In every other module setmodule() and redraw() do
-// nothing and every step is refused; no code of this program puts an agent
-// into one (login sends an agent stored in one to the center).
+// The areas register their rows from their register functions, which
+// core/areas.cpp lists. A module no area registers (in this program the trap
+// game 0, the agent challenge 10 and the unassigned 7) enters and redraws
+// nothing and refuses every step; login sends an agent stored in one to the
+// center.
 //
 // This header includes nothing: every area may include it for MODULE_*.
 #pragma once

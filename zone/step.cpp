@@ -90,7 +90,7 @@ int do_zone() {
         score_quota(2);
       }
       return 1;
-    case 20:  // key-quest item: walked over until the key quests are in play
+    case 20:  // a key-quest item: the zone map lets the agent walk over it
       return 1;
     case '\\':
       if (f4int(p_zone) == XYBOR_ZONE) return xybor_door();
