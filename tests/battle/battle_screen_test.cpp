@@ -184,6 +184,43 @@ TEST(DroidBattleEnds, YLeavesForTheZoneMapAndUsesTheBattle) {
   EXPECT_EQ(agent->num("p_position"), 210);
 }
 
+// Dr. Xybor's door (zone 42, row 11, column 29): the droid of the door
+// fires eleven waves every turn; "Y" leaves one row below the door and
+// uses no battle of the day.
+TEST(DroidBattleAtTheDoor, ElevenWavesAVolleyAndYLeavesBelowTheDoor) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir, {{"p_zone", "42"}, {"p_position", "622"}, {"p_life", "50"}, {"p_maxlife", "50"}});
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  game.type("8");
+  ASSERT_TRUE(game.wait_for("(Y)es or (N)o")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("Droid Life:")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  const harness::Screen& s = game.screen();
+  EXPECT_NE(s.row_text(19).find("Droid Weapon: 15"), std::string::npos) << s.dump();
+  EXPECT_NE(s.row_text(18).find("Droid Life:  96"), std::string::npos) << s.dump();
+  EXPECT_EQ(s.cell(3, 3).attribute(), 9 * 16 + 15) << s.dump_colours();  // level 8 head: light blue
+  EXPECT_EQ(s.cell(4, 4).attribute(), 9 * 16 + 15) << s.dump_colours();  // and core
+  // Three steps up meet the droid's middle row on the fourth turn: eleven
+  // waves, each a life point once the three cells of that row are gone.
+  ASSERT_TRUE(turns(game, "888")) << game.last_failure();
+  EXPECT_NE(s.row_text(4).find(" 39/ 50"), std::string::npos) << s.dump();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("Gleckle Quota")) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_EQ(s.cell(12, 29).ch, U'☻') << s.dump();
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  20"), std::string::npos) << s.dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  auto agent = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_position"), 622);
+  EXPECT_EQ(agent->num("p_battle"), 20);
+  EXPECT_EQ(agent->num("p_life"), 39);
+}
+
 TEST(DroidBattleOffer, RefusedItCostsABattleAndCountsAgain) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
