@@ -75,6 +75,11 @@ struct challenge_hooks {
 };
 extern const challenge_hooks* challenge;
 
+// Runs when the first wave of a firing has been drawn along its path and
+// before it is blanked again: od_kernel, so that the shot goes out on the
+// line and the caller sees it travel. A benchmark counts the frame here.
+extern void (*shot_shown)();
+
 // Set-up, screen and turn.
 void battlesetup();
 void battlestruct();

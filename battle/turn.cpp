@@ -16,6 +16,8 @@
 #include "share/timing.h"
 #include "zone/level.h"
 
+void (*shot_shown)() = od_kernel;
+
 namespace {
 
 bool in_challenge() { return f4int(p_module) == MODULE_CHALLENGE; }
@@ -84,6 +86,7 @@ bool travel(int key, int wave, int top, int left, int target_top, int target_lef
     if (battle_rules::on_ring(row, col)) break;
   }
   if (wave == 1 && drawn > 0) {
+    shot_shown();
     // The path is blanked where the wave was drawn; a cell of the figure
     // it hit is drawn again when the figures are.
     colorback(0);
