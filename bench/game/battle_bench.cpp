@@ -29,7 +29,7 @@
 #include "share/screen.h"
 #include "share/seams.h"
 #include "sysop/maint.h"
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "zone/zone.h"
 
 namespace {

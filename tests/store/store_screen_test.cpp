@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 
