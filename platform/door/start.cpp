@@ -16,6 +16,7 @@
 
 #include "platform/door/emulation.h"
 #include "platform/door/kit.h"
+#include "platform/door/nodelock.h"
 #include "platform/door/od.h"
 #include "platform/door/signals.h"
 
@@ -219,6 +220,7 @@ void ensure_started() {
       k.remote.attach_stdio();
     }
     open_sysop_console(k.remote);
+    take_door_node_lock();
   }
   if (!k.config.system_name.empty())
     copy(od_control.system_name, sizeof od_control.system_name, k.config.system_name);

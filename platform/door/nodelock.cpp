@@ -1,0 +1,79 @@
+#include "platform/door/nodelock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/door/kit.h"
+#include "platform/door/od.h"
+
+namespace od {
+
+namespace {
+
+std::string lock_path(const std::string& dir) {
+  return (dir.empty() ? std::string(".") : dir) + "/" + kNodeLockFile;
+}
+
+struct flock node_range(int node, short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = node;
+  fl.l_len = 1;
+  return fl;
+}
+
+}  // namespace
+
+bool NodeLock::take(const std::string& dir, int node, std::string& error) {
+  release();
+  std::string path = lock_path(dir);
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct flock fl = node_range(node, F_WRLCK);
+  if (fcntl(fd, F_SETLK, &fl) != 0) {
+    int e = errno;
+    close(fd);
+    if (e == EACCES || e == EAGAIN) {
+      pid_t holder = node_lock_holder(dir, node);
+      error = "node " + std::to_string(node) + " is in use by another call on this game directory (" + path +
+              (holder > 0 ? ", process " + std::to_string(holder) : std::string()) + ")";
+    } else {
+      error = "cannot lock node " + std::to_string(node) + " in " + path + ": " + std::strerror(e);
+    }
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+void NodeLock::release() {
+  if (fd_ < 0) return;
+  close(fd_);  // closing the file drops this process's locks on it
+  fd_ = -1;
+}
+
+pid_t node_lock_holder(const std::string& dir, int node) {
+  int fd = open(lock_path(dir).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  struct flock fl = node_range(node, F_WRLCK);
+  pid_t holder = 0;
+  if (fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) holder = fl.l_pid > 0 ? fl.l_pid : 1;
+  close(fd);
+  return holder;
+}
+
+void take_door_node_lock() {
+  static NodeLock lock;  // the door's for the whole run
+  if (od_control.node <= 0 || lock.held()) return;
+  std::string error;
+  if (!lock.take(".", od_control.node, error)) fatal(std::string(program_label()) + ": " + error);
+}
+
+}  // namespace od

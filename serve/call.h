@@ -1,0 +1,61 @@
+// One caller's connection, from the first byte to the goodbye: its
+// transport's framing, the login, and while it plays the game process and
+// the bytes on their way each direction.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/door/keys.h"
+#include "serve/charset.h"
+#include "serve/login.h"
+#include "serve/telnet.h"
+#include "serve/websocket.h"
+
+namespace serve {
+
+enum class Transport { telnet, web, ssh };
+
+enum class Phase {
+  http,     // web: reading the request
+  detect,   // telnet: waiting for the cursor report that tells UTF-8
+  login,
+  play,
+  ending,   // the game is asked to end (caller gone or server stopping)
+  closing,  // the last words go out, then the line closes
+};
+
+struct Call {
+  int id = 0;
+  Transport transport = Transport::telnet;
+  int fd = -1;               // the caller's connection (SSH: the bridge's socket)
+  std::string address;       // the peer's IP address
+  std::string what;          // "telnet from 1.2.3.4:5678", for the log
+  Phase phase = Phase::login;
+  bool utf8 = false;
+  bool caller_gone = false;
+
+  std::string in;            // web: the request head so far; telnet detect: the reply so far
+  std::string out;           // to the caller, framed for its transport
+  TelnetCodec telnet;
+  WebSocketDecoder websocket;
+  Utf8Keys utf8_keys;
+  std::unique_ptr<Login> login;
+  std::string account;       // set once logged in
+  bool apply_only = false;   // SSH user NEW
+
+  // The game.
+  int node = 0;
+  pid_t pid = -1;
+  int game_fd = -1;
+  std::string to_game;       // telnet-framed keys for the game
+  od::TelnetFilter from_game;  // the game's framing off again (web, SSH)
+  bool game_spoke = false;   // the game sent something: it started
+  int tries = 0;             // node hand-outs this call needed
+  long deadline_ms = 0;      // detect, ending or closing ends by then
+  std::string end_words;     // what the caller is told when the game ends
+};
+
+}  // namespace serve

@@ -1,0 +1,245 @@
+#include "serve/login.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace serve {
+
+namespace {
+
+constexpr const char* kPrompt = "\x1b[1;37m";
+constexpr const char* kPlain = "\x1b[0m";
+constexpr const char* kWarn = "\x1b[1;31m";
+
+bool is_word(const std::string& s, const char* word) { return strcasecmp(s.c_str(), word) == 0; }
+
+}  // namespace
+
+Login::Login(Accounts& accounts, Throttle& throttle, Options options)
+    : accounts_(accounts), throttle_(throttle), options_(std::move(options)) {}
+
+void Login::wipe(std::string& s) {
+  volatile char* p = s.data();
+  for (size_t i = 0; i < s.size(); ++i) p[i] = 0;
+  s.clear();
+}
+
+void Login::start(long now_ms, std::string& out) {
+  deadline_ms_ = now_ms + kTimeoutMs;
+  out += "\x1b[0m\x1b[2J\x1b[H\r\n";
+  out += "  \x1b[1;33mX Y B O R\x1b[0m   hunt Dr. Xybor through the hundred zones\r\n";
+  out += "  \x1b[36m" + options_.system_name + "\x1b[0m\r\n\r\n";
+  if (options_.apply_only) {
+    ask(State::new_name, out);
+    return;
+  }
+  out += "  Give your name and password, or the name NEW to open an account.\r\n";
+  if (options_.charset_choice)
+    out += std::string("  Characters: ") + (options_.utf8 ? "UTF-8" : "CP437 (the PC's)") +
+           ". The name UTF8 or CP437 changes them.\r\n";
+  ask(State::name, out);
+}
+
+void Login::ask(State state, std::string& out) {
+  state_ = state;
+  field_.clear();
+  secret_ = false;
+  field_max_ = kNameMax;
+  out += "\r\n";
+  switch (state) {
+    case State::name:
+      out += std::string("  ") + kPrompt + "Name: " + kPlain;
+      break;
+    case State::password:
+      secret_ = true;
+      field_max_ = kPasswordMax;
+      out += std::string("  ") + kPrompt + "Password: " + kPlain;
+      break;
+    case State::new_name:
+      out += "  A new account: the name you give is the name the game knows you by.\r\n";
+      out += std::string("  ") + kPrompt + "Name (2 to 12 characters, no ` or @): " + kPlain;
+      break;
+    case State::new_password:
+      secret_ = true;
+      field_max_ = kPasswordMax;
+      out += std::string("  ") + kPrompt + "Password (6 to 64 characters): " + kPlain;
+      break;
+    case State::new_again:
+      secret_ = true;
+      field_max_ = kPasswordMax;
+      out += std::string("  ") + kPrompt + "The same password once more: " + kPlain;
+      break;
+    default:
+      break;
+  }
+}
+
+void Login::close(const std::string& words, const std::string& reason, std::string& out) {
+  out += "\r\n  " + words + "\r\n";
+  reason_ = reason;
+  state_ = State::closed;
+  wipe(field_);
+  wipe(password_);
+}
+
+void Login::feed(std::string_view keys, long now_ms, std::string& out) {
+  for (unsigned char c : keys) {
+    if (state_ == State::done || state_ == State::closed) return;
+    key(c, now_ms, out);
+  }
+}
+
+void Login::key(unsigned char c, long now_ms, std::string& out) {
+  if (escape_ == 1) {  // a key's escape sequence: none of them means anything here
+    escape_ = (c == '[' || c == 'O') ? 2 : 0;
+    return;
+  }
+  if (escape_ == 2) {
+    if (c >= 0x40 && c <= 0x7e) escape_ = 0;
+    else if (c < 0x20 || c > 0x3f) ++junk_;
+    return;
+  }
+  bool pair = after_cr_ && (c == '\n' || c == 0);
+  after_cr_ = false;
+  if (pair) return;
+  if (c == 0x1b) {
+    escape_ = 1;
+  } else if (c == '\r' || c == '\n') {
+    after_cr_ = c == '\r';
+    if (state_ != State::checking) enter(now_ms, out);
+  } else if (c == '\b' || c == 127) {
+    if (!field_.empty() && state_ != State::checking) {
+      field_.pop_back();
+      out += "\b \b";
+    }
+  } else if (c >= 0x20 && c < 0x7f && field_.size() < field_max_ && state_ != State::checking) {
+    field_ += static_cast<char>(c);
+    out += secret_ ? '*' : static_cast<char>(c);
+  } else {
+    ++junk_;
+  }
+  if (junk_ > kJunkLimit && state_ != State::closed)
+    close("Your terminal sends what nobody types. Goodbye.", "junk on the line", out);
+}
+
+void Login::enter(long now_ms, std::string& out) {
+  out += "\r\n";
+  std::string typed = field_;
+  wipe(field_);
+  switch (state_) {
+    case State::name: {
+      name_ = trim_name(typed);
+      if (name_.empty()) {
+        ask(State::name, out);
+      } else if (is_word(name_, "new")) {
+        ask(State::new_name, out);
+      } else if (options_.charset_choice && (is_word(name_, "utf8") || is_word(name_, "utf-8"))) {
+        options_.utf8 = true;
+        out += "  Characters: UTF-8.\r\n";
+        ask(State::name, out);
+      } else if (options_.charset_choice && is_word(name_, "cp437")) {
+        options_.utf8 = false;
+        out += "  Characters: CP437.\r\n";
+        ask(State::name, out);
+      } else {
+        ask(State::password, out);
+      }
+      break;
+    }
+    case State::password: {
+      password_ = typed;
+      wipe(typed);
+      long delay = throttle_.delay_ms(options_.address, now_ms);
+      state_ = State::checking;
+      check_at_ms_ = now_ms + delay;
+      if (delay == 0) check(now_ms, out);
+      break;
+    }
+    case State::new_name: {
+      name_ = trim_name(typed);
+      std::string why;
+      if (!valid_name(name_, why)) {
+        out += "  " + why + "\r\n";
+        ask(State::new_name, out);
+      } else if (is_word(name_, "new") || is_word(name_, "utf8") || is_word(name_, "utf-8") ||
+                 is_word(name_, "cp437") || accounts_.exists(name_)) {
+        out += "  That name is taken; choose another.\r\n";
+        ask(State::new_name, out);
+      } else {
+        ask(State::new_password, out);
+      }
+      break;
+    }
+    case State::new_password:
+      if (typed.size() < kPasswordMin) {
+        out += "  A password has at least 6 characters.\r\n";
+        wipe(typed);
+        ask(State::new_password, out);
+      } else {
+        password_ = typed;
+        wipe(typed);
+        ask(State::new_again, out);
+      }
+      break;
+    case State::new_again: {
+      bool same = typed == password_;
+      wipe(typed);
+      if (!same) {
+        wipe(password_);
+        out += "  The two passwords differ.\r\n";
+        ask(State::new_password, out);
+        break;
+      }
+      std::string error;
+      bool made = accounts_.create(name_, password_, error);
+      wipe(password_);
+      if (!made) {
+        if (options_.log && error != "That name is taken.") options_.log("Account: " + error);
+        out += "  " + (error == "That name is taken." ? error : std::string("The account cannot be opened now.")) +
+               "\r\n";
+        ask(State::new_name, out);
+        break;
+      }
+      if (options_.log) options_.log("Account: " + name_ + " opened (" + options_.what + ")");
+      account_ = name_;
+      out += "  Welcome, " + name_ + ". Your account is open.\r\n";
+      state_ = State::done;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Login::check(long now_ms, std::string& out) {
+  std::string name = name_;
+  Accounts::Check result = accounts_.verify(name, password_);
+  wipe(password_);
+  if (result == Accounts::Check::ok) {
+    account_ = name;
+    if (options_.log) options_.log("Login: " + name + " (" + options_.what + ")");
+    state_ = State::done;
+    return;
+  }
+  ++failures_;
+  throttle_.failed(options_.address, now_ms);
+  if (options_.log)
+    options_.log("Login failed: name \"" + name_ + "\", attempt " + std::to_string(failures_) + " (" + options_.what +
+                 ")");
+  out += std::string("  ") + kWarn + "Wrong name or password." + kPlain + "\r\n";
+  if (failures_ >= kFailuresPerLine) {
+    close("Too many failed logins. Goodbye.", "five failed logins", out);
+    return;
+  }
+  ask(State::name, out);
+}
+
+void Login::tick(long now_ms, std::string& out) {
+  if (state_ == State::done || state_ == State::closed) return;
+  if (state_ == State::checking && now_ms >= check_at_ms_) check(now_ms, out);
+  if (state_ != State::done && state_ != State::closed && now_ms >= deadline_ms_)
+    close("The login timed out. Goodbye.", "login timed out", out);
+}
+
+}  // namespace serve

@@ -1,0 +1,95 @@
+// `xybor serve`: the supervisor process. It listens for telnet, SSH and web
+// callers, logs them in against the accounts, gives each a free node, starts
+// the game for the call as its own `xybor` process and carries the bytes
+// between the two. It runs no game rules. One thread runs every line but
+// the SSH sessions, which have a thread each (ssh.h) and join this loop
+// through a socket once the caller has logged in.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "serve/accounts.h"
+#include "serve/call.h"
+#include "serve/settings.h"
+#include "serve/throttle.h"
+
+namespace serve {
+
+class SshServer;
+
+class Server {
+ public:
+  static constexpr int kMaxCalls = 256;
+  static constexpr long kDetectMs = 1500;
+  static constexpr long kEndingMs = 20000;  // a game asked to end gets this long before SIGKILL
+  static constexpr size_t kOutLimit = 1 << 20;
+
+  Server(Settings settings, std::string program);
+  ~Server();
+  // Opens the ports; false with error naming the setting at fault.
+  bool open(std::string& error);
+  // Runs until SIGTERM or SIGINT and every call has ended; returns 0.
+  int run();
+
+  // From an SSH thread: a logged-in caller (or one applying) on fd.
+  void arrive(int fd, const std::string& account, bool apply, const std::string& address, const std::string& what);
+
+ private:
+  struct Listener {
+    int fd;
+    Transport kind;
+  };
+  struct Arrival {
+    int fd;
+    std::string account;
+    bool apply;
+    std::string address, what;
+  };
+
+  bool listen_on(int port, Transport kind, const char* setting, std::string& error);
+  void accept_on(const Listener& l);
+  void take_arrivals();
+  void read_caller(Call& c);
+  void caller_data(Call& c, std::string data);
+  void web_request(Call& c);
+  void detected(Call& c, bool utf8);
+  void start_login(Call& c);
+  void logged_in(Call& c);
+  void hand_out_node(Call& c);
+  void read_game(Call& c);
+  void game_ended(Call& c, int status);
+  void reap();
+  void send_text(Call& c, const std::string& text);  // the server's own words
+  void send_game_bytes(Call& c, std::string_view bytes);
+  void flush(Call& c);
+  void close_line(Call& c, const std::string& words, const std::string& reason);
+  void drop(Call& c, const std::string& reason);
+  void end_game(Call& c, const std::string& words);
+  void begin_shutdown();
+  void tick(long now);
+  long next_wake(long now) const;
+  bool node_busy(int node) const;
+
+  Settings settings_;
+  std::string program_;
+  Accounts accounts_;
+  Throttle throttle_;
+  std::unique_ptr<SshServer> ssh_;
+  std::vector<Listener> listeners_;
+  std::map<int, std::unique_ptr<Call>> calls_;
+  int next_id_ = 1;
+  int wake_[2] = {-1, -1};
+  bool stopping_ = false;
+  std::string xterm_dir_;
+  std::mutex arrivals_mutex_;
+  std::vector<Arrival> arrivals_;
+};
+
+// The command `xybor serve [GAMEDIR]`.
+int serve_main(int argc, char** argv);
+
+}  // namespace serve
