@@ -6,6 +6,7 @@
 
 #ifdef XYBOR_SEAMED
 #include "core/scripted_seams.h"
+#include "share/fault.h"
 #endif
 
 int main(int argc, char** argv) {

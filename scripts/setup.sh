@@ -15,17 +15,42 @@ have_cmd pkg-config || need+=(pkg-config)
 for p in libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev python3-dbf python3; do
   have_pkg "$p" || need+=("$p")
 done
+# `xybor serve` and its tests: libssh and libsodium to build; a telnet
+# client, ssh with sshpass, and Chromium with its WebDriver for the tests.
+for p in libssh-dev libsodium-dev telnet sshpass openssh-client chromium chromium-driver; do
+  have_pkg "$p" || need+=("$p")
+done
+# The web page's terminal, xterm.js, from the npm registry; never copied
+# into the repository.
+xterm_dir=/usr/local/share/xybor/npm
+xterm_version=5.5.0
+need_xterm=0
+[ -f "$xterm_dir/node_modules/@xterm/xterm/lib/xterm.js" ] || need_xterm=1
+[ $need_xterm -eq 1 ] && ! have_cmd npm && need+=(npm)
 
-[ ${#need[@]} -eq 0 ] && exit 0
+[ ${#need[@]} -eq 0 ] && [ $need_xterm -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "xybor: these packages are missing: ${need[*]}" >&2
-  echo "xybor: install them as root with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${need[*]}" >&2
+  if [ ${#need[@]} -gt 0 ]; then
+    echo "xybor: these packages are missing: ${need[*]}" >&2
+    echo "xybor: install them as root with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y ${need[*]}" >&2
+  fi
+  if [ $need_xterm -eq 1 ]; then
+    echo "xybor: xterm.js is missing; install it as root with:" >&2
+    echo "  sudo npm install --prefix $xterm_dir --no-audit --no-fund @xterm/xterm@$xterm_version" >&2
+  fi
   exit 1
 fi
 
-echo "xybor: installing ${need[*]}"
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+if [ ${#need[@]} -gt 0 ]; then
+  echo "xybor: installing ${need[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+if [ $need_xterm -eq 1 ]; then
+  echo "xybor: installing xterm.js $xterm_version in $xterm_dir"
+  mkdir -p "$xterm_dir"
+  npm install --prefix "$xterm_dir" --no-audit --no-fund --loglevel=error "@xterm/xterm@$xterm_version" >/dev/null
+fi
