@@ -257,6 +257,8 @@ void SshServer::run(Session* s) {
   if (s->bridge >= 0) close(s->bridge);  // the server's loop sees the caller go
   if (s->channel) {
     if (ssh_channel_is_open(s->channel)) {
+      // The call is over: the client ends as after a shell that exited.
+      ssh_channel_request_send_exit_status(s->channel, 0);
       ssh_channel_send_eof(s->channel);
       ssh_channel_close(s->channel);
     }
