@@ -1,0 +1,45 @@
+// Headless Chromium driven through chromedriver (the W3C WebDriver protocol
+// over HTTP on 127.0.0.1), just enough for a test to open a page, type into
+// it and run a script that reads it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace serve_fixture {
+
+class Browser {
+ public:
+  // Starts chromedriver and a headless Chromium; error() says what is
+  // missing or failed.
+  Browser();
+  ~Browser();
+  Browser(const Browser&) = delete;
+  Browser& operator=(const Browser&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  bool open(const std::string& url);
+  // Keys into the focused element (WebDriver key codes: "\xee\x80\x87" Enter).
+  bool type(const std::string& css, const std::string& keys);
+  // The string the script returns ("" and error() set on failure).
+  std::string run(const std::string& script);
+
+  static constexpr const char* kEnter = "\xee\x80\x87";  // U+E007
+
+ private:
+  std::string call(const char* method, const std::string& path, const std::string& body);
+  pid_t driver_ = -1;
+  int port_ = 0;
+  std::string session_;
+  std::string profile_;
+  std::string error_;
+};
+
+// The string value of "key" in a JSON text (escapes undone); "" when absent.
+std::string json_string(const std::string& json, const std::string& key);
+// A JSON string literal of text.
+std::string json_quote(const std::string& text);
+
+}  // namespace serve_fixture
