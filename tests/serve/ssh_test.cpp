@@ -51,6 +51,8 @@ TEST(Ssh, PasswordLoginReachesTheZoneMapInUtf8) {
   std::string missing;
   if (!ssh_options(server, "Bo Lind", "hunter22", o, missing)) GTEST_SKIP() << "no " << missing << " on PATH";
   harness::PtyProgram client(o);
+  // The key exchange and the password's hash take their time on a busy machine.
+  ASSERT_TRUE(client.wait_for("Any Key", 20000)) << client.last_failure();
   ASSERT_TRUE(game_fixture::new_agent(client, "Bobo")) << client.last_failure();
   EXPECT_TRUE(client.screen().contains("═")) << client.screen().dump();
   EXPECT_NE(read_file(dir.file("SERVE/NODE1/XYBOR.CFG")).find("RemoteCharset UTF-8"), std::string::npos);
@@ -93,12 +95,13 @@ TEST(Ssh, TheUserNewOpensAnAccount) {
   std::string missing;
   if (!ssh_options(server, "new", "anything", o, missing)) GTEST_SKIP() << "no " << missing << " on PATH";
   harness::PtyProgram client(o);
-  ASSERT_TRUE(client.wait_for("Name (2 to 12")) << client.last_failure();
+  ASSERT_TRUE(client.wait_for("Name (2 to 12", 20000)) << client.last_failure();
   client.type("Cleo\r");
   ASSERT_TRUE(client.wait_for("Password (6")) << client.last_failure();
   client.type("secret77\r");
   ASSERT_TRUE(client.wait_for("once more")) << client.last_failure();
   client.type("secret77\r");
+  ASSERT_TRUE(client.wait_for("Any Key", 20000)) << client.last_failure();
   ASSERT_TRUE(game_fixture::new_agent(client, "Cleo")) << client.last_failure();
   EXPECT_TRUE(server.wait_output("node 1: Cleo plays (SSH from 127.0.0.1"));
   EXPECT_NE(read_file(dir.file("ACCOUNTS.TXT")).find("Cleo\t$argon2id$"), std::string::npos);
