@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/harness/pty_program.h"
 #include "tests/fixture/world.h"
 
@@ -30,18 +31,11 @@ void prepare(GameDir& dir, std::initializer_list<std::pair<std::string, std::str
   }
 }
 
-bool agent_at(PtyProgram& game, int row, int col) {
-  return game.screen().cell(row, col).ch == U'☻';
-}
+using game_fixture::agent_at;
 
-// Types each key once the screen has settled: the command loop drops keys
-// that arrive while it is still drawing.
+// Types each key once the screen has settled (game_fixture::press).
 void keys(PtyProgram& game, const std::string& sequence) {
-  ASSERT_TRUE(game.wait_quiet());
-  for (char k : sequence) {
-    game.type(std::string(1, k));
-    ASSERT_TRUE(game.wait_quiet()) << "after " << k;
-  }
+  ASSERT_TRUE(game_fixture::press(game, sequence)) << "typing " << sequence;
 }
 
 // From the entry cell to the office: up to the corridor, along it, through

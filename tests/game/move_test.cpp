@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
 
 namespace {
@@ -13,14 +14,8 @@ using harness::PtyProgram;
 constexpr unsigned char kWall = 0xDB;
 const char* const kCaller = "Mo Walker";
 
-bool agent_at(PtyProgram& game, int row, int col) {
-  return game.screen().cell(row, col).ch == U'☻';
-}
-
-void press(PtyProgram& game, char key) {
-  game.type(std::string(1, key));
-  game.wait_quiet();
-}
+using game_fixture::agent_at;
+using game_fixture::press;
 
 // Zone 5: free inside its rim, a wall block at (6..7, 20..21).
 void prepare_zone(GameDir& dir, int row, int col) {
@@ -57,7 +52,7 @@ TEST(Movement, DirectionKeysStopAtTheInnerRing) {
     PtyProgram game(game_fixture::local_play(dir, kCaller));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
     ASSERT_TRUE(agent_at(game, b.row, b.col)) << game.screen().dump();
-    press(game, b.key);
+    press(game, std::string(1, b.key));
     EXPECT_TRUE(agent_at(game, b.row, b.col)) << game.screen().dump();
     EXPECT_EQ(stored_position(game, dir), world::zone_cell(b.row, b.col));
   }
@@ -76,7 +71,7 @@ TEST(Movement, FreeStepsInEveryDirection) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   int row = 10, col = 30;
   for (const step_case& s : steps) {
-    press(game, s.key);
+    press(game, std::string(1, s.key));
     row += s.drow;
     col += s.dcol;
     EXPECT_TRUE(agent_at(game, row, col)) << "after " << s.key << "\n" << game.screen().dump();
@@ -90,13 +85,13 @@ TEST(Movement, AWallHoldsTheAgentHoweverOftenItIsPushed) {
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   for (int i = 1; i <= 3; ++i) {
-    press(game, '8');
+    press(game, "8");
     EXPECT_TRUE(agent_at(game, 8, 20)) << "press " << i << "\n" << game.screen().dump();
     EXPECT_EQ(game.screen().cell(7, 20).ch, U'█') << "press " << i;
   }
   // The way around it is still open.
-  press(game, '4');
-  press(game, '8');
+  press(game, "4");
+  press(game, "8");
   EXPECT_TRUE(agent_at(game, 7, 19)) << game.screen().dump();
   EXPECT_EQ(stored_position(game, dir), world::zone_cell(7, 19));
 }
@@ -130,10 +125,10 @@ TEST(Movement, TheCenterExitTakesTheStepsThatLandOnIt) {
     PtyProgram game(game_fixture::local_play(dir, kCaller));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
     // The agent enters the center above the exit (15, 13); walk to the column.
-    if (e.col < 13) press(game, '4');
-    if (e.col > 13) press(game, '6');
+    if (e.col < 13) press(game, "4");
+    if (e.col > 13) press(game, "6");
     ASSERT_TRUE(agent_at(game, 15, e.col)) << game.screen().dump();
-    press(game, e.key);
+    press(game, std::string(1, e.key));
     if (e.leaves) {
       // Back on zone 1, outside the center.
       EXPECT_TRUE(agent_at(game, 4, 50)) << game.screen().dump();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
 #include "tests/harness/pty_program.h"
 #include "tests/mission/maps.h"
@@ -42,12 +43,7 @@ bool write(const GameDir& dir, int layout, const test_map& m) {
   return world::write_mission(dir, layout, m.glyph, m.room, m.item);
 }
 
-void press(PtyProgram& game, const std::string& keys) {
-  for (char k : keys) {
-    game.type(std::string(1, k));
-    game.wait_quiet();
-  }
-}
+using game_fixture::press;
 
 // Screen position of map cell (row, col) of a mission or key quest.
 bool agent_on_cell(PtyProgram& game, int row, int col) {

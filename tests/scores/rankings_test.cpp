@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/harness/pty_program.h"
 #include "tests/fixture/world.h"
 
@@ -26,15 +27,7 @@ void populate(GameDir& dir, int others) {
                             {{"p_rank", "3"}, {"p_exper", std::to_string(1000 + 1000 * i)}});
 }
 
-// `count` cells of a row from `col`, as text (the listings' columns are ASCII).
-std::string cells(const harness::Screen& s, int row, int col, int count) {
-  std::string text;
-  for (int c = col; c < col + count; ++c) {
-    const char32_t ch = s.cell(row, c).ch;
-    text += ch < 128 ? static_cast<char>(ch) : '?';
-  }
-  return text;
-}
+using game_fixture::cells;
 
 // The aliases listed on the screen, rows 5 to 20 from column 12.
 std::set<std::string> listed(PtyProgram& game) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/harness/pty_program.h"
 #include "tests/fixture/world.h"
 
@@ -16,14 +17,7 @@ using harness::PtyProgram;
 
 const char* const kCaller = "Stella Status";
 
-std::string cells(const harness::Screen& s, int row, int col, int count) {
-  std::string text;
-  for (int c = col; c < col + count; ++c) {
-    const char32_t ch = s.cell(row, c).ch;
-    text += ch < 128 ? static_cast<char>(ch) : '?';
-  }
-  return text;
-}
+using game_fixture::cells;
 
 TEST(StatusBox, EveryValueAtItsPlace) {
   GameDir dir;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/harness/pty_program.h"
 #include "tests/fixture/world.h"
 
@@ -15,7 +16,6 @@ namespace {
 using game_fixture::GameDir;
 using harness::PtyProgram;
 
-constexpr char32_t kAgent = U'☻';
 const char* const kCaller = "Zed Walker";
 
 // An agent standing on the zone map of `zone` at (row, col).
@@ -39,9 +39,7 @@ void place_agent(const GameDir& dir, int zone, int row, int col,
   }
 }
 
-bool agent_at(PtyProgram& game, int row, int col) {
-  return game.screen().cell(row, col).ch == kAgent;
-}
+using game_fixture::agent_at;
 
 // Quits from the zone map and reads the stored agent back.
 game_fixture::Agent quit_and_read(PtyProgram& game, const GameDir& dir) {
