@@ -334,11 +334,16 @@ Node CdxIndex::load(Tag& t, uint32_t off) {
 // but "unchanged" asks for a locked retry; under it, the caches are brought
 // up to date.
 void CdxIndex::check_for_read(Tag& t, bool locked) {
+  if (trust_unchanged_ && !locked && dir_known_ && t.header_known && file_->unchanged_since(t.stamp)) return;
+  // Stamped before the read: a change after it changes what the stamp saw.
+  FileStamp stamp = trust_unchanged_ ? file_->stamp() : FileStamp{};
+  t.stamp = FileStamp{};
   uint8_t c[4];
   file_->read(8, c, 4);
   uint32_t dctr = le32(c);
   if (!locked) {
     if (!dir_known_ || dctr != dir_counter_ || !t.header_known) throw Restart{};
+    t.stamp = stamp;
     return;
   }
   if (mark_->is_set()) throw HalfChanged{};  // we hold the byte shared, so its writer is gone
@@ -349,6 +354,7 @@ void CdxIndex::check_for_read(Tag& t, bool locked) {
   }
   read_tag_header(t);
   file_size_ = file_->size();
+  t.stamp = stamp;
 }
 
 template <class Op>

@@ -62,6 +62,7 @@ struct Tag {
   std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> cache;
   bool touched = false;  // changed inside the current change scope
   uint64_t generation = 0;  // raised whenever cached pages may differ from before
+  FileStamp stamp;          // the index file when the counters were last read
 };
 
 // A position in a tag: the entry and a copy of its leaf.
@@ -106,6 +107,9 @@ class CdxIndex {
   // rebuilt; returns every tag's sorted entries, built from the table.
   void set_rebuild_source(std::function<std::vector<TagBuild>()> source) { source_ = std::move(source); }
   void set_lock_attempts(int attempts) { attempts_ = attempts; }
+  // Read-only users: a tag's counters are not read again while the file is
+  // unchanged since they were (see FileStamp).
+  void set_trust_unchanged_file(bool trust) { trust_unchanged_ = trust; }
 
   // Change scope. begin_change returns false when the lock stayed refused.
   bool begin_change();
@@ -189,6 +193,7 @@ class CdxIndex {
   bool changing_ = false;
   int attempts_ = -1;
   bool auto_repair_ = true;
+  bool trust_unchanged_ = false;
   bool repaired_ = false;
   std::function<std::vector<TagBuild>()> source_;
 };

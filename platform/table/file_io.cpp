@@ -1,5 +1,9 @@
 #include "platform/table/file_io.h"
 
+#include <time.h>
+
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -163,6 +167,39 @@ uint64_t File::size() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) fail(e4read, name_ + ": cannot read its size: " + std::strerror(errno));
   return static_cast<uint64_t>(st.st_size);
+}
+
+namespace {
+
+int64_t ns(const timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+FileStamp stamp_of(const struct stat& st) {
+  FileStamp s;
+  s.ino = uint64_t(st.st_ino);
+  s.size = uint64_t(st.st_size);
+  s.mtime_ns = ns(st.st_mtim);
+  s.ctime_ns = ns(st.st_ctim);
+  return s;
+}
+
+}  // namespace
+
+FileStamp File::stamp() const {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return {};
+  FileStamp s = stamp_of(st);
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  s.valid = std::max(s.mtime_ns, s.ctime_ns) + 2000000000LL <= ns(now);
+  return s;
+}
+
+bool File::unchanged_since(const FileStamp& s) const {
+  if (!s.valid) return false;
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) return false;
+  FileStamp now = stamp_of(st);
+  return now.ino == s.ino && now.size == s.size && now.mtime_ns == s.mtime_ns && now.ctime_ns == s.ctime_ns;
 }
 
 size_t File::read_some(uint64_t off, void* buf, size_t n) const {

@@ -24,6 +24,14 @@
 
 namespace xtable {
 
+// What fstat tells of a file at one moment, to know later without reading
+// it that no program has written it since: identity, size and times alike.
+struct FileStamp {
+  bool valid = false;
+  uint64_t ino = 0, size = 0;
+  int64_t mtime_ns = 0, ctime_ns = 0;
+};
+
 class File {
  public:
   ~File();
@@ -52,6 +60,12 @@ class File {
   bool network_fs() const { return network_fs_; }
 
   uint64_t size() const;
+  // A stamp of the file as it is now; invalid while the file was written in
+  // the last two seconds, since a write in the same tick of the file
+  // system's clock leaves the times as they were.
+  FileStamp stamp() const;
+  // The file is as a valid stamp saw it.
+  bool unchanged_since(const FileStamp& s) const;
   // Reads exactly n bytes at off; a short read throws Fault(e4read).
   void read(uint64_t off, void* buf, size_t n) const;
   // Reads up to n bytes; returns how many were there.

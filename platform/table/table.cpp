@@ -267,6 +267,7 @@ void Table::attach_index(const std::string& dir, const std::string& up) {
   bool may_write = cdx_file_->writable() && !opt_.read_only;
   cdx_ = CdxIndex::open(cdx_file_, change_mark_path(cdx_file_->path()), may_write);
   cdx_->set_lock_attempts(opt_.lock_attempts);
+  cdx_->set_trust_unchanged_file(opt_.read_only);
   const std::string& cname = cdx_file_->name();
   for (Tag& t : cdx_->tags()) {
     std::string expr = upper(t.def.expression);

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <thread>
+#include <chrono>
 
 #include "platform/table/d4.h"
 #include "tests/table/fixture.h"
@@ -544,6 +546,45 @@ TEST_F(Binding, ReadOnlyWalkInRecordOrderSeesEveryRecordAndLaterChanges) {
   EXPECT_EQ(seen[1], -2);
   EXPECT_EQ(seen[5999], -6000);
   EXPECT_EQ(seen[2], 3);
+}
+
+// A read-only table reads its index counters and record count again only
+// when another program has written the files since; whatever it writes, in
+// place or appended, the reader then sees.
+TEST_F(Binding, ReadOnlyTableSeesWhatAnotherProgramWritesLater) {
+  fill();
+  d4close(d);
+  // Files older than the file system's clock tick, so that the reader may
+  // trust that unchanged files are unchanged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  code.read_only = 1;
+  d = d4open(&code, dir.file("agents").c_str());
+  code.read_only = 0;
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  name = d4field(d, "NAME");
+  d4tag_select(d, d4tag(d, "NAME"));
+  ASSERT_EQ(d4seek(d, "CAROL"), 0);
+  ASSERT_EQ(d4seek(d, "CAROL"), 0);  // now from what was read
+  EXPECT_EQ(d4reccount(d), 5);
+  std::string path = dir.file("agents");
+  ASSERT_EQ(tabletest::in_child([&] {
+              CODE4 c;
+              d4init(&c);
+              DATA4* w = d4open(&c, path.c_str());
+              if (!w) return 1;
+              d4go(w, 1);
+              f4assign(d4field(w, "NAME"), "ZELDA");
+              d4flush(w);
+              AgentTable::append(w, "EVE", 7, 7);
+              return d4init_undo(&c) == 0 ? 0 : 2;
+            }),
+            0);
+  EXPECT_EQ(d4seek(d, "CAROL"), 2);  // after it: EVE
+  EXPECT_EQ(d4seek(d, "ZELDA"), 0);
+  EXPECT_EQ(d4recno(d), 1);
+  EXPECT_EQ(d4seek(d, "EVE"), 0);
+  EXPECT_EQ(d4recno(d), 6);
+  EXPECT_EQ(d4reccount(d), 6);
 }
 
 TEST_F(Binding, ExclusiveAndSharedOpensRefuseEachOther) {
