@@ -2,7 +2,8 @@
 // (every glyph a picture, the outer ring closed, rooms joined only by their
 // doors, every hazard's id one the phase clock knows) and, from the start,
 // the agent can reach the floppy disk, then the computer, then the exit (a
-// mission), the key (a key quest) or Dr. Xybor (the lair) by the game's own
+// mission), or the key (a key quest) or Dr. Xybor (the lair), which may lie
+// behind an exit that opens once the disk is read, by the game's own
 // step rules without a single hit, whatever the phase clock shows on the
 // way. xybor-data refuses a shipped layout that fails; the game refuses a
 // table record that fails when it loads the map.
@@ -98,8 +99,8 @@ inline bool check_route(const route_map& m, route_fault& fault) {
     return set_fault(fault, -1, "the bonus word's letters are Z, A, P, P, E, R and S, each once (P twice), or none");
   if (!open_ground(m.glyph[start]) || is_moving(m.glyph[start]) || m.room[start] != '0')
     return set_fault(fault, start, "the agent's first square must be open floor of room 0");
-  if (!lair && !(has_floppy && has_computer && has_exit))
-    return set_fault(fault, -1, "a mission or key quest needs a floppy disk, a computer and an exit");
+  if (!lair && !keyquest && !(has_floppy && has_computer && has_exit))
+    return set_fault(fault, -1, "a mission needs a floppy disk, a computer and an exit");
   if (!has_goal)
     return set_fault(fault, -1, keyquest ? "a key quest needs its key (¶)" : "the map needs its person (☺)");
 

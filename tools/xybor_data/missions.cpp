@@ -79,18 +79,23 @@ bool load_layout(const std::string& path, int number, int rows, int cols, Layout
 void load_missions(const std::string& dir, Missions& missions, Diags& diags) {
   namespace fs = std::filesystem;
   missions.layouts.clear();
-  struct Want { std::string name; int number, rows, cols; bool required; };
-  std::vector<Want> wants{{"000.txt", 0, kCenterRows, kCenterCols, true}};
+  struct Want { std::string name; int number, rows, cols; };
+  std::vector<Want> wants{{"000.txt", 0, kCenterRows, kCenterCols}};
   for (int n = 1; n <= 15; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "%03d.txt", n);
-    wants.push_back({name, n, 10, 48, false});
+    wants.push_back({name, n, 10, 48});
   }
-  wants.push_back({"075.txt", 75, 10, 48, false});
-  wants.push_back({"lair.txt", 97, 16, 54, false});
+  wants.push_back({"075.txt", 75, 10, 48});
+  wants.push_back({"lair.txt", 97, 16, 54});
   for (const auto& w : wants) {
     const std::string path = (fs::path(dir) / w.name).string();
-    if (!w.required && !fs::exists(path)) continue;
+    if (!fs::exists(path)) {
+      // The game plays every one of them: a missing map would end a mission
+      // (or the program, for the center) as soon as an agent met it.
+      diags.add(path, 0, 0, "this layout is missing; the game needs every one of them");
+      continue;
+    }
     Layout l;
     if (load_layout(path, w.number, w.rows, w.cols, l, diags)) missions.layouts.push_back(std::move(l));
   }

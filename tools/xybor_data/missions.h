@@ -36,7 +36,7 @@ struct Missions {
   const Layout* find(int number) const;
 };
 
-// Reads every layout file present in the folder. The center must exist.
+// Reads the layout files of the folder; each of them must exist.
 void load_missions(const std::string& dir, Missions& missions, Diags& diags);
 
 // The center's rules: a closed frame, the exit in the bottom wall at column
