@@ -221,6 +221,57 @@ TEST(DroidBattleAtTheDoor, ElevenWavesAVolleyAndYLeavesBelowTheDoor) {
   EXPECT_EQ(agent->num("p_life"), 39);
 }
 
+// Beating the door's droid pays its earnings, uses no battle and leads on
+// into Dr. Xybor's lair (module 6).
+TEST(DroidBattleAtTheDoor, TheWinLeadsIntoTheLair) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir, {{"p_zone", "42"}, {"p_position", "622"}, {"p_life", "30000"}, {"p_maxlife", "30000"},
+                    {"p_zapper", "60"}, {"p_flag2c", "9999"}});
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  game.type("8");
+  ASSERT_TRUE(game.wait_for("(Y)es or (N)o")) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("Droid Life:")) << game.last_failure();
+  // The droid sinks to the bottom of the arena and stays about row 17:
+  // down there, fifteen waves a key wear it down.
+  ASSERT_TRUE(turns(game, "222222")) << game.last_failure();
+  for (int key = 0; key < 40 && !game.screen().contains("DROID DEACTIVATED"); ++key)
+    ASSERT_TRUE(turns(game, "7")) << game.last_failure();
+  ASSERT_TRUE(game.screen().contains("DROID DEACTIVATED: Earnings: 3761 gleckles")) << game.screen().dump();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_FALSE(game.screen().contains("Droid Life:")) << game.screen().dump();
+  auto during = game_fixture::read_agent(dir, "Bo Battle");
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->num("p_flag1a"), 6);
+  EXPECT_EQ(during->num("p_gleckles"), 3761);
+  EXPECT_EQ(during->num("p_battle"), 20);
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+}
+
+// A beginner (below 75 experience) leaving with few waves is told where
+// to buy more; one without a life capsule and hurt is warned as well.
+TEST(DroidBattleEnds, ABeginnerIsToldOfWavesAndCapsules) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Bo Battle", "Bo",
+                          {{"p_exper", "10"}, {"p_flag2c", "4"}, {"p_life", "9"}, {"p_lifecaps", "0"}});
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  game.type("Y");
+  ASSERT_TRUE(game.wait_for("Your waves are running low")) << game.last_failure();
+  EXPECT_NE(game.screen().row_text(18).find("You are hurt"), std::string::npos) << game.screen().dump();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("No life capsules left!")) << game.last_failure();
+  EXPECT_NE(game.screen().row_text(21).find("No life capsules left!"), std::string::npos) << game.screen().dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+}
+
 TEST(DroidBattleOffer, RefusedItCostsABattleAndCountsAgain) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
