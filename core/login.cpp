@@ -85,8 +85,7 @@ void input_alias(char* alias, int max) { od_input_str_except(alias, max, ' ', 'z
 
 }  // namespace
 
-void newplayer() {
-  d4tag_select(players, p_aliastag);
+bool newplayer() {
   char alias[13];
   for (int attempt = 1;; ++attempt) {
     talk(1, 13, 1);
@@ -98,10 +97,22 @@ void newplayer() {
       if (attempt == 5) od_exit(10, false);
       continue;
     }
+    // The checks and the append are one step under the table's append lock:
+    // another node's first call cannot slip its agent in between. Nothing
+    // waits for the caller while it is held.
+    d4lock_append(players);
+    if (seekplayer() == r4found) {
+      // The same caller's first call on another node made the agent
+      // meanwhile: that agent is the caller's.
+      d4unlock(players);
+      return false;
+    }
+    d4tag_select(players, p_aliastag);
     d4top(players);
     // The store compares only the typed characters: an alias that begins
     // with the typed text counts as taken.
     if (d4seek(players, alias) == r4found) {
+      d4unlock(players);
       talk(6, 14, 1);
       continue;
     }
@@ -111,6 +122,7 @@ void newplayer() {
   d4blank(players);
   f4assign(p_name, od_control.user_name);
   f4assign(p_alias, alias);
+  return true;
 }
 
 void lookupplayer(int node) {
@@ -133,17 +145,21 @@ void lookupplayer(int node) {
     talk(192, 17, 1);
     if (yesorno(18, 1) != 1) od_exit(10, false);
     clearscreen(1);
-    newplayer();
-    store_new_agent(node);
-    dailyupdate();
-    d4append(players);
-    d4tag_select(players, p_nametag);
-    clearscreen(1);
-    colormitem(15);
-    colorback(8);
-    talk(84, 14, 1);
-    colorback(0);
-    anykey();
+    if (newplayer()) {
+      store_new_agent(node);
+      dailyupdate();  // a new agent has no account: it shows nothing
+      d4append(players);
+      d4unlock(players);
+      d4tag_select(players, p_nametag);
+      clearscreen(1);
+      colormitem(15);
+      colorback(8);
+      talk(84, 14, 1);
+      colorback(0);
+      anykey();
+    } else {
+      check_position();
+    }
   }
 
   game_date today = clock_today();

@@ -32,8 +32,11 @@ extern char playername[37];
 void openplayer();
 // Login: finds or creates the caller's agent.
 void lookupplayer(int node);
-// Asks a new caller for an alias and starts the new record (append pending).
-void newplayer();
+// Asks a new caller for an alias and starts the new record: true with the
+// append pending under the table's append lock (the caller appends, then
+// d4unlock); false when the caller's own agent appeared meanwhile, made by
+// a first call on another node, and is now current.
+bool newplayer();
 // The once-a-day refresh of the allowances, with the bank interest.
 void dailyupdate();
 // The interest paid on a balance: 0.15 as a double, in extended precision, cut.

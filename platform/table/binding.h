@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/table/d4.h"
+#include "platform/table/lock.h"
 #include "platform/table/table.h"
 
 struct FIELD4 {
@@ -40,6 +41,7 @@ struct DATA4 {
   // records at a time; the block serves only that walk (any other move drops it).
   std::vector<uint8_t> ahead;
   uint32_t ahead_first = 0, ahead_count = 0, ahead_total = 0;
+  xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
 };
 
 struct CODE4_ENGINE {

@@ -792,8 +792,22 @@ int d4flush(DATA4* d) {
 
 int d4flush_data(DATA4* d) { return d4flush(d); }
 
-// Locks are held only while a change is written, so unlocking is flushing.
-int d4unlock(DATA4* d) { return d4flush(d); }
+int d4lock_append(DATA4* d) {
+  return guarded(d, [&] {
+    if (d->append_lock.held()) return 0;
+    if (!d->append_lock.take(d->table->dbf_file(), xtable::kLockTop, 1, xtable::LockMode::exclusive,
+                             d->code->lock_attempts))
+      return refused(d, "the table header");
+    return 0;
+  });
+}
+
+// Other locks are held only while a change is written.
+int d4unlock(DATA4* d) {
+  int rc = d4flush(d);
+  if (d) d->append_lock.release();
+  return rc;
+}
 
 int d4refresh(DATA4* d) {
   return guarded(d, [&] {

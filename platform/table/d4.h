@@ -143,6 +143,12 @@ int d4reindex(DATA4* data);
 
 int d4flush(DATA4* data);
 int d4flush_data(DATA4* data);
+// Holds the table's append lock (the one every append takes) until
+// d4unlock: appends of other programs wait meanwhile, so this program's
+// appends lie together, and a d4reccount taken under it counts only whole
+// groups of another program's appends. 0, or r4locked when it stayed refused.
+int d4lock_append(DATA4* data);
+// Writes a changed record and gives back a d4lock_append.
 int d4unlock(DATA4* data);
 int d4refresh(DATA4* data);
 
