@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/door/drop_lines.h"
+#include "tests/fixture/drop_lines.h"
 #include "tests/door/held_terminal.h"
 #include "tests/fixture/temp_dir.h"
 #include "tests/harness/pty_program.h"

@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "tests/door/drop_lines.h"
+#include "tests/fixture/drop_lines.h"
 #include "tests/fixture/temp_dir.h"
 
 namespace {

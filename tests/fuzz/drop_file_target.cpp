@@ -3,7 +3,7 @@
 #include <map>
 
 #include "platform/door/dropfile.h"
-#include "tests/door/drop_lines.h"
+#include "tests/fixture/drop_lines.h"
 #include "tests/fuzz/targets.h"
 
 namespace fuzz {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 
 namespace {
 
