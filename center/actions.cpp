@@ -41,6 +41,7 @@ void terminate() {
     od_exit(10, false);
   }
   clearset(19, 1);
+  bottommenu();  // the question stood on the menu's row
 }
 
 void centeraction() {

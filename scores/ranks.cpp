@@ -52,20 +52,17 @@ void demote() {
 }
 
 void rank_scores() {
-  // Three pages of at most 20 lines, so the table never scrolls the screen.
+  // One page rule for text that runs down the screen: a pause after the
+  // lines of ranks 21 and 41 and after the last, the table going on below
+  // without a clear.
   clearscreen(1);
   od_set_cursor(1, 1);
   colormitem(15);
-  // Each line: a rank and the experience that reaches it.
-  for (int i = 1; i <= 49; ++i) {
-    od_printf("%2d / %10ld\n\r", i + 1, rank_threshold(i));
-    if (i == 20 || i == 40) {
-      anykey();
-      clearscreen(1);
-      od_set_cursor(1, 1);
-      colormitem(15);
-    }
+  od_printf("%2d / %10ld\n\r", 2, 2000L);
+  for (int i = 2; i <= 49; ++i) {
+    od_printf("%2d / %10ld\n\r", i + 1, static_cast<long>(i) * i * 1000);
+    if (i == 20 || i == 40) anykey_below();
   }
-  anykey();
+  anykey_below();
   redraw();
 }

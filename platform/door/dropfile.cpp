@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -285,6 +286,31 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
   for (const char* n : {"CHAIN.TXT", "SFDOORS.DAT", "CALLINFO.BBS", "EXITINFO.BBS"}) wanted.push_back(n);
 
   std::string where = dir.empty() ? "." : dir;
+  // The drop file itself may be named (ENiGMA's {dropFilePath}, Synchronet's
+  // %f): its own name says which kind it is.
+  struct stat st {};
+  if (stat(where.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    size_t slash = where.find_last_of('/');
+    std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
+    std::string kind;
+    for (char c : name) kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    bool known = std::find(wanted.begin(), wanted.end(), kind) != wanted.end() ||
+                 (kind.rfind("DORINFO", 0) == 0 && kind.size() > 11 && kind.compare(kind.size() - 4, 4, ".DEF") == 0);
+    if (!known) {
+      error = where + " is not a drop file the door reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, "
+                      "SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS)";
+      return false;
+    }
+    std::string contents;
+    if (!read_whole_file(where, contents, error)) return false;
+    info = DropInfo{};
+    info.file = name;
+    if (!parse_drop_file(kind, contents, info, error)) {
+      error = where + ": " + error;
+      return false;
+    }
+    return true;
+  }
   DIR* d = opendir(where.c_str());
   if (!d) {
     error = "the drop-file directory " + where + " cannot be read (" + std::strerror(errno) + ")";

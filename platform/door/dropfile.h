@@ -30,8 +30,9 @@ struct DropInfo {
 };
 
 
-// Finds and reads the first drop file in dir. false with error when none is
-// found or the one found cannot be read.
+// Finds and reads the first drop file in dir, or reads dir itself when it
+// names a drop file. false with error when none is found or the one found
+// cannot be read.
 bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::string& error);
 
 // Parses one drop file's contents; kind is its upper-case name.

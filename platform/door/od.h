@@ -88,6 +88,9 @@ void od_disp_str(const char* text);
 void od_putch(int c);
 void od_repeat(char c, unsigned char times);
 void od_set_cursor(int row, int col);  // 1-based
+// Where the next character goes (1-based); col is 81 while a full row waits
+// to wrap onto the next.
+void od_get_cursor(int* row, int* col);
 void od_clr_scr();
 void od_clr_line();                    // cursor to end of line
 void od_set_attrib(int attribute);     // foreground + 16 x background (+128 blink)

@@ -176,6 +176,13 @@ void od_set_cursor(int row, int col) {
   od::changed();
 }
 
+void od_get_cursor(int* row, int* col) {
+  od::ensure_started();
+  const od::Shadow& shadow = kit().shadow;
+  if (row) *row = shadow.row();
+  if (col) *col = shadow.pending_wrap() ? od::kCols + 1 : shadow.col();
+}
+
 void od_clr_scr() {
   od::ensure_started();
   kit().shadow.clear();

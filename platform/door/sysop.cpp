@@ -21,6 +21,9 @@ namespace {
 
 constexpr int kStatusAttr = 0x70;  // black on grey
 
+// While the sysop's chat key runs its chat (the program's hook included).
+bool opened_at_console = false;
+
 std::string status_text() {
   Kit& k = kit();
   if (k.status_page == 1 && od_control.status_banner) return std::string(od_control.status_banner).substr(0, 79);
@@ -95,12 +98,14 @@ void handle_sysop_key(int key) {
   if (od_control.chat_hot_key && key == od_control.chat_hot_key) {
     if (k.in_chat) return;
     od_control.chat_active = true;
+    opened_at_console = true;
     if (od_control.chat_hook) {
       k.in_chat = true;
       od_control.chat_hook();
       k.in_chat = false;
     }
     if (od_control.chat_active) od_chat();
+    opened_at_console = false;
     return;
   }
   switch (key) {
@@ -147,9 +152,26 @@ void kit_chat() {
   k.in_chat = true;
   od_control.chat_active = true;
   Shadow saved = k.shadow;
-  log_line("Chat with the sysop");
   od_set_attrib(0x0E);
-  od_disp_str("\r\n\r\nThe sysop is here to chat. \r\n");
+  // Say what is true: only the sysop's own key at the console means the
+  // sysop is there. A caller's page reaches a console, if there is one,
+  // with a bell; without one nobody can answer.
+  const bool sysop_opened = opened_at_console && !k.local_mode;
+  if (sysop_opened) {
+    log_line("Chat with the sysop");
+    od_disp_str("\r\n\r\nThe sysop is here to chat. \r\n");
+  } else if (k.local_mode) {
+    od_disp_str("\r\n\r\nThis is local play: there is no caller to chat with. Escape ends the chat. \r\n");
+  } else if (k.console.open()) {
+    log_line("The caller paged the sysop");
+    k.console.write("\a");
+    od_disp_str("\r\n\r\nThe sysop has been paged; an answer comes here if the sysop is at the console. "
+                "Escape ends the chat. \r\n");
+  } else {
+    log_line("The caller paged the sysop; this node has no sysop console");
+    od_disp_str("\r\n\r\nNo sysop console watches this node, so nobody can answer the chat now. "
+                "Escape ends it. \r\n");
+  }
   int side = -1;
   while (true) {
     int key = od_get_key(true);

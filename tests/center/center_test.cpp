@@ -118,12 +118,19 @@ TEST(Center, LettersActInTheRoomTheAgentStandsIn) {
   EXPECT_TRUE(game.screen().contains("FIELD OFFICE"));
   EXPECT_FALSE(game.screen().contains("AGENT RANKS"));
   keys(game, "b");  // the rank table, in three pages
-  EXPECT_TRUE(game.screen().contains(" 2 /       2000")) << game.screen().dump();
-  EXPECT_TRUE(game.screen().contains("21 /     400000")) << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(1), " 2 /       2000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(20), "21 /     400000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(23), "Any Key...") << game.screen().dump();
+  // The pages only pause: the table goes on below the last line, scrolling,
+  // and the pause stands below the text, never over a line of it.
   keys(game, " ");
-  EXPECT_TRUE(game.screen().contains("41 /    1600000")) << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(1), "19 /     324000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(23), "41 /    1600000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(24), "Any Key...") << game.screen().dump();
   keys(game, " ");
-  EXPECT_TRUE(game.screen().contains("50 /    2401000")) << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(22), "49 /    2304000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(23), "50 /    2401000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(24), "Any Key...") << game.screen().dump();
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
   EXPECT_TRUE(agent_at(game, 7, 5)) << game.screen().dump();
@@ -133,6 +140,27 @@ TEST(Center, LettersActInTheRoomTheAgentStandsIn) {
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
   EXPECT_TRUE(agent_at(game, 7, 5)) << game.screen().dump();
+}
+
+// The handbook shown without pauses ("=" at the first pause): its last line
+// stays in sight, and "Any Key..." goes below it.
+TEST(Center, TheHandbookWithoutPausesEndsWithThePromptBelowIt) {
+  GameDir dir;
+  prepare(dir);
+  std::string help;
+  for (int i = 1; i <= 40; ++i) help += "Handbook line " + std::to_string(i) + "\r\n";
+  dir.write("HELP.TXT", help);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  keys(game, kToOffice);
+  keys(game, "d");
+  ASSERT_TRUE(game.wait_for("Continue? [Y/n/=]")) << game.last_failure();
+  keys(game, "=");
+  EXPECT_EQ(game.screen().row_text(23), "Handbook line 40") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(24), "Any Key...") << game.screen().dump();
+  keys(game, " ");
+  EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
 }
 
 TEST(Center, RankingsFromCommunications) {
@@ -236,12 +264,16 @@ TEST(Center, TerminationAsksAndThenDeletesTheAgent) {
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
     ASSERT_TRUE(game.wait_quiet());
     keys(game, kToOffice);
+    const std::string menu = game.screen().row_text(23);
+    ASSERT_NE(menu, "") << game.screen().dump();
     keys(game, "A");
     ASSERT_TRUE(game.wait_for("Terminate this agent?")) << game.last_failure();
     keys(game, "N");
     // Declining clears row 19, so the question must not run onto the rows below.
     for (int row = 19; row <= 21; ++row)
       EXPECT_EQ(game.screen().row_text(row), "") << "row " << row << "\n" << game.screen().dump();
+    // The question stood on the menu's row: the menu is back at once.
+    EXPECT_EQ(game.screen().row_text(23), menu) << game.screen().dump();
     EXPECT_TRUE(game.running());
     keys(game, "A");
     ASSERT_TRUE(game.wait_for("Continue?")) << game.last_failure();

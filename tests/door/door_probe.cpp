@@ -155,6 +155,7 @@ void echo() {
     int key = od_get_key(true);
     od_printf("key %d from %d\r\n", key, od_control.last_input);
     if (key == 't') od_printf("left %d\r\n", od_time_left());
+    if (key == 'c') od_chat();  // the caller pages the sysop
     if (key == 'q') od_exit(10, false);
   }
 }

@@ -542,6 +542,22 @@ TEST(DoorEnd, ADropFileThatIsNoFileEndsWithErrorlevelOne) {
   }
 }
 
+// A chat the caller opens on a node that no console watches says so; it
+// never claims the sysop is there.
+TEST(DoorChat, TheCallersPageWithoutAConsoleSaysNobodyCanAnswer) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  PtyProgram program(probe(dir, "echo", dir.path()));
+  ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+  program.type("c");
+  ASSERT_TRUE(program.wait_for("No sysop console watches this node")) << program.last_failure();
+  EXPECT_FALSE(program.screen().contains("The sysop is here"));
+  program.type("\x1b");
+  program.type("q");
+  EXPECT_EQ(program.wait_exit(), 10);
+  EXPECT_NE(dir.read("DOOR.LOG").find("this node has no sysop console"), std::string::npos) << dir.read("DOOR.LOG");
+}
+
 TEST(DoorInput, LineInputEchoesEditsAndKeepsItsLimits) {
   TempDir dir;
   dir.write("DOOR.SYS", door_sys());

@@ -212,6 +212,21 @@ TEST(DropFile, ADirectoryOrAFifoIsRefusedWithoutWaiting) {
   }
 }
 
+// The BBS may name the drop file itself instead of its folder.
+TEST(DropFile, TheDropFileItselfMayBeNamed) {
+  TempDir dir;
+  dir.write("door32.sys", lines(11, {{6, "Named File"}, {11, "4"}}));
+  dir.write("DOOR.SYS", lines(31, {{10, "From The Folder"}}));
+  dir.write("notes.txt", "not a drop file");
+  DropInfo info;
+  std::string error;
+  ASSERT_TRUE(od::read_drop_file(dir.file("door32.sys"), 1, info, error)) << error;
+  EXPECT_EQ(info.user_name, "Named File");
+  EXPECT_EQ(info.file, "door32.sys");
+  EXPECT_FALSE(od::read_drop_file(dir.file("notes.txt"), 1, info, error));
+  EXPECT_NE(error.find(dir.file("notes.txt") + " is not a drop file the door reads"), std::string::npos) << error;
+}
+
 TEST(DropFile, AnAliasAloneNamesTheCaller) {
   TempDir dir;
   dir.write("DOOR32.SYS", lines(11, {{6, ""}, {7, "OnlyAlias"}}));
