@@ -127,35 +127,38 @@ TEST(MissionPlay, AMissionLostOnTheThirdHit) {
   EXPECT_EQ(agent->num("p_exper"), 30000);
 }
 
-TEST(MissionPlay, EachHazardHitsInItsPhase) {
-  // The first key steps onto the map at phase 1, the second onto (5,2) at
-  // phase 2: each hazard there is on at phase 2 and not at phase 1.
-  struct hazard {
-    const char* name;
-    unsigned char glyph;
-    char id;
-  };
-  const hazard hazards[] = {{"zapper", '*', '2'}, {"bopper", 'o', '2'}, {"club", 224, '2'},
-                            {"squisher", 31, '2'}, {"sizzler", 21, '2'}};
-  for (const hazard& h : hazards) {
-    SCOPED_TRACE(h.name);
-    GameDir dir;
-    prepare(dir);
-    test_map m = plain_mission();
-    m.put(5, 2, h.glyph, h.id);
-    ASSERT_TRUE(write(dir, 1, m));
-    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
-    ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
-    press(game, "6");
-    EXPECT_FALSE(game.screen().contains("You are hit"));
-    press(game, "6");
-    EXPECT_TRUE(game.screen().contains("You are hit")) << game.screen().dump();
-    EXPECT_TRUE(game.screen().contains("Mission Life:      2/3")) << game.screen().dump();
-    // A hit walks on: the agent stands on the hazard's square.
-    EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻');
-    after_quit(game, dir);
-  }
+// The first key steps onto the map at phase 1, the second onto (5,2) at
+// phase 2: each hazard there is on at phase 2 and not at phase 1.
+struct hazard {
+  const char* name;
+  unsigned char glyph;
+  char id;
+};
+class EachHazard : public testing::TestWithParam<hazard> {};
+
+TEST_P(EachHazard, HitsInItsPhase) {
+  const hazard& h = GetParam();
+  GameDir dir;
+  prepare(dir);
+  test_map m = plain_mission();
+  m.put(5, 2, h.glyph, h.id);
+  ASSERT_TRUE(write(dir, 1, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  press(game, "6");
+  EXPECT_FALSE(game.screen().contains("You are hit"));
+  press(game, "6");
+  EXPECT_TRUE(game.screen().contains("You are hit")) << game.screen().dump();
+  EXPECT_TRUE(game.screen().contains("Mission Life:      2/3")) << game.screen().dump();
+  // A hit walks on: the agent stands on the hazard's square.
+  EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻');
+  after_quit(game, dir);
 }
+
+const hazard hazards[] = {{"zapper", '*', '2'}, {"bopper", 'o', '2'}, {"club", 224, '2'},
+                          {"squisher", 31, '2'}, {"sizzler", 21, '2'}};
+INSTANTIATE_TEST_SUITE_P(MissionPlay, EachHazard, testing::ValuesIn(hazards),
+                         [](const testing::TestParamInfo<hazard>& info) { return std::string(info.param.name); });
 
 TEST(MissionPlay, WaterStopsTheAgentUntilItCarriesTheGear) {
   GameDir dir;
@@ -253,6 +256,39 @@ TEST(MissionPlay, ADamagedMapEndsTheMissionAndCountsNoAttempt) {
     EXPECT_EQ(agent->num("p_tries"), 0);
     EXPECT_EQ(agent->num("p_missflag"), 1);
     EXPECT_EQ(agent->num("p_flag1a"), 2);
+  }
+}
+
+TEST(MissionPlay, TheOfferComesAtTheTenthStepWithThirteenBattlesLeft) {
+  struct answer {
+    char key;
+    bool onto_mission;
+    long missflag_after;
+  };
+  // The long game (the shipped mode): 13 battles left. Yes takes the offer
+  // (counted by the mission's start), no declines it; either way it is used.
+  const answer answers[] = {{'Y', true, 0}, {'N', false, 0}};
+  for (const answer& a : answers) {
+    SCOPED_TRACE(a.key);
+    GameDir dir;
+    prepare(dir, {{"p_battle", "13"}, {"p_flag2a", "0"}});
+    dir.config({});  // no tester: a tester's login refreshes the day's battles
+    ASSERT_TRUE(write(dir, 1, plain_mission()));
+    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    press(game, "666666666");
+    EXPECT_FALSE(game.screen().contains("Headquarters calls")) << game.screen().dump();
+    game.type("6");
+    ASSERT_TRUE(game.wait_for("Headquarters calls")) << game.last_failure();
+    game.wait_quiet();
+    game.type(std::string(1, a.key));
+    game.wait_quiet();
+    EXPECT_EQ(game.screen().contains("HEADQUARTERS BRIEFING"), a.onto_mission) << game.screen().dump();
+    EXPECT_FALSE(game.screen().contains("Headquarters calls")) << game.screen().dump();
+    auto agent = after_quit(game, dir);
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->num("p_missflag"), a.missflag_after);
+    EXPECT_EQ(agent->num("p_tries"), a.onto_mission ? 1 : 0);
   }
 }
 
