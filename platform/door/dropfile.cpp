@@ -264,6 +264,20 @@ bool read_whole_file(const std::string& path, std::string& contents, std::string
   return true;
 }
 
+// Reads the drop file at path, `name` as found on disk, of the given kind.
+bool read_one(const std::string& path, const std::string& name, const std::string& kind, DropInfo& info,
+              std::string& error) {
+  std::string contents;
+  if (!read_whole_file(path, contents, error)) return false;
+  info = DropInfo{};
+  info.file = name;
+  if (!parse_drop_file(kind, contents, info, error)) {
+    error = path + ": " + error;
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool parse_drop_file(const std::string& kind, const std::string& contents, DropInfo& info, std::string& error) {
@@ -301,15 +315,7 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
                       "SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS)";
       return false;
     }
-    std::string contents;
-    if (!read_whole_file(where, contents, error)) return false;
-    info = DropInfo{};
-    info.file = name;
-    if (!parse_drop_file(kind, contents, info, error)) {
-      error = where + ": " + error;
-      return false;
-    }
-    return true;
+    return read_one(where, name, kind, info, error);
   }
   DIR* d = opendir(where.c_str());
   if (!d) {
@@ -323,16 +329,7 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
   for (const std::string& name : wanted) {
     for (const std::string& have : present) {
       if (strcasecmp(have.c_str(), name.c_str()) != 0) continue;
-      std::string path = where + "/" + have;
-      std::string contents;
-      if (!read_whole_file(path, contents, error)) return false;
-      info = DropInfo{};
-      info.file = have;
-      if (!parse_drop_file(name, contents, info, error)) {
-        error = path + ": " + error;
-        return false;
-      }
-      return true;
+      return read_one(where + "/" + have, have, name, info, error);
     }
   }
   error = "no drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS) in " + where;

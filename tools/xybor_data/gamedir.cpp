@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool holds(const fs::path& dir, const char* name) {
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(dir, ec))

@@ -12,12 +12,12 @@
 namespace xybor::content {
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
+
+namespace {
 
 std::string one(char c) { return std::string(1, c); }
 
