@@ -1,0 +1,127 @@
+// The tables of the command loop: the start rows of the module table, an
+// area's row replacing one, the faults of a wrong registration, and the line
+// an unknown operation number leaves in the door log.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/commands.h"
+#include "core/events.h"
+#include "core/modules.h"
+#include "share/fault.h"
+#include "tests/fixture/temp_dir.h"
+
+namespace {
+
+struct row_case {
+  int module;
+  bool life, inventory, phone, quit, rooms, leave, zonepack;
+  bool battle, mission;
+};
+
+// What the loop's key table allows in each module.
+const row_case rows[] = {
+    {MODULE_TRAP, true, true, true, true, false, false, false, false, false},
+    {MODULE_CENTER, true, true, true, true, true, false, false, false, false},
+    {MODULE_ZONE, true, true, true, true, false, false, true, false, false},
+    {MODULE_MISSION, false, true, true, true, false, false, false, false, true},
+    {MODULE_BATTLE, false, false, false, false, false, true, false, true, false},
+    {MODULE_DOORBATTLE, false, false, false, false, false, true, false, true, false},
+    {MODULE_LAIR, false, true, true, true, false, false, false, false, true},
+    {MODULE_UNASSIGNED, false, false, false, true, false, false, false, false, false},
+    {8, true, true, true, true, false, false, false, false, false},
+    {MODULE_KEYQUEST, false, true, true, true, false, false, false, false, true},
+    {MODULE_CHALLENGE, false, false, false, false, false, true, false, true, false},
+};
+
+TEST(ModuleTable, StartRowsAllowTheKeysOfTheirModules) {
+  for (const row_case& c : rows) {
+    SCOPED_TRACE("module " + std::to_string(c.module));
+    const unsigned keys = module_row_for(c.module).keys;
+    EXPECT_EQ((keys & ALLOW_LIFE) != 0, c.life);
+    EXPECT_EQ((keys & ALLOW_INVENTORY) != 0, c.inventory);
+    EXPECT_EQ((keys & ALLOW_PHONE) != 0, c.phone);
+    EXPECT_EQ((keys & ALLOW_QUIT) != 0, c.quit);
+    EXPECT_EQ((keys & ALLOW_ROOMS) != 0, c.rooms);
+    EXPECT_EQ((keys & ALLOW_LEAVE) != 0, c.leave);
+    EXPECT_EQ((keys & ALLOW_ZONEPACK) != 0, c.zonepack);
+    EXPECT_EQ(battle_module(c.module), c.battle);
+    EXPECT_EQ(mission_module(c.module), c.mission);
+  }
+  // Entrance square, the step that ends on entering, the agent drawn, the
+  // column of the hit message and the bottom menu.
+  EXPECT_TRUE(module_row_for(MODULE_MISSION).entrance);
+  EXPECT_TRUE(module_row_for(MODULE_KEYQUEST).entrance);
+  EXPECT_FALSE(module_row_for(MODULE_LAIR).entrance);
+  EXPECT_FALSE(module_row_for(MODULE_BATTLE).step_enters);
+  EXPECT_TRUE(module_row_for(MODULE_DOORBATTLE).step_enters);
+  EXPECT_TRUE(module_row_for(MODULE_CHALLENGE).step_enters);
+  EXPECT_FALSE(module_row_for(MODULE_CHALLENGE).draws_agent);
+  EXPECT_EQ(module_row_for(MODULE_BATTLE).message_col, 56);
+  EXPECT_EQ(module_row_for(MODULE_ZONE).message_col, 1);
+  EXPECT_EQ(module_row_for(MODULE_ZONE).menu_text, 195);
+  EXPECT_EQ(module_row_for(MODULE_BATTLE).menu_text, 93);
+  EXPECT_EQ(module_row_for(MODULE_CENTER).menu_text, 194);
+}
+
+TEST(ModuleTable, NumbersOutsideTheTableReadAsABlankRow) {
+  for (int number : {-1, static_cast<int>(MODULE_NUMBERS), 32767}) {
+    EXPECT_EQ(module_row_for(number).number, -1) << number;
+    EXPECT_FALSE(battle_module(number)) << number;
+    EXPECT_FALSE(mission_module(number)) << number;
+  }
+}
+
+int entered = 0;
+void enter_test_module() { ++entered; }
+
+TEST(ModuleTable, AnAreasRowReplacesTheStartRow) {
+  module_row row = module_row_for(12);
+  EXPECT_EQ(row.number, 12);
+  EXPECT_EQ(row.enter, nullptr);
+  row.enter = enter_test_module;
+  row.radar = "Test";
+  register_module(row);
+  EXPECT_EQ(module_at(12).enter, enter_test_module);
+  EXPECT_STREQ(module_at(12).radar, "Test");
+  module_at(12).enter();
+  EXPECT_EQ(entered, 1);
+}
+
+key_answer test_key(int) { return KEY_DONE; }
+bool test_event() { return true; }
+
+TEST(TableFaults, AbortTheTestBuild) {
+  set_faults_abort(true);
+  EXPECT_DEATH(register_module(module_row{}), "module table: no row -1");
+  EXPECT_DEATH(register_key('X', test_key), "key table: key 88 unknown");
+  EXPECT_DEATH(
+      {
+        register_key('S', test_key);
+        register_key('S', test_key);
+      },
+      "registered twice");
+  EXPECT_DEATH(
+      {
+        register_event(EVENT_PHONE, test_event);
+        register_event(EVENT_PHONE, test_event);
+      },
+      "registered twice");
+  EXPECT_DEATH(unknown_operation("zonecall", 9), "zonecall: unknown operation 9");
+  set_faults_abort(false);
+}
+
+TEST(TableFaults, AnUnknownOperationWritesTheDoorLog) {
+  fixture::TempDir dir("fault");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  set_faults_abort(false);
+  unknown_operation("centercall", 99);
+  const std::string log = dir.read("DOOR.LOG");
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_NE(log.find("centercall: unknown operation 99"), std::string::npos) << log;
+}
+
+}  // namespace
