@@ -197,6 +197,18 @@ void printf_codes() {
   od_exit(10, false);
 }
 
+// Output for a second and a half without a wait of the kit in between.
+void busy() {
+  od_clr_scr();
+  for (int i = 1; i <= 30; ++i) {
+    od_printf("line %d\r\n", i);
+    usleep(50000);
+  }
+  od_disp_str("done");
+  od_get_key(true);
+  od_exit(10, false);
+}
+
 void idle() {
   od_printf("user %s node %d alias %s\r\n", od_control.user_name, od_control.node, od_control.user_alias);
   dump_control();
@@ -245,6 +257,7 @@ int main(int argc, char** argv) {
   if (scenario == "echo") echo();
   if (scenario == "input") input();
   if (scenario == "idle") idle();
+  if (scenario == "busy") busy();
   if (scenario == "printf") printf_codes();
   if (scenario == "sendfile" && argc > 4) sendfile(argv[4]);
   std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());

@@ -654,6 +654,19 @@ TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
   EXPECT_EQ(program.wait_exit(), 10);
 }
 
+// Output is held until the kit waits, but a long output without a wait
+// still reaches the caller as it goes.
+TEST(DoorOutput, LongOutputWithoutAWaitAppearsAsItGoes) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  PtyProgram program(probe(dir, "busy", dir.path()));
+  ASSERT_TRUE(program.wait_for("line 5")) << program.last_failure();
+  EXPECT_FALSE(program.screen().contains("done")) << program.screen().dump();
+  ASSERT_TRUE(program.wait_for("done")) << program.last_failure();
+  program.type("x");
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
 // Whether every byte at or above 0x80 belongs to a well-formed UTF-8 sequence.
 bool valid_utf8(const std::string& bytes) {
   for (size_t i = 0; i < bytes.size();) {
