@@ -283,21 +283,25 @@ void BM_Action(benchmark::State& state, std::string action, std::string remote) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  GameDir dir;
-  if (!dir.ok()) {
-    std::fprintf(stderr, "%s\n", dir.error().c_str());
-    return 1;
+  // Each remote plays in a game directory of its own, so that each meets
+  // the same agent on the same day.
+  for (const RemoteKind& remote : kRemotes) {
+    GameDir dir;
+    if (!dir.ok()) {
+      std::fprintf(stderr, "%s\n", dir.error().c_str());
+      return 1;
+    }
+    game_fixture::add_agent(dir, kCaller, "Lena",
+                            {{"p_rank", "6"}, {"p_exper", "30000"}, {"p_year", "1995"}, {"p_month", "10"},
+                             {"p_day", "21"}});
+    Spots spots = find_spots(dir);
+    if (spots.open < 0 || spots.wall < 0 || spots.door < 0 || spots.center < 0) {
+      std::fprintf(stderr, "zone %d lacks a place for one of the actions (open %d, wall %d, door %d, center %d)\n",
+                   kZone, spots.open, spots.wall, spots.door, spots.center);
+      return 1;
+    }
+    run_remote(dir, spots, remote);
   }
-  game_fixture::add_agent(dir, kCaller, "Lena",
-                          {{"p_rank", "6"}, {"p_exper", "30000"}, {"p_year", "1995"}, {"p_month", "10"},
-                           {"p_day", "21"}});
-  Spots spots = find_spots(dir);
-  if (spots.open < 0 || spots.wall < 0 || spots.door < 0 || spots.center < 0) {
-    std::fprintf(stderr, "zone %d lacks a place for one of the actions (open %d, wall %d, door %d, center %d)\n", kZone,
-                 spots.open, spots.wall, spots.door, spots.center);
-    return 1;
-  }
-  for (const RemoteKind& remote : kRemotes) run_remote(dir, spots, remote);
   for (const std::string& action : order)
     for (const RemoteKind& remote : kRemotes)
       benchmark::RegisterBenchmark((action + "/" + remote.name).c_str(), BM_Action, action, remote.name)
