@@ -70,7 +70,9 @@ bool od_send_file(const char* filename) {
     if (!nonstop && end <= data.size() && data[end - 1] == '\n' && ++lines >= page && start < data.size()) {
       lines = 0;
       if (!od::ask_continue(nonstop)) break;
-      od_clr_scr();
+      // The next page starts on a cleared screen; after "=" the rest runs
+      // on below what is shown, scrolling, as one text.
+      if (!nonstop) od_clr_scr();
     }
   }
   od::changed();

@@ -629,29 +629,40 @@ TEST(DoorOutput, PrintfActsOnCodesInArgumentsAndKeepsItsBuffer) {
 }
 
 TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
-  TempDir dir;
-  dir.write("DOOR.SYS", door_sys());
-  std::string text;
-  for (int i = 1; i <= 30; ++i) text += "File line " + std::to_string(i) + "\r\n";
-  dir.write("HELP.TXT", text);
-  ProgramOptions o = probe(dir, "sendfile", dir.path());
-  o.args.push_back(dir.file("HELP.TXT"));
-  PtyProgram program(o);
-  // A screenful is 22 lines: the last two rows stay for the prompts.
-  ASSERT_TRUE(program.wait_for("Continue? [Y/n/=]")) << program.last_failure();
-  EXPECT_NE(program.screen().row_text(22).find("File line 22"), std::string::npos) << program.screen().dump();
-  EXPECT_FALSE(program.screen().contains("File line 23"));
-  program.type("y");
-  ASSERT_TRUE(program.wait_for("[sent]")) << program.last_failure();
-  // The next page starts on a cleared screen.
-  EXPECT_NE(program.screen().row_text(1).find("File line 23"), std::string::npos) << program.screen().dump();
-  EXPECT_NE(program.screen().row_text(8).find("File line 30"), std::string::npos) << program.screen().dump();
-  EXPECT_FALSE(program.screen().contains("File line 22"));
-  EXPECT_FALSE(program.screen().contains("Continue?"));
-  program.wait_quiet(100);
-  EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "");
-  program.type("z");
-  EXPECT_EQ(program.wait_exit(), 10);
+  struct Case {
+    const char* answer;
+    int last_row;  // where "File line 30" ends up
+    bool page_one_stays;
+  };
+  // "Y": the next page starts on a cleared screen; "=": the rest runs on
+  // below the first page without pauses, scrolling it up.
+  const Case cases[] = {{"y", 8, false}, {"=", 23, true}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("DOOR.SYS", door_sys());
+    std::string text;
+    for (int i = 1; i <= 30; ++i) text += "File line " + std::to_string(i) + "\r\n";
+    dir.write("HELP.TXT", text);
+    ProgramOptions o = probe(dir, "sendfile", dir.path());
+    o.args.push_back(dir.file("HELP.TXT"));
+    PtyProgram program(o);
+    // A screenful is 22 lines: the last two rows stay for the prompts.
+    ASSERT_TRUE(program.wait_for("Continue? [Y/n/=]")) << program.last_failure();
+    EXPECT_NE(program.screen().row_text(22).find("File line 22"), std::string::npos) << program.screen().dump();
+    EXPECT_FALSE(program.screen().contains("File line 23"));
+    program.type(c.answer);
+    ASSERT_TRUE(program.wait_for("[sent]")) << program.last_failure();
+    EXPECT_NE(program.screen().row_text(c.last_row - 7).find("File line 23"), std::string::npos)
+        << c.answer << "\n" << program.screen().dump();
+    EXPECT_NE(program.screen().row_text(c.last_row).find("File line 30"), std::string::npos)
+        << c.answer << "\n" << program.screen().dump();
+    EXPECT_EQ(program.screen().contains("File line 22"), c.page_one_stays) << c.answer;
+    EXPECT_FALSE(program.screen().contains("Continue?"));
+    program.wait_quiet(100);
+    EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "") << c.answer;
+    program.type("z");
+    EXPECT_EQ(program.wait_exit(), 10);
+  }
 }
 
 // Output is held until the kit waits, but a long output without a wait
