@@ -18,6 +18,8 @@
 #include <sstream>
 #include <thread>
 
+#include <libssh/libssh.h>
+
 #include "serve/accounts.h"
 
 extern char** environ;
@@ -178,9 +180,46 @@ NetCaller::NetCaller(int port, Kind kind, bool utf8_terminal) : kind_(kind), utf
   }
 }
 
+NetCaller::NetCaller(DoorSocket door) : fd_(door.fd), kind_(Kind::telnet), utf8_(false) {}
+
+NetCaller::NetCaller(int port, const std::string& user, const std::string& password)
+    : kind_(Kind::ssh), utf8_(true) {
+  ssh_session s = ssh_new();
+  if (!s) return;
+  ssh_ = s;
+  unsigned int p = static_cast<unsigned int>(port);
+  long timeout = 20;
+  ssh_options_set(s, SSH_OPTIONS_HOST, "127.0.0.1");
+  ssh_options_set(s, SSH_OPTIONS_PORT, &p);
+  ssh_options_set(s, SSH_OPTIONS_USER, user.c_str());
+  ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+  // The test's own server: its fresh host key is taken as it is.
+  if (ssh_connect(s) != SSH_OK || ssh_userauth_password(s, nullptr, password.c_str()) != SSH_AUTH_SUCCESS) return;
+  ssh_channel c = ssh_channel_new(s);
+  if (!c) return;
+  channel_ = c;
+  if (ssh_channel_open_session(c) != SSH_OK || ssh_channel_request_pty_size(c, "ansi", 80, 24) != SSH_OK ||
+      ssh_channel_request_shell(c) != SSH_OK)
+    return;
+  fd_ = ssh_get_fd(s);
+}
+
 NetCaller::~NetCaller() { hang_up(); }
 
 void NetCaller::hang_up() {
+  if (kind_ == Kind::ssh) {
+    if (channel_) {
+      ssh_channel_close(static_cast<ssh_channel>(channel_));
+      ssh_channel_free(static_cast<ssh_channel>(channel_));
+    }
+    if (ssh_) {
+      ssh_disconnect(static_cast<ssh_session>(ssh_));
+      ssh_free(static_cast<ssh_session>(ssh_));
+    }
+    channel_ = ssh_ = nullptr;
+    fd_ = -1;  // libssh's own
+    return;
+  }
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
@@ -194,6 +233,10 @@ void NetCaller::send_raw(std::string_view bytes) {
 }
 
 void NetCaller::type(std::string_view keys) {
+  if (kind_ == Kind::ssh) {
+    if (channel_) ssh_channel_write(static_cast<ssh_channel>(channel_), keys.data(), static_cast<uint32_t>(keys.size()));
+    return;
+  }
   if (kind_ == Kind::telnet) {
     std::string wire;
     for (char c : keys) {
@@ -225,7 +268,9 @@ void NetCaller::type(std::string_view keys) {
 
 void NetCaller::take(std::string_view bytes) {
   std::string data;
-  if (kind_ == Kind::telnet) {
+  if (kind_ == Kind::ssh) {
+    data.assign(bytes);
+  } else if (kind_ == Kind::telnet) {
     for (unsigned char b : bytes) {
       switch (iac_) {
         case 0:
@@ -277,6 +322,15 @@ void NetCaller::take(std::string_view bytes) {
 
 void NetCaller::pump(int timeout_ms) {
   if (fd_ < 0 || closed_) return;
+  if (kind_ == Kind::ssh) {
+    char buf[16384];
+    int n = ssh_channel_read_timeout(static_cast<ssh_channel>(channel_), buf, sizeof buf, 0, timeout_ms);
+    if (n > 0)
+      take(std::string_view(buf, static_cast<size_t>(n)));
+    else if (n == SSH_ERROR || ssh_channel_is_eof(static_cast<ssh_channel>(channel_)))
+      closed_ = true;
+    return;
+  }
   pollfd p{fd_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return;
   char buf[16384];
@@ -308,6 +362,15 @@ void NetCaller::wait_quiet(int quiet_ms, int timeout_ms) {
       still_since = now_ms();
     }
   }
+}
+
+bool NetCaller::wait_bytes(size_t count, int timeout_ms) {
+  long end = now_ms() + timeout_ms;
+  while (data_.size() <= count) {
+    if (now_ms() > end || fd_ < 0 || closed_) return data_.size() > count;
+    pump(20);
+  }
+  return true;
 }
 
 bool NetCaller::wait_closed(int timeout_ms) {

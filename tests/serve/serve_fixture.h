@@ -54,8 +54,15 @@ class Server {
 // WebSocket. What arrives is decoded into an 80 x 24 screen.
 class NetCaller {
  public:
-  enum class Kind { telnet, websocket };
+  enum class Kind { telnet, websocket, ssh };
   explicit NetCaller(int port, Kind kind = Kind::telnet, bool utf8_terminal = false);
+  // An SSH client (libssh's) logged in with a password, a terminal of 80 x 24.
+  NetCaller(int port, const std::string& user, const std::string& password);
+  // The caller's end of a DOOR32 socket the game was given (telnet framing).
+  struct DoorSocket {
+    int fd;
+  };
+  explicit NetCaller(DoorSocket door);
   ~NetCaller();
   NetCaller(const NetCaller&) = delete;
   NetCaller& operator=(const NetCaller&) = delete;
@@ -69,6 +76,8 @@ class NetCaller {
   void wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
   // The server closed the connection.
   bool wait_closed(int timeout_ms = 5000);
+  // Something more than the first `count` bytes has arrived.
+  bool wait_bytes(size_t count, int timeout_ms = 5000);
   void hang_up();
   const harness::Screen& screen() const { return screen_; }
   const std::string& received() const { return data_; }  // framing taken off
@@ -78,6 +87,8 @@ class NetCaller {
   void pump(int timeout_ms);
   void take(std::string_view bytes);
   int fd_ = -1;
+  void* ssh_ = nullptr;      // ssh_session
+  void* channel_ = nullptr;  // ssh_channel
   Kind kind_;
   bool utf8_;
   bool closed_ = false;
