@@ -191,20 +191,7 @@ void Login::enter(long now_ms, std::string& out) {
         ask(State::new_password, out);
         break;
       }
-      std::string error;
-      bool made = accounts_.create(name_, password_, error);
-      wipe(password_);
-      if (!made) {
-        if (options_.log && error != "That name is taken.") options_.log("Account: " + error);
-        out += "  " + (error == "That name is taken." ? error : std::string("The account cannot be opened now.")) +
-               "\r\n";
-        ask(State::new_name, out);
-        break;
-      }
-      if (options_.log) options_.log("Account: " + name_ + " opened (" + options_.what + ")");
-      account_ = name_;
-      out += "  Welcome, " + name_ + ". Your account is open.\r\n";
-      state_ = State::done;
+      start_job(PasswordJob::Kind::create, now_ms, out);
       break;
     }
     default:
@@ -212,13 +199,62 @@ void Login::enter(long now_ms, std::string& out) {
   }
 }
 
-void Login::check(long now_ms, std::string& out) {
-  std::string name = name_;
-  Accounts::Check result = accounts_.verify(name, password_);
+void PasswordJob::run(Accounts& accounts) {
+  if (kind == Kind::verify)
+    ok = accounts.verify(name, password) == Accounts::Check::ok;  // name: the account's spelling
+  else
+    ok = accounts.create(name, password, error);
+  volatile char* p = password.data();
+  for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
+  password.clear();
+}
+
+void Login::start_job(PasswordJob::Kind kind, long now_ms, std::string& out) {
+  job_ = PasswordJob{};
+  job_.kind = kind;
+  job_.name = name_;
+  job_.password = password_;
   wipe(password_);
-  if (result == Accounts::Check::ok) {
-    account_ = name;
-    if (options_.log) options_.log("Login: " + name + " (" + options_.what + ")");
+  state_ = State::checking;
+  if (options_.jobs_elsewhere) {
+    job_waiting_ = true;
+    return;
+  }
+  job_.run(accounts_);
+  job_done(job_, now_ms, out);
+}
+
+bool Login::take_job(PasswordJob& job) {
+  if (!job_waiting_) return false;
+  job_waiting_ = false;
+  job_out_ = true;
+  job = std::move(job_);
+  job_ = PasswordJob{};
+  return true;
+}
+
+void Login::check(long now_ms, std::string& out) { start_job(PasswordJob::Kind::verify, now_ms, out); }
+
+void Login::job_done(PasswordJob& job, long now_ms, std::string& out) {
+  job_out_ = false;
+  if (state_ != State::checking) return;
+  if (job.kind == PasswordJob::Kind::create) {
+    if (!job.ok) {
+      bool taken = job.error == "That name is taken.";
+      if (options_.log && !taken) options_.log("Account: " + job.error);
+      out += "  " + (taken ? job.error : std::string("The account cannot be opened now.")) + "\r\n";
+      ask(State::new_name, out);
+      return;
+    }
+    if (options_.log) options_.log("Account: " + job.name + " opened (" + options_.what + ")");
+    account_ = job.name;
+    out += "  Welcome, " + job.name + ". Your account is open.\r\n";
+    state_ = State::done;
+    return;
+  }
+  if (job.ok) {
+    account_ = job.name;
+    if (options_.log) options_.log("Login: " + job.name + " (" + options_.what + ")");
     state_ = State::done;
     return;
   }
@@ -237,7 +273,8 @@ void Login::check(long now_ms, std::string& out) {
 
 void Login::tick(long now_ms, std::string& out) {
   if (state_ == State::done || state_ == State::closed) return;
-  if (state_ == State::checking && now_ms >= check_at_ms_) check(now_ms, out);
+  if (state_ == State::checking && !job_waiting_ && !job_out_ && now_ms >= check_at_ms_)
+    check(now_ms, out);
   if (state_ != State::done && state_ != State::closed && now_ms >= deadline_ms_)
     close("The login timed out. Goodbye.", "login timed out", out);
 }

@@ -16,6 +16,20 @@
 
 namespace serve {
 
+// The slow part of a login: checking a password against its hash, or
+// hashing a new account's. It may run on another thread (the server's
+// workers) while the caller's line waits; it holds the only copy of the
+// password, wiped when the job is done.
+struct PasswordJob {
+  enum class Kind { verify, create } kind = Kind::verify;
+  std::string name;
+  std::string password;
+  // The answer.
+  bool ok = false;
+  std::string error;  // create: why not
+  void run(Accounts& accounts);
+};
+
 class Login {
  public:
   static constexpr long kTimeoutMs = 3 * 60 * 1000;
@@ -28,6 +42,8 @@ class Login {
     bool apply_only = false;       // straight to a new account (SSH user NEW)
     bool charset_choice = false;   // telnet: the names UTF8 and CP437 switch
     bool utf8 = false;             // the character set of the moment
+    // Password jobs are handed out (take_job) rather than run at once.
+    bool jobs_elsewhere = false;
     std::function<void(const std::string&)> log;
   };
 
@@ -37,6 +53,11 @@ class Login {
   void feed(std::string_view keys, long now_ms, std::string& out);
   // Time-outs and a password check held back by the throttle.
   void tick(long now_ms, std::string& out);
+
+  // A password job waiting to be run (jobs_elsewhere); false when none.
+  bool take_job(PasswordJob& job);
+  // The answer of the job taken.
+  void job_done(PasswordJob& job, long now_ms, std::string& out);
 
   bool done() const { return state_ == State::done; }
   bool closed() const { return state_ == State::closed; }
@@ -49,6 +70,7 @@ class Login {
   void key(unsigned char c, long now_ms, std::string& out);
   void enter(long now_ms, std::string& out);
   void check(long now_ms, std::string& out);
+  void start_job(PasswordJob::Kind kind, long now_ms, std::string& out);
   void ask(State state, std::string& out);
   void close(const std::string& words, const std::string& reason, std::string& out);
   void wipe(std::string& s);
@@ -68,6 +90,9 @@ class Login {
   bool after_cr_ = false;  // a LF or NUL right after CR is the same Enter
   long deadline_ms_ = 0;
   long check_at_ms_ = 0;
+  bool job_waiting_ = false;  // a job for take_job
+  bool job_out_ = false;      // taken, its answer not back yet
+  PasswordJob job_;
 };
 
 }  // namespace serve

@@ -94,6 +94,12 @@ Server::Server(Settings settings, std::string program)
     : settings_(std::move(settings)), program_(std::move(program)) {}
 
 Server::~Server() {
+  {
+    std::lock_guard<std::mutex> hold(jobs_mutex_);
+    workers_stop_ = true;
+  }
+  jobs_ready_.notify_all();
+  for (std::thread& t : workers_) t.join();
   for (const Listener& l : listeners_) close(l.fd);
   for (auto& [id, c] : calls_) {
     if (c->fd >= 0) close(c->fd);
@@ -181,6 +187,7 @@ bool Server::open(std::string& error) {
       }
     }
   }
+  for (int i = 0; i < kPasswordWorkers; ++i) workers_.emplace_back(&Server::password_worker, this);
   if (settings_.ssh_port >= 0) {
     ssh_ = std::make_unique<SshServer>(accounts_, throttle_, *this);
     if (!ssh_->start("SSHHOST.KEY", error)) return false;
@@ -203,6 +210,60 @@ void Server::arrive(int fd, const std::string& account, bool apply, const std::s
   char b = 0;
   ssize_t ignored = write(wake_[1], &b, 1);
   (void)ignored;
+}
+
+void Server::password_worker() {
+  for (;;) {
+    std::pair<int, PasswordJob> job;
+    {
+      std::unique_lock<std::mutex> hold(jobs_mutex_);
+      jobs_ready_.wait(hold, [&] { return workers_stop_ || !jobs_.empty(); });
+      if (workers_stop_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job.second.run(accounts_);
+    {
+      std::lock_guard<std::mutex> hold(jobs_mutex_);
+      finished_.push_back(std::move(job));
+    }
+    char b = 0;
+    ssize_t ignored = write(wake_[1], &b, 1);
+    (void)ignored;
+  }
+}
+
+void Server::take_finished_jobs() {
+  std::vector<std::pair<int, PasswordJob>> list;
+  {
+    std::lock_guard<std::mutex> hold(jobs_mutex_);
+    list.swap(finished_);
+  }
+  for (auto& [id, job] : list) {
+    auto it = calls_.find(id);
+    if (it == calls_.end() || !it->second->login || it->second->phase != Phase::login) continue;  // the caller left
+    Call& c = *it->second;
+    std::string out;
+    c.login->job_done(job, now_ms(), out);
+    login_step(c, out);
+  }
+}
+
+void Server::login_step(Call& c, const std::string& out) {
+  send_text(c, out);
+  PasswordJob job;
+  if (c.login->take_job(job)) {
+    {
+      std::lock_guard<std::mutex> hold(jobs_mutex_);
+      jobs_.emplace_back(c.id, std::move(job));
+    }
+    jobs_ready_.notify_one();
+  }
+  if (c.login->done())
+    logged_in(c);
+  else if (c.login->closed())
+    close_line(c, "", c.login->close_reason());
+  flush(c);
 }
 
 void Server::take_arrivals() {
@@ -375,6 +436,7 @@ void Server::start_login(Call& c) {
   o.apply_only = c.apply_only;
   o.charset_choice = c.transport == Transport::telnet;
   o.utf8 = c.utf8;
+  o.jobs_elsewhere = true;
   o.log = [](const std::string& line) { log_line(0, line); };
   c.login = std::make_unique<Login>(accounts_, throttle_, o);
   c.phase = Phase::login;
@@ -532,13 +594,7 @@ void Server::caller_data(Call& c, std::string data) {
   if (c.phase == Phase::login && c.login) {
     std::string out;
     c.login->feed(keys, now_ms(), out);
-    send_text(c, out);
-    if (c.login->done()) {
-      logged_in(c);
-    } else if (c.login->closed()) {
-      close_line(c, "", c.login->close_reason());
-    }
-    flush(c);
+    login_step(c, out);
   } else if (c.phase == Phase::play) {
     TelnetCodec::escape(keys, c.to_game);
   }
@@ -674,12 +730,7 @@ void Server::tick(long now) {
     if (c.phase == Phase::login && c.login) {
       std::string out;
       c.login->tick(now, out);
-      send_text(c, out);
-      if (c.login->done())
-        logged_in(c);
-      else if (c.login->closed())
-        close_line(c, "", c.login->close_reason());
-      flush(c);
+      login_step(c, out);
     }
     if (c.phase == Phase::ending && c.pid > 0 && now >= c.deadline_ms) {
       log_line(c.node, "the game of " + c.account + " did not end after SIGHUP; killed");
@@ -761,6 +812,7 @@ int Server::run() {
         }
         reap();
         take_arrivals();
+        take_finished_jobs();
         continue;
       }
       if (id == -1) {

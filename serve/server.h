@@ -6,14 +6,18 @@
 // through a socket once the caller has logged in.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serve/accounts.h"
 #include "serve/call.h"
+#include "serve/login.h"
 #include "serve/settings.h"
 #include "serve/throttle.h"
 
@@ -27,6 +31,7 @@ class Server {
   static constexpr long kDetectMs = 1500;
   static constexpr long kEndingMs = 20000;  // a game asked to end gets this long before SIGKILL
   static constexpr size_t kOutLimit = 1 << 20;
+  static constexpr int kPasswordWorkers = 4;  // each hash takes 64 MiB for a moment
 
   Server(Settings settings, std::string program);
   ~Server();
@@ -58,6 +63,9 @@ class Server {
   void web_request(Call& c);
   void detected(Call& c, bool utf8);
   void start_login(Call& c);
+  void login_step(Call& c, const std::string& out);  // after the dialogue moved
+  void password_worker();
+  void take_finished_jobs();
   void logged_in(Call& c);
   void hand_out_node(Call& c);
   void read_game(Call& c);
@@ -87,6 +95,14 @@ class Server {
   std::string xterm_dir_;
   std::mutex arrivals_mutex_;
   std::vector<Arrival> arrivals_;
+  // Password checks and hashes run on workers, so that a login never holds
+  // up the other lines; the answers come back through the wake pipe.
+  std::mutex jobs_mutex_;
+  std::condition_variable jobs_ready_;
+  std::deque<std::pair<int, PasswordJob>> jobs_;     // by call id
+  std::vector<std::pair<int, PasswordJob>> finished_;
+  std::vector<std::thread> workers_;
+  bool workers_stop_ = false;
 };
 
 // The command `xybor serve [GAMEDIR]`.
