@@ -14,6 +14,7 @@ const std::string& web_page() {
   html, body { margin: 0; height: 100%; background: #000; }
   body { display: flex; align-items: center; justify-content: center; }
   #terminal { padding: 8px; background: #000; }
+  .xterm .xterm-viewport { overflow-y: hidden; }  /* 25 rows and no scrollback: no scroll bar */
 </style>
 </head>
 <body>
