@@ -308,7 +308,10 @@ void Server::accept_on(const Listener& l) {
     std::string address;
     std::string peer = peer_text(sa, address);
     std::string what = std::string(transport_name(l.kind)) + " from " + peer;
-    if (static_cast<int>(calls_.size()) >= kMaxCalls || stopping_) {
+    // An SSH session has its thread from the first byte, before it is a call, so
+    // new SSH lines count the threads too (a bridged session twice: on the safe side).
+    size_t lines = calls_.size() + (ssh_ && l.kind == Transport::ssh ? ssh_->sessions() : 0);
+    if (lines >= static_cast<size_t>(kMaxCalls) || stopping_) {
       log_line(0, "Refused: " + what + " (" + std::to_string(kMaxCalls) + " lines in use)");
       const char busy[] = "\r\nEvery line is busy. Please call again later.\r\n";
       if (l.kind != Transport::ssh) {

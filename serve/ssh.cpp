@@ -278,6 +278,11 @@ void SshServer::run(Session* s) {
   ended_.notify_all();
 }
 
+size_t SshServer::sessions() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return sessions_.size();
+}
+
 void SshServer::stop_accepting() {
   std::lock_guard<std::mutex> hold(mutex_);
   stopping_ = true;

@@ -32,6 +32,8 @@ class SshServer {
   bool start(const std::string& key_path, std::string& error);
   // A new connection: its session runs in a thread of its own.
   void take(int fd, const std::string& address, const std::string& what);
+  // Sessions with a thread now (logging in or bridged).
+  size_t sessions();
   // Sessions still logging in end; bridged calls end with their lines.
   void stop_accepting();
   // Ends every session and waits for their threads.
