@@ -51,45 +51,56 @@ std::string read_text(const std::string& path) {
   return s.str();
 }
 
-struct wave_case {
+struct stock_case {
   const char* name;
-  const char* waves;
-  long waves_after, gleckles_after;
-  bool refused;
+  const char* department;  // the store room's letter
+  const char* field;       // the stock's stored field
+  const char* stock;
+  const char* item;        // typed at the prompt
+  long stock_after, gleckles_after;
+  const char* refusal;     // "" when the purchase goes through
+  const char* shown;       // the money line after it
 };
 
-const wave_case wave_cases[] = {
-    {"PastTheCap", "9990", 9990, 1000, true},
-    {"UpToTheCap", "9974", 9999, 920, false},
+const stock_case stock_cases[] = {
+    // 25 waves for 80.
+    {"WavesPastTheCap", "C", "p_flag2c", "9990", "36\r", 9990, 1000, "no more than 9999 waves", ""},
+    {"WavesUpToTheCap", "C", "p_flag2c", "9974", "36\r", 9999, 920, "", "Waves: 9999"},
+    // Five capsules for 275.
+    {"CapsulesPastTheCap", "B", "p_lifecaps", "995", "2\r", 995, 1000, "no more than 999 life capsules", ""},
+    {"CapsulesUpToTheCap", "B", "p_lifecaps", "994", "2\r", 999, 725, "", "Life Caps: 999"},
 };
 
-void PrintTo(const wave_case& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const stock_case& c, std::ostream* os) { *os << c.name; }
 
-class WavePurchase : public testing::TestWithParam<wave_case> {};
+class StockPurchase : public testing::TestWithParam<stock_case> {};
 
-// The wave department holds ten packs: one page, no "C".
-TEST_P(WavePurchase, StopsAtTheCapWithoutCharging) {
-  const wave_case& c = GetParam();
+// The capsule and wave stocks have caps; a purchase past one charges
+// nothing. The wave department holds ten packs: one page, no "C".
+TEST_P(StockPurchase, StopsAtTheCapWithoutCharging) {
+  const stock_case& c = GetParam();
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
-  add_shopper(dir, {{"p_flag2c", c.waves}, {"p_gleckles", "1000"}});
+  add_shopper(dir, {{c.field, c.stock}, {"p_gleckles", "1000"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(into_store(game)) << game.last_failure();
-  ASSERT_TRUE(open_department(game, "C")) << game.last_failure();
+  ASSERT_TRUE(open_department(game, c.department)) << game.last_failure();
   const harness::Screen& s = game.screen();
-  EXPECT_NE(s.row_text(4).find("34        Waves     Wave Blasts x5"), std::string::npos) << s.dump();
-  EXPECT_NE(s.row_text(13).find("43"), std::string::npos) << s.dump();
-  EXPECT_EQ(s.row_text(14).find("Wave"), std::string::npos) << s.dump();
-  EXPECT_NE(s.row_text(23).find("[B]uy   [S]ell   e[X]it"), std::string::npos) << s.dump();
-  EXPECT_EQ(s.row_text(23).find("ontinue"), std::string::npos) << s.dump();
+  if (std::string(c.department) == "C") {
+    EXPECT_NE(s.row_text(4).find("34        Waves     Wave Blasts x5"), std::string::npos) << s.dump();
+    EXPECT_NE(s.row_text(13).find("43"), std::string::npos) << s.dump();
+    EXPECT_EQ(s.row_text(14).find("Wave"), std::string::npos) << s.dump();
+    EXPECT_NE(s.row_text(23).find("[B]uy   [S]ell   e[X]it"), std::string::npos) << s.dump();
+    EXPECT_EQ(s.row_text(23).find("ontinue"), std::string::npos) << s.dump();
+  }
   ASSERT_TRUE(answer(game, "B")) << game.last_failure();
   EXPECT_NE(s.row_text(22).find("Type the number"), std::string::npos) << s.dump();
-  game.type("36\r");  // 25 waves for 80
-  if (c.refused) {
-    ASSERT_TRUE(game.wait_for("no more than 9999 waves")) << game.last_failure();
+  game.type(c.item);
+  if (*c.refusal != '\0') {
+    ASSERT_TRUE(game.wait_for(c.refusal)) << game.last_failure();
     ASSERT_TRUE(answer(game, " ")) << game.last_failure();
   } else {
-    ASSERT_TRUE(game.wait_for("Waves: 9999")) << game.last_failure();
+    ASSERT_TRUE(game.wait_for(c.shown)) << game.last_failure();
   }
   EXPECT_EQ(s.row_text(22), "") << s.dump();
   game.type("X");
@@ -98,11 +109,11 @@ TEST_P(WavePurchase, StopsAtTheCapWithoutCharging) {
   EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
   auto agent = game_fixture::read_agent(dir, kCaller);
   ASSERT_TRUE(agent);
-  EXPECT_EQ(agent->num("p_flag2c"), c.waves_after);
+  EXPECT_EQ(agent->num(c.field), c.stock_after);
   EXPECT_EQ(agent->num("p_gleckles"), c.gleckles_after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, WavePurchase, testing::ValuesIn(wave_cases),
+INSTANTIATE_TEST_SUITE_P(Store, StockPurchase, testing::ValuesIn(stock_cases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The zapper department holds eleven: "C" shows the eleventh alone. A
