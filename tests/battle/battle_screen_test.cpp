@@ -10,6 +10,8 @@
 // set-up's own: the agent steps west to (10, 44) and the droid to row 4.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "tests/fixture/game_dir.h"
@@ -270,6 +272,29 @@ TEST(DroidBattleEnds, ABeginnerIsToldOfWavesAndCapsules) {
   EXPECT_NE(game.screen().row_text(21).find("No life capsules left!"), std::string::npos) << game.screen().dump();
   game.hang_up();
   EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+}
+
+// A droid cell (record 10: the top-left of the second frame, which the
+// second turn shows) that a sysop's tool set to a byte terminals act on is drawn
+// blank, and the door log names the record and field.
+TEST(DroidBattleTable, AGlyphATerminalWouldActOnIsDrawnBlankAndLogged) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(game_fixture::set_record(dir, "droid", 10, {{"droid1", "\x1b"}}));
+  add_fighter(dir);
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  EXPECT_EQ(game.screen().cell(4, 3).ch, U' ') << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(4, 4).ch, U'▀') << game.screen().dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  std::ifstream log(dir.file("DOOR.LOG"));
+  std::stringstream text;
+  text << log.rdbuf();
+  EXPECT_NE(text.str().find("droid record 10, field droid1: a byte a terminal does not show as a glyph"),
+            std::string::npos)
+      << text.str();
 }
 
 TEST(DroidBattleOffer, RefusedItCostsABattleAndCountsAgain) {
