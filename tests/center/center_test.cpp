@@ -148,7 +148,8 @@ TEST(Center, TheHandbookWithoutPausesEndsWithThePromptBelowIt) {
   GameDir dir;
   prepare(dir);
   std::string help;
-  for (int i = 1; i <= 40; ++i) help += "Handbook line " + std::to_string(i) + "\r\n";
+  // 22 lines to the first pause, then 38 more: more than a screenful runs on.
+  for (int i = 1; i <= 60; ++i) help += "Handbook line " + std::to_string(i) + "\r\n";
   dir.write("HELP.TXT", help);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
@@ -157,7 +158,7 @@ TEST(Center, TheHandbookWithoutPausesEndsWithThePromptBelowIt) {
   keys(game, "d");
   ASSERT_TRUE(game.wait_for("Continue? [Y/n/=]")) << game.last_failure();
   keys(game, "=");
-  EXPECT_EQ(game.screen().row_text(23), "Handbook line 40") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(23), "Handbook line 60") << game.screen().dump();
   EXPECT_EQ(game.screen().row_text(24), "Any Key...") << game.screen().dump();
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
