@@ -10,6 +10,7 @@
 #include "share/cells.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/world.h"
 
 int crow = 0, ccol = 0, prow = 0, pcol = 0;
 int hitwall = 0;
@@ -43,52 +44,50 @@ void setglyphs() {
 
 void clearouch() { clearset(17, current_module().message_col); }
 
-void north() {
+namespace {
+
+// The bounds of the direction routines on every map (the zone map's
+// interior, share/world.h, bounds them all): a step in `direction` is
+// taken unless the last step tried went the same way (hitwall) or the agent
+// stands on the edge of the interior the step would leave (0: no edge).
+struct step_rule {
+  int direction;
+  int drow, dcol;
+  int edge_row, edge_col;
+};
+
+constexpr step_rule kNorth{8, -1, 0, ZONE_TOP_ROW, 0};
+constexpr step_rule kNorthwest{7, -1, -1, ZONE_TOP_ROW, ZONE_LEFT_COL};
+constexpr step_rule kNortheast{9, -1, +1, ZONE_TOP_ROW, ZONE_RIGHT_COL};
+constexpr step_rule kWest{4, 0, -1, 0, ZONE_LEFT_COL};
+constexpr step_rule kEast{6, 0, +1, 0, ZONE_RIGHT_COL};
+
+void step(const step_rule& rule) {
   clearouch();
-  if (hitwall != 8 && crow != 2) {
-    crow -= 1;
-    hitwall = 8;
+  if (hitwall != rule.direction && (rule.edge_row == 0 || crow != rule.edge_row) &&
+      (rule.edge_col == 0 || ccol != rule.edge_col)) {
+    crow += rule.drow;
+    ccol += rule.dcol;
+    hitwall = rule.direction;
   }
-  move(8);
+  move(rule.direction);
 }
 
-void northwest() {
-  clearouch();
-  if (hitwall != 7 && crow != 2 && ccol != 2) {
-    crow -= 1;
-    ccol -= 1;
-    hitwall = 7;
-  }
-  move(7);
-}
+}  // namespace
 
-void northeast() {
-  clearouch();
-  if (hitwall != 9 && crow != 2 && ccol != 53) {
-    crow -= 1;
-    ccol += 1;
-    hitwall = 9;
-  }
-  move(9);
-}
-
-void west() {
-  clearouch();
-  if (hitwall != 4 && ccol != 2) {
-    ccol -= 1;
-    hitwall = 4;
-  }
-  move(4);
-}
+void north() { step(kNorth); }
+void northwest() { step(kNorthwest); }
+void northeast() { step(kNortheast); }
+void west() { step(kWest); }
 
 void east() {
+  if (!in_arena()) {
+    step(kEast);
+    return;
+  }
+  // The arena's east edge is column 51, and the step there tries every time.
   clearouch();
-  if (in_arena()) {
-    if (ccol != 51) {
-      ccol += 1;
-      hitwall = 6;
-    }
-  } else if (hitwall != 6 && ccol != 53) {
+  if (ccol != 51) {
     ccol += 1;
     hitwall = 6;
   }
@@ -108,7 +107,7 @@ void south(int direction) {
     return;
   }
   // The repeat test of the diagonals looks at 2, not at their own direction.
-  if (hitwall != 2 && crow != 15) {
+  if (hitwall != 2 && crow != ZONE_BOTTOM_ROW) {
     crow += 1;
     if (direction == 1) ccol -= 1;
     if (direction == 3) ccol += 1;
