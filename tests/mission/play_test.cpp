@@ -4,8 +4,11 @@
 // heart and diamond on the one cell past the map, which is never drawn.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/table/d4.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
@@ -227,15 +230,32 @@ TEST(MissionPlay, TheKeyQuestHandsOverItsKey) {
   EXPECT_EQ(agent->num("p_invent1"), 2);
 }
 
+// The mission table cut to its first `keep` records, as a sysop's tool
+// that packed away the rest would leave it.
+bool shorten_mission_table(const GameDir& dir, long keep) {
+  for (long recno = keep + 1; recno <= 480; ++recno)
+    if (!game_fixture::mark_deleted(dir, "mission", recno)) return false;
+  CODE4 code;
+  d4init(&code);
+  code.read_only = 0;
+  DATA4* data = d4open(&code, dir.file("mission").c_str());
+  const bool ok = data != nullptr && d4pack(data) == 0 && d4reccount(data) == keep;
+  if (data) d4close(data);
+  d4init_undo(&code);
+  return ok;
+}
+
 TEST(MissionPlay, ADamagedMapEndsTheMissionAndCountsNoAttempt) {
   struct damage {
     const char* name;
     void (*spoil)(test_map&);
+    long records;  // the mission table's records
     const char* logged;
   };
   const damage damages[] = {
-      {"no way to the exit", [](test_map& m) { m.wall_down(35); }, "row 5, column 40"},
-      {"a glyph no terminal shows", [](test_map& m) { m.put(7, 7, 27); }, "row 7, column 7"},
+      {"no way to the exit", [](test_map& m) { m.wall_down(35); }, 480, "row 5, column 40"},
+      {"a glyph no terminal shows", [](test_map& m) { m.put(7, 7, 27); }, 480, "row 7, column 7"},
+      {"a short table", [](test_map&) {}, 300, "holds 300 of the map's 480 cells"},
   };
   for (const damage& d : damages) {
     SCOPED_TRACE(d.name);
@@ -244,11 +264,14 @@ TEST(MissionPlay, ADamagedMapEndsTheMissionAndCountsNoAttempt) {
     test_map m = plain_mission();
     d.spoil(m);
     ASSERT_TRUE(write(dir, 1, m));
+    if (d.records < 480) {
+      ASSERT_TRUE(shorten_mission_table(dir, d.records));
+    }
     PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
     game.type("+");
     ASSERT_TRUE(game.wait_for("This map is damaged")) << game.last_failure();
-    EXPECT_TRUE(game.screen().contains(std::string("mission layout 1, ") + d.logged)) << game.screen().dump();
+    EXPECT_TRUE(game.screen().contains(d.logged)) << game.screen().dump();
     game.type(" ");
     ASSERT_TRUE(game.wait_for("Map/Danger:")) << game.last_failure();
     auto agent = after_quit(game, dir);
@@ -256,6 +279,9 @@ TEST(MissionPlay, ADamagedMapEndsTheMissionAndCountsNoAttempt) {
     EXPECT_EQ(agent->num("p_tries"), 0);
     EXPECT_EQ(agent->num("p_missflag"), 1);
     EXPECT_EQ(agent->num("p_flag1a"), 2);
+    std::ifstream in(dir.file("DOOR.LOG"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find(std::string("mission layout 1")), std::string::npos) << log;
   }
 }
 
