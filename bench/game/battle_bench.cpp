@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "battle/battle.h"
+#include "bench/game/door_line.h"
 #include "bench/least_bytes.h"
 #include "center/center.h"
 #include "core/areas.h"
@@ -33,17 +34,6 @@
 #include "zone/zone.h"
 
 namespace {
-
-std::atomic<long long> remote_bytes{0};
-
-void drain(int fd) {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return;
-    remote_bytes += n;
-  }
-}
 
 // Every randnum(n) is 1 for n of 6, 5 and 3: the droid walks one way and
 // turns at the frame, so the turns repeat.
@@ -72,25 +62,8 @@ bool start_battle(game_fixture::GameDir& dir) {
   game_fixture::add_agent(dir, "Bench Fighter", "Fighter",
                           {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_zone", "42"}, {"p_position", "622"},
                            {"p_life", "32000"}, {"p_maxlife", "32000"}});
-  std::string drop = dir.door_sys("Bench Fighter", 3);
-  if (chdir(dir.path().c_str()) != 0) return false;
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return false;
-  dup2(in[0], 0);
-  dup2(out[1], 1);
-  std::thread(drain, out[0]).detach();
   set_random_source(&kDice);
-  colornames();
-  std::strncpy(od_control.info_path, drop.c_str(), sizeof od_control.info_path - 1);
-  od_control.node = nodenum = 3;
-  register_areas();
-  setglyphs();
-  d4init(&code);
-  opentalk();
-  openplayer();
-  colorback(0);
-  readgamemode();
-  if (seekplayer() != r4found) return false;
+  if (!bench::door_login(dir.path(), dir.door_sys("Bench Fighter", 3), 3)) return false;
   zonecall(ZONE_DIFFICULTY);
   centercall(CENTER_LOAD, 0);
   f4assign_int(p_module, MODULE_BATTLE);
@@ -106,7 +79,7 @@ void settle() {
 
 void BM_BattleTurn(benchmark::State& state) {
   settle();
-  const long long bytes_before = remote_bytes;
+  const long long bytes_before = bench::remote_bytes;
   before_frame = bench::terminal_of(od::kit().remote_encoder);
   least_total = 0;
   shot_shown = count_frame;
@@ -120,7 +93,7 @@ void BM_BattleTurn(benchmark::State& state) {
   shot_shown = od_kernel;
   timed = nullptr;
   settle();
-  const double bytes = static_cast<double>(remote_bytes - bytes_before);
+  const double bytes = static_cast<double>(bench::remote_bytes - bytes_before);
   state.counters["bytes_per_turn"] = benchmark::Counter(bytes / static_cast<double>(state.iterations()));
   state.counters["least_per_turn"] =
       benchmark::Counter(static_cast<double>(least_total) / static_cast<double>(state.iterations()));

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/game/door_line.h"
 #include "center/center.h"
 #include "core/areas.h"
 #include "core/code.h"
@@ -29,18 +30,6 @@
 #include "zone/zone.h"
 
 namespace {
-
-std::atomic<long long> remote_bytes{0};
-
-// The remote line is standard output, drained by a thread that counts.
-void drain(int fd) {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return;
-    remote_bytes += n;
-  }
-}
 
 struct Door {
   game_fixture::GameDir dir;
@@ -62,26 +51,7 @@ struct Door {
     game_fixture::set_agent(dir, "Agent Number 1", {{"p_node", "2"}, {"p_zone", "1"}});
     game_fixture::add_agent(dir, "Bench Caller", "Bencher",
                             {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_battle", "0"}});
-    std::string drop = dir.door_sys("Bench Caller", 3);
-    if (chdir(dir.path().c_str()) != 0) return false;
-
-    int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0) return false;
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    std::thread(drain, out[0]).detach();
-
-    colornames();
-    std::strncpy(od_control.info_path, drop.c_str(), sizeof od_control.info_path - 1);
-    od_control.node = nodenum = 3;
-    register_areas();
-    setglyphs();
-    d4init(&code);
-    opentalk();
-    openplayer();
-    colorback(0);
-    readgamemode();
-    if (seekplayer() != r4found) return false;
+    if (!bench::door_login(dir.path(), dir.door_sys("Bench Caller", 3), 3)) return false;
     f4assign_int(p_node, 3);
     f4assign_int(p_module, MODULE_ZONE);
     zonecall(ZONE_DIFFICULTY);
@@ -113,7 +83,7 @@ void settle() {
 
 void BM_ZoneStep(benchmark::State& state) {
   settle();
-  long long before = remote_bytes;
+  long long before = bench::remote_bytes;
   bool out = true;
   for (auto _ : state) {
     command_key(out ? bench_door->step_out : bench_door->step_back);
@@ -123,12 +93,12 @@ void BM_ZoneStep(benchmark::State& state) {
   // The loop's timing has ended; what the kit still holds is counted too.
   settle();
   state.counters["remote_bytes_per_step"] =
-      benchmark::Counter(static_cast<double>(remote_bytes - before) / state.iterations());
+      benchmark::Counter(static_cast<double>(bench::remote_bytes - before) / state.iterations());
 }
 
 void BM_ZoneRedraw(benchmark::State& state) {
   settle();
-  long long before = remote_bytes;
+  long long before = bench::remote_bytes;
   for (auto _ : state) {
     command_key('R');
     od_kernel();
@@ -136,7 +106,7 @@ void BM_ZoneRedraw(benchmark::State& state) {
   // The loop's timing has ended; what the kit still holds is counted too.
   settle();
   state.counters["remote_bytes_per_redraw"] =
-      benchmark::Counter(static_cast<double>(remote_bytes - before) / state.iterations());
+      benchmark::Counter(static_cast<double>(bench::remote_bytes - before) / state.iterations());
 }
 
 BENCHMARK(BM_ZoneStep);

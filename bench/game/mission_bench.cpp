@@ -4,46 +4,26 @@
 // Reports the time in the program and the bytes sent to the remote against
 // the least a terminal needs for the same change (bench/least_bytes.h).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <string>
-#include <thread>
 
+#include "bench/game/door_line.h"
 #include "bench/least_bytes.h"
 #include "center/center.h"
-#include "core/areas.h"
-#include "core/code.h"
 #include "core/commands.h"
 #include "core/loop.h"
 #include "core/move.h"
 #include "core/player.h"
-#include "core/talk.h"
 #include "mission/mission.h"
 #include "platform/door/kit.h"
 #include "platform/door/od.h"
-#include "share/screen.h"
 #include "share/seams.h"
-#include "sysop/maint.h"
 #include "tests/fixture/game_dir.h"
 #include "zone/zone.h"
 
 namespace {
-
-std::atomic<long long> remote_bytes{0};
-
-void drain(int fd) {
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return;
-    remote_bytes += n;
-  }
-}
 
 // randnum(480) is 451, a wall of the ring: no diamond or heart is
 // scattered, so every run draws the same map.
@@ -51,41 +31,13 @@ void no_seed(unsigned) {}
 int dice() { return 450; }
 const random_source kDice{no_seed, dice};
 
-// Sends what the kit holds and waits until the reader has counted it.
-long long sent_so_far() {
-  od_kernel();
-  long long seen = -1;
-  while (seen != remote_bytes) {
-    seen = remote_bytes;
-    usleep(3000);
-  }
-  return seen;
-}
-
 bool start_game(game_fixture::GameDir& dir) {
   if (!dir.ok()) return false;
   game_fixture::add_agent(dir, "Bench Agent", "Agent",
                           {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_zone", "5"}, {"p_position", "400"},
                            {"p_currmiss", "2"}, {"p_mission", "1"}, {"p_missflag", "30000"}});
-  std::string drop = dir.door_sys("Bench Agent", 4);
-  if (chdir(dir.path().c_str()) != 0) return false;
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) return false;
-  dup2(in[0], 0);
-  dup2(out[1], 1);
-  std::thread(drain, out[0]).detach();
   set_random_source(&kDice);
-  colornames();
-  std::strncpy(od_control.info_path, drop.c_str(), sizeof od_control.info_path - 1);
-  od_control.node = nodenum = 4;
-  register_areas();
-  setglyphs();
-  d4init(&code);
-  opentalk();
-  openplayer();
-  colorback(0);
-  readgamemode();
-  if (seekplayer() != r4found) return false;
+  if (!bench::door_login(dir.path(), dir.door_sys("Bench Agent", 4), 4)) return false;
   zonecall(ZONE_DIFFICULTY);
   centercall(CENTER_LOAD, 0);
   f4assign_int(p_module, MODULE_ZONE);
@@ -113,12 +65,12 @@ void BM_MissionFirstDrawing(benchmark::State& state) {
     state.PauseTiming();
     f4assign_int(p_module, MODULE_ZONE);
     setmodule();
-    const long long from = sent_so_far();
+    const long long from = bench::sent_so_far();
     const bench::Terminal before = bench::terminal_of(od::kit().remote_encoder);
     state.ResumeTiming();
     enter_mission();
     state.PauseTiming();
-    bytes += sent_so_far() - from;
+    bytes += bench::sent_so_far() - from;
     least += bench::least_bytes(before, od::kit().shadow, {od::Emulation::ansi, false});
     state.ResumeTiming();
   }
@@ -129,7 +81,7 @@ void BM_MissionStep(benchmark::State& state) {
   enter_mission();
   // Onto the map and along the corridor, clear of the letters.
   for (int i = 0; i < 8; ++i) command_key('6');
-  const long long from = sent_so_far();
+  const long long from = bench::sent_so_far();
   bench::Terminal before = bench::terminal_of(od::kit().remote_encoder);
   std::size_t least = 0;
   bool east = true;
@@ -142,7 +94,7 @@ void BM_MissionStep(benchmark::State& state) {
     state.ResumeTiming();
     east = !east;
   }
-  report(state, sent_so_far() - from, least, "step");
+  report(state, bench::sent_so_far() - from, least, "step");
 }
 
 BENCHMARK(BM_MissionFirstDrawing)->Iterations(40);

@@ -1,0 +1,72 @@
+#include "bench/game/door_line.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "core/areas.h"
+#include "core/code.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "core/talk.h"
+#include "platform/door/od.h"
+#include "share/screen.h"
+#include "sysop/maint.h"
+
+namespace bench {
+
+std::atomic<long long> remote_bytes{0};
+
+namespace {
+
+void drain(int fd) {
+  char buf[4096];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return;
+    remote_bytes += n;
+  }
+}
+
+}  // namespace
+
+bool door_login(const std::string& game_dir, const std::string& drop, int node) {
+  if (chdir(game_dir.c_str()) != 0) {
+    std::fprintf(stderr, "cannot enter %s\n", game_dir.c_str());
+    return false;
+  }
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return false;
+  dup2(in[0], 0);
+  dup2(out[1], 1);
+  std::thread(drain, out[0]).detach();
+  colornames();
+  std::strncpy(od_control.info_path, drop.c_str(), sizeof od_control.info_path - 1);
+  od_control.node = nodenum = node;
+  register_areas();
+  setglyphs();
+  d4init(&code);
+  opentalk();
+  openplayer();
+  colorback(0);
+  readgamemode();
+  if (seekplayer() != r4found) {
+    std::fprintf(stderr, "the caller of %s has no agent\n", drop.c_str());
+    return false;
+  }
+  return true;
+}
+
+long long sent_so_far() {
+  od_kernel();
+  long long seen = -1;
+  while (seen != remote_bytes) {
+    seen = remote_bytes;
+    usleep(3000);
+  }
+  return seen;
+}
+
+}  // namespace bench
