@@ -1,0 +1,14 @@
+// Communication between agents: Babbette's Messenger Service (the `message`
+// table), the news of the day (`news`), the node phone (`phone`), the
+// conversation board of the lounge (`chat`) and the sysop's split-screen
+// chat. Nodes never talk directly: they meet in these shared tables.
+// `phone` stays open for the run; the others are opened and closed by each
+// operation. Everything a caller typed is shown on other callers' screens
+// as data (comm/typed.h).
+#pragma once
+
+#include "comm/board.h"
+#include "comm/message.h"
+#include "comm/news.h"
+#include "comm/phone.h"
+#include "comm/splitchat.h"
