@@ -28,6 +28,7 @@ int difficulty = 0;
 namespace {
 
 void (*start_steps[START_COUNT])() = {};
+void (*chat_run)() = nullptr;
 
 void run_start_step(start_step step) {
   if (start_steps[step] != nullptr) start_steps[step]();
@@ -71,9 +72,20 @@ void save_file() {
   d4close_all(&code);
 }
 
+void register_chat(void (*chat)()) {
+  if (chat_run != nullptr) {
+    program_fault("start-up: the chat registered twice");
+    return;
+  }
+  chat_run = chat;
+}
+
 void sysopchat() {
   clearscreen(1);
-  od_chat();
+  if (chat_run != nullptr)
+    chat_run();
+  else
+    od_chat();
   redraw();
 }
 
@@ -86,6 +98,7 @@ void startup_screen(int node) {
   anykey2();
   clearscreen(1);
   lookupplayer(node);
+  run_start_step(START_NEWS);
 }
 
 int xybor_main(int argc, char** argv) {
@@ -154,6 +167,7 @@ int xybor_main(int argc, char** argv) {
   startup_screen(nodenum);
 
   clearscreen(1);
+  run_start_step(START_MESSAGES);
   talk(191, 18, 1);
   run_start_step(START_ZONE);
   run_start_step(START_CENTER);

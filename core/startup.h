@@ -7,6 +7,9 @@
 //   START_GAME_MODE    at the opening screen: this run's game mode (sysop)
 //   START_OPEN_TABLES  after the texts, before the agents: the tables an
 //                      area keeps open for the run
+//   START_NEWS         right after login: the news of the day (comm)
+//   START_MESSAGES     after login, before the zone and the center: the
+//                      message check (comm)
 //   START_ZONE         after login: the droid level of the agent's zone
 //   START_CENTER       after login: the center's layout
 // A step no area registers is skipped; a second registration is a program
@@ -15,6 +18,8 @@ enum start_step {
   START_MAINTENANCE,
   START_GAME_MODE,
   START_OPEN_TABLES,
+  START_NEWS,
+  START_MESSAGES,
   START_ZONE,
   START_CENTER,
   START_COUNT,
@@ -29,5 +34,8 @@ int xybor_main(int argc, char** argv);
 void startup_screen(int node);
 // The kit's before_exit hook: save_player(), then close every table.
 void save_file();
-// The kit's chat_hook and the loop's key C: split-screen chat, then redraw.
+// The kit's chat_hook and the loop's key C: clears the screen, runs the
+// chat, then redraws. The chat is the one an area registers (comm's split
+// screen); without one, the kit's line chat.
 void sysopchat();
+void register_chat(void (*chat)());

@@ -1,0 +1,129 @@
+// The sysop's split-screen chat in the real program: the caller on a
+// DOOR32 socket types in the top window, the sysop on the local console in
+// the bottom one.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/game/fixture.h"
+#include "tests/harness/keys.h"
+#include "tests/harness/pty_program.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using game_fixture::SocketCaller;
+
+// A known agent in the center's lobby, on a socket, with the sysop at the
+// console; "C" opens the chat and passes its notice.
+class ChatCall {
+ public:
+  ChatCall() {
+    if (!dir.ok()) return;
+    dir.config({"SysopName Sam Sysop"});
+    game_fixture::add_agent(dir, "Di Socket", "Sockets");
+    std::string drop = dir.door32_sys("Di Socket", 3, caller.door_fd());
+    auto options = game_fixture::door_play(dir, drop, 3);
+    options.keep_fds = {caller.door_fd()};
+    console = std::make_unique<harness::PtyProgram>(options);
+    caller.release_door_end();
+  }
+
+  // From the opening screen to the chat's two windows.
+  bool open_chat() {
+    for (int i = 0; i < 10 && !caller.screen().contains("Gleckles:"); ++i) {
+      caller.wait_quiet();
+      if (caller.screen().contains("Any Key")) caller.type(" ");
+    }
+    if (!caller.wait_for("Gleckles:")) return false;
+    caller.wait_quiet();
+    caller.type("C");
+    if (!caller.wait_for("THIS FUNCTION DOES NOT PAGE THE SYSOP!")) return false;
+    caller.type(" ");
+    if (!caller.wait_for("Escape to Exit")) return false;
+    caller.wait_quiet();
+    return true;
+  }
+
+  // Types as the caller and waits until the screen stands.
+  void from_caller(const std::string& keys) {
+    caller.type(keys);
+    caller.wait_quiet();
+  }
+  void from_sysop(const std::string& keys) {
+    console->type(keys);
+    caller.wait_quiet();
+  }
+  std::string row(int r) const { return caller.screen().row_text(r); }
+  harness::Cell cell(int r, int c) const { return caller.screen().cell(r, c); }
+
+  GameDir dir;
+  SocketCaller caller;
+  std::unique_ptr<harness::PtyProgram> console;
+};
+
+TEST(SplitChat, EachSideTypesInItsOwnWindowAndColourAndContinuesWhereItLeftOff) {
+  ChatCall call;
+  ASSERT_TRUE(call.dir.ok()) << call.dir.error();
+  ASSERT_TRUE(call.open_chat()) << call.caller.failure();
+  std::string divider = call.row(12);
+  EXPECT_NE(divider.find("Top: Di Socket"), std::string::npos) << divider;
+  EXPECT_NE(divider.find("Bottom: Sam Sysop"), std::string::npos) << divider;
+  call.from_caller("hello");
+  call.from_sysop("hi there");
+  call.from_caller(" again");
+  call.from_sysop("!");
+  EXPECT_EQ(call.row(1), "hello again") << call.caller.failure();
+  EXPECT_EQ(call.row(13), "hi there!") << call.caller.failure();
+  EXPECT_EQ(call.cell(1, 1).attribute(), 0x0B);
+  EXPECT_EQ(call.cell(13, 1).attribute(), 0x0C);
+  // Backspace at column 1 does nothing; after a blank it takes the blank.
+  call.from_sysop("\r");
+  call.from_sysop(harness::keys::backspace);
+  call.from_sysop("ab \bc");
+  EXPECT_EQ(call.row(14), "abc") << call.caller.failure();
+  call.from_caller(harness::keys::escape);
+  ASSERT_TRUE(call.caller.wait_for("Gleckles:")) << call.caller.failure();
+}
+
+TEST(SplitChat, AWordReachingTheWrapColumnMovesToTheNextLineAndAWindowWideWordBreaks) {
+  ChatCall call;
+  ASSERT_TRUE(call.dir.ok()) << call.dir.error();
+  ASSERT_TRUE(call.open_chat()) << call.caller.failure();
+  // 68 letters and a blank, then a 10-letter word: its tenth letter would
+  // stand in column 79.
+  call.from_caller(std::string(68, 'x') + " abcdefghij");
+  EXPECT_EQ(call.row(1), std::string(68, 'x')) << call.caller.failure();
+  EXPECT_EQ(call.row(2), "abcdefghij") << call.caller.failure();
+  call.from_caller("k");
+  EXPECT_EQ(call.row(2), "abcdefghijk");
+  // A word of 78 letters fills the line; the 79th letter starts the next.
+  call.from_caller("\r" + std::string(78, 'w') + "yz");
+  EXPECT_EQ(call.row(3), std::string(78, 'w')) << call.caller.failure();
+  EXPECT_EQ(call.row(4), "yz") << call.caller.failure();
+  call.from_caller(harness::keys::escape);
+}
+
+TEST(SplitChat, TheTwelfthLineScrollsTheWindowByTwoAndTheSysopsHotKeyComesBack) {
+  ChatCall call;
+  ASSERT_TRUE(call.dir.ok()) << call.dir.error();
+  ASSERT_TRUE(call.open_chat()) << call.caller.failure();
+  for (int line = 1; line <= 11; ++line) call.from_caller("line " + std::to_string(line) + "\r");
+  // Eleven lines fill rows 1 to 11; the Enter of the eleventh scrolled:
+  // rows 1 to 9 hold lines 3 to 11 and the cursor stands on row 10.
+  EXPECT_EQ(call.row(1), "line 3") << call.caller.failure();
+  EXPECT_EQ(call.row(9), "line 11") << call.caller.failure();
+  call.from_caller("line 12");
+  EXPECT_EQ(call.row(10), "line 12") << call.caller.failure();
+  EXPECT_EQ(call.row(11), "");
+  EXPECT_NE(call.row(12).find("Escape to Exit"), std::string::npos) << "the divider stays";
+  // The sysop ends it; the chat key of the console opens it again.
+  call.from_sysop(harness::keys::escape);
+  ASSERT_TRUE(call.caller.wait_for("Gleckles:")) << call.caller.failure();
+  call.caller.wait_quiet();
+  call.from_sysop("\x14");  // Ctrl-T, the sysop's chat key
+  EXPECT_TRUE(call.caller.wait_for("THIS FUNCTION DOES NOT PAGE THE SYSOP!")) << call.caller.failure();
+}
+
+}  // namespace
