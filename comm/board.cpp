@@ -1,10 +1,10 @@
 // The conversation board: the screen of entries and adding a line.
 #include "comm/board.h"
 
-#include "comm/tables.h"
 #include "comm/typed.h"
 #include "core/loop.h"
 #include "core/player.h"
+#include "core/tables.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/screen.h"
@@ -43,9 +43,7 @@ void show_entries() {
 }  // namespace
 
 void openchat() {
-  chattable = comm_open("chat");
-  c_who = comm_field(chattable, "c_who");
-  c_chat = comm_field(chattable, "c_chat");
+  chattable = open_table("chat", TABLE_SHARED, {{&c_who, "c_who"}, {&c_chat, "c_chat"}});
   d4tag_select(chattable, nullptr);
 }
 

@@ -12,3 +12,11 @@
 #include "comm/news.h"
 #include "comm/phone.h"
 #include "comm/splitchat.h"
+
+// Registers with start-up the phone's table (kept open for the run), the
+// news right after login, the message check and the split-screen chat;
+// with the loop the phone's key ("*"), its poll between steps and its
+// login step; and the center's rooms for the board (the lounge, E A), the
+// messages (G A and B) and the news (the office, H E). Called once by the
+// program's entry, after the center has registered its rooms.
+void comm_register();

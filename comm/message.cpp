@@ -8,8 +8,10 @@
 #include "comm/typed.h"
 #include "core/code.h"
 #include "core/player.h"
+#include "core/tables.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
@@ -110,11 +112,8 @@ void read_pass(const char* key, bool last, int mode) {
 }  // namespace
 
 void openmessage() {
-  messagetable = comm_open("message");
-  m_from = comm_field(messagetable, "m_from");
-  m_to = comm_field(messagetable, "m_to");
-  m_type = comm_field(messagetable, "m_type");
-  m_message = comm_field(messagetable, "m_message");
+  messagetable = open_table("message", TABLE_SHARED,
+                            {{&m_from, "m_from"}, {&m_to, "m_to"}, {&m_type, "m_type"}, {&m_message, "m_message"}});
   m_totag = comm_tag(messagetable, "m_to");
   d4tag_select(messagetable, m_totag);
   d4top(messagetable);
@@ -134,7 +133,7 @@ void messagecall(int type) {
     case MESSAGE_READ: message_read(1); break;
     case MESSAGE_LEAVE: message_leave(); break;
     case MESSAGE_RESET: resetmessage(); break;
-    default: break;
+    default: unknown_operation("messagecall", type); break;
   }
 }
 

@@ -6,7 +6,9 @@
 #include "comm/tables.h"
 #include "comm/typed.h"
 #include "core/player.h"
+#include "core/tables.h"
 #include "platform/door/od.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
@@ -35,11 +37,8 @@ int news_yesterday(int day, int month) {
 }
 
 void opennews() {
-  newstable = comm_open("news");
-  n_day = comm_field(newstable, "n_day");
-  n_month = comm_field(newstable, "n_month");
-  n_news = comm_field(newstable, "n_news");
-  n_type = comm_field(newstable, "n_type");
+  newstable = open_table("news", TABLE_SHARED,
+                         {{&n_day, "n_day"}, {&n_month, "n_month"}, {&n_news, "n_news"}, {&n_type, "n_type"}});
   n_typetag = comm_tag(newstable, "n_type");
   d4tag_select(newstable, n_typetag);
   d4top(newstable);
@@ -87,7 +86,7 @@ void newscall(int type) {
     case NEWS_FINISH: news_2(); break;
     case NEWS_WRITE: fillit(); break;
     case NEWS_READ: news_read(); break;
-    default: break;
+    default: unknown_operation("newscall", type); break;
   }
 }
 

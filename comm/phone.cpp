@@ -9,8 +9,10 @@
 #include "comm/typed.h"
 #include "core/loop.h"
 #include "core/player.h"
+#include "core/tables.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
@@ -27,12 +29,9 @@ namespace {
 constexpr int kRecipientGone = 360;
 
 void phoneopen() {
-  phonetable = comm_open("phone");
-  c_from = comm_field(phonetable, "c_from");
-  c_to = comm_field(phonetable, "c_to");
-  c_phone = comm_field(phonetable, "c_phone");
-  c_channel = comm_field(phonetable, "c_channel");
-  c_numlines = comm_field(phonetable, "c_numlines");
+  phonetable = open_table("phone", TABLE_SHARED,
+                          {{&c_from, "c_from"}, {&c_to, "c_to"}, {&c_phone, "c_phone"},
+                           {&c_channel, "c_channel"}, {&c_numlines, "c_numlines"}});
   d4tag_select(phonetable, nullptr);
   d4top(phonetable);
 }
@@ -70,7 +69,7 @@ void phonecall(int type) {
       if (screencalls == 1) phone_read();
       break;
     case PHONE_LOGON: f4assign_long(p_phonenum, whole_count()); break;
-    default: break;
+    default: unknown_operation("phonecall", type); break;
   }
 }
 

@@ -5,21 +5,9 @@
 #include "core/code.h"
 #include "core/player.h"
 
-DATA4* comm_open(const char* name) {
-  code.read_only = 0;
-  DATA4* data = d4open(&code, name);
-  e4exit_test(&code);
-  return data;
-}
-
-FIELD4* comm_field(DATA4* data, const char* name) {
-  FIELD4* field = d4field(data, name);
-  e4exit_test(&code);
-  return field;
-}
-
 TAG4* comm_tag(DATA4* data, const char* name) {
   TAG4* tag = d4tag(data, name);
+  if (tag == nullptr && code.error_code >= 0) e4set(&code, e4tag);
   e4exit_test(&code);
   return tag;
 }

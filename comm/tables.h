@@ -1,12 +1,10 @@
-// Opening comm's shared tables: read-only opening off, the program ends
-// through the table store's error exit (naming the file) when a table, a
-// field or a tag is missing.
+// What comm's tables share: the tag a table must have (the program ends
+// through the table store's error exit, naming the file, when it lacks
+// it) and the 12-character recipient keys of messages and the phone.
 #pragma once
 
 #include "platform/table/d4.h"
 
-DATA4* comm_open(const char* name);
-FIELD4* comm_field(DATA4* data, const char* name);
 TAG4* comm_tag(DATA4* data, const char* name);
 // The caller's alias as stored (first 12 characters), blank-padded to 12.
 void own_key(char key[13]);

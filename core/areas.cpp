@@ -2,6 +2,7 @@
 
 #include "battle/battle.h"
 #include "center/center.h"
+#include "comm/comm.h"
 #include "mission/mission.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
@@ -17,4 +18,5 @@ void register_areas() {
   scores_register();
   status_register();
   mission_register();
+  comm_register();
 }

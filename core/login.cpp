@@ -42,7 +42,7 @@ void store_new_agent(int node) {
   f4assign_int(p_shield, 0);
   f4assign_int(p_zapper, 50);
   f4assign_int(p_node, node);
-  // A new agent starts at line 0 of the phone table.
+  // The phone's login step sets the read position to the table's end.
   f4assign_long(p_phonenum, 0);
   f4assign_long(p_trapsc, 0);
   f4assign_int(p_drhead, 0);

@@ -34,7 +34,7 @@ class ChatCall {
   bool open_chat() {
     for (int i = 0; i < 10 && !caller.screen().contains("Gleckles:"); ++i) {
       caller.wait_quiet();
-      if (caller.screen().contains("Any Key")) caller.type(" ");
+      if (game_fixture::login_pause(caller.screen())) caller.type(" ");
     }
     if (!caller.wait_for("Gleckles:")) return false;
     caller.wait_quiet();

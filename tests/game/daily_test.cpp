@@ -17,7 +17,7 @@ bool login_and_quit(const GameDir& dir, const game_fixture::Play& play, std::str
     game.wait_quiet(120, 3000);
     const harness::Screen& s = game.screen();
     if (s.contains("bank interest")) *interest = s.row_text(17);
-    if (s.contains("Any Key")) {
+    if (game_fixture::login_pause(s)) {
       game.type(" ");
       continue;
     }

@@ -155,7 +155,7 @@ TEST(NewCaller, DoorOnADoor32SocketPlaysOverTheSocket) {
   caller.type("Sockets\r");
   for (int i = 0; i < 10 && !caller.screen().contains("Gleckles:"); ++i) {
     caller.wait_quiet();
-    if (caller.screen().contains("Any Key")) caller.type(" ");
+    if (game_fixture::login_pause(caller.screen())) caller.type(" ");
     else if (caller.screen().contains("ale or")) caller.type("F");
   }
   ASSERT_TRUE(caller.wait_for("Gleckles:")) << caller.failure();

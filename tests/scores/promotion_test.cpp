@@ -44,7 +44,7 @@ TEST_P(RankIncrease, PromotesAsFarAsTheExperienceAllows) {
       // Each rank gained pauses with its own message.
       ++seen;
       game.type(" ");
-    } else if (s.contains("Any Key")) {
+    } else if (game_fixture::login_pause(s)) {
       game.type(" ");
     } else if (s.contains("Gleckles:")) {
       break;

@@ -39,7 +39,7 @@ TEST(LayoutTables, AMissingTableEndsTheProgramNamingIt) {
     harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
     for (int i = 0; i < 6 && game.running(); ++i) {
       game.wait_quiet(120, 2000);
-      if (game.screen().contains("Any Key")) game.type(" ");
+      if (game_fixture::login_pause(game.screen())) game.type(" ");
     }
     const int code = game.wait_exit();
     EXPECT_NE(code, 0);
@@ -77,7 +77,7 @@ TEST(LayoutTables, AZoneTableWithoutTheAgentsColumnEndsTheProgram) {
   harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
   for (int i = 0; i < 6 && game.running(); ++i) {
     game.wait_quiet(120, 2000);
-    if (game.screen().contains("Any Key")) game.type(" ");
+    if (game_fixture::login_pause(game.screen())) game.type(" ");
   }
   const int code = game.wait_exit();
   EXPECT_NE(code, 0);
