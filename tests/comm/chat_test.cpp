@@ -21,7 +21,8 @@ class ChatCall {
  public:
   ChatCall() {
     if (!dir.ok()) return;
-    dir.config({"SysopName Sam Sysop"});
+    // The sysop watches in the terminal the door runs in.
+    dir.config({"SysopName Sam Sysop", "SysopConsole /dev/tty"});
     game_fixture::add_agent(dir, "Di Socket", "Sockets");
     std::string drop = dir.door32_sys("Di Socket", 3, caller.door_fd());
     auto options = game_fixture::door_play(dir, drop, 3);
