@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/game/fixture.h"
+#include "tests/fixture/game_dir.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_program.h"
 
