@@ -795,8 +795,8 @@ int d4flush_data(DATA4* d) { return d4flush(d); }
 int d4lock_append(DATA4* d) {
   return guarded(d, [&] {
     if (d->append_lock.held()) return 0;
-    if (!d->append_lock.take(d->table->dbf_file(), xtable::kLockTop, 1, xtable::LockMode::exclusive,
-                             d->code->lock_attempts))
+    if (!d->append_lock.take(d->table->dbf_file(), d->table->lock_places().header(), 1,
+                             xtable::LockMode::exclusive, d->code->lock_attempts))
       return refused(d, "the table header");
     return 0;
   });
