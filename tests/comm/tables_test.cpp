@@ -133,6 +133,12 @@ TEST(MessageTable, MemoFileStaysConsistentWhenAWriterIsKilledMidWrite) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40 + dice() % 120));
     kill(writer, SIGKILL);
     EXPECT_EQ(wait_probe(writer), 128 + SIGKILL);
+    // The next node to open the table mends what the killed one left half
+    // done in the index; the memo file needs no mending.
+    CODE4 next;
+    d4init(&next);
+    EXPECT_NE(d4open(&next, dir.file("message").c_str()), nullptr) << e4text_last(&next);
+    d4init_undo(&next);
     auto found = problems(dir, "message");
     EXPECT_TRUE(found.empty()) << "round " << round << ": " << found.front();
   }
