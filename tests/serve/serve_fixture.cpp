@@ -412,7 +412,7 @@ bool new_agent(NetCaller& caller, const std::string& alias) {
       caller.type("Y");
     } else if (s.contains("ale or")) {
       caller.type("M");
-    } else if (s.contains("Any Key")) {
+    } else if (game_fixture::login_pause(s)) {
       caller.type(" ");
     }
   }

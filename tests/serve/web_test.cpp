@@ -196,8 +196,8 @@ TEST(Web, ChromiumLogsInAndWalksOneStep) {
       browser.type(input, "Y");
     else if (now.find("ale or") != std::string::npos)
       browser.type(input, "M");
-    else if (now.find("Any Key") != std::string::npos)
-      browser.type(input, " ");
+    else if (now.find("Any Key") != std::string::npos || now.find("Challenge Results:") != std::string::npos)
+      browser.type(input, " ");  // the login's pauses: "Any Key..." and the news of the day
   }
   ASSERT_TRUE(wait_rows("Gleckles:")) << rows();
   std::string before = rows();
