@@ -94,8 +94,11 @@ void od_get_cursor(int* row, int* col);
 void od_clr_scr();
 void od_clr_line();                    // cursor to end of line
 void od_set_attrib(int attribute);     // foreground + 16 x background (+128 blink)
+// Both terminals show the one shadow screen, so the echo flags of od_disp
+// and od_disp_emu leave neither out.
 void od_disp(const char* buffer, int size, bool local_echo);
-void od_disp_emu(const char* text, bool remote);  // ANSI/AVATAR codes, local screen follows
+void od_disp_emu(const char* text, bool remote);  // ANSI/AVATAR codes act on the shadow
+// A file's text and codes through the shadow, each caller in its own codes.
 bool od_send_file(const char* filename);
 bool od_draw_box(int left, int top, int right, int bottom);
 void* od_window_create(int left, int top, int right, int bottom, const char* title,
@@ -116,7 +119,9 @@ void od_input_str_except(char* buffer, int max, unsigned char lo, unsigned char 
                          const char* refused);
 void od_clear_keybuffer();
 
-// Housekeeping: carrier, time limits, sysop keys, status line.
+// Housekeeping: carrier, time limits, sysop keys, status line. The program
+// runs it while it pauses, so what it drew goes out first; output otherwise
+// goes out when the kit waits for a key.
 void od_kernel();
 void od_chat();
 // Ends the door: before_exit once, the log line, then exit(errorlevel).

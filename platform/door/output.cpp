@@ -149,8 +149,6 @@ void od_repeat(char c, unsigned char times) {
   od::changed();
 }
 
-// Both terminals are drawn from the one shadow, so the echo flags of od_disp
-// and od_disp_emu cannot leave one of them out.
 void od_disp(const char* buffer, int size, bool) {
   od::ensure_started();
   if (!buffer || size <= 0) return;
