@@ -226,7 +226,7 @@ void CdxIndex::load_headers() {
       damaged("tag " + t.def.name + " has its header outside the file");
     uint8_t th[kHeaderSize];
     file_->read(t.header, th, kHeaderSize);
-    t.root = le32(th);
+    t.root = t.disk_root = le32(th);
     t.free = le32(th + 4);
     t.counter = le32(th + 8);
     t.header_known = true;
@@ -258,7 +258,7 @@ void CdxIndex::load_headers() {
     t.def = tags[i].def;
     t.header = tags[i].header;
     t.keylen = tags[i].keylen;
-    t.root = tags[i].root;
+    t.root = t.disk_root = tags[i].root;
     t.free = tags[i].free;
     t.counter = tags[i].counter;
     t.header_known = true;
@@ -298,7 +298,7 @@ void CdxIndex::read_tag_header(Tag& t) {
     t.cache.clear();
     ++t.generation;
   }
-  t.root = root;
+  t.root = t.disk_root = root;
   t.free = le32(th + 4);
   t.counter = ctr;
   t.header_known = true;
@@ -306,16 +306,37 @@ void CdxIndex::read_tag_header(Tag& t) {
 
 // --- reading ---------------------------------------------------------------
 
+// A page of t, from the cache or (under a lock) from the file. A page read
+// from the file is checked whole before it is cached, so lookups may read
+// cached pages in place. The pointer is good until the next call.
 const uint8_t* CdxIndex::page(Tag& t, uint32_t off) {
   auto it = t.cache.find(off);
   if (it != t.cache.end()) return it->second.data();
   if (!locked_read_ && !changing_) throw Restart{};
+  check_page_offset(t, off);
+  Page p;
+  file_->read(off, p.data(), kPageSize);
+  std::string why;
+  const std::string tag = t.def.name.empty() ? std::string("directory") : t.def.name;
+  if (!decode_node(p.data(), t.keylen, t.pad, &scratch_, &why))
+    damaged("tag " + tag + ", page " + std::to_string(off) + ": " + why);
+  const auto& es = scratch_.entries;
+  for (size_t i = 1; i < es.size(); ++i)
+    if (compare_entry(es[i - 1].key, es[i - 1].recno, es[i].key, es[i].recno) >= 0)
+      damaged("tag " + tag + ", page " + std::to_string(off) + ": keys out of order");
+  if (t.cache.size() >= kCacheLimit) t.cache.clear();
+  Page& cached = t.cache[off];
+  cached = p;
+  return cached.data();
+}
+
+void CdxIndex::check_page_offset(Tag& t, uint32_t off) {
+  if (changing_ && !size_known_ && uint64_t(off) + kPageSize > file_size_) {
+    file_size_ = file_->size();
+    size_known_ = true;
+  }
   if (off < kHeaderSize || off % kPageSize || uint64_t(off) + kPageSize > file_size_)
     damaged("tag " + t.def.name + " points to page " + std::to_string(off) + ", outside the file");
-  if (t.cache.size() >= kCacheLimit) t.cache.clear();
-  Page& p = t.cache[off];
-  file_->read(off, p.data(), kPageSize);
-  return p.data();
 }
 
 Node CdxIndex::load(Tag& t, uint32_t off) {
@@ -323,9 +344,6 @@ Node CdxIndex::load(Tag& t, uint32_t off) {
   std::string why;
   if (!decode_node(page(t, off), t.keylen, t.pad, &n, &why))
     damaged("tag " + (t.def.name.empty() ? std::string("directory") : t.def.name) + ", page " + std::to_string(off) + ": " + why);
-  for (size_t i = 1; i < n.entries.size(); ++i)
-    if (compare_entry(n.entries[i - 1].key, n.entries[i - 1].recno, n.entries[i].key, n.entries[i].recno) >= 0)
-      damaged("tag " + t.def.name + ", page " + std::to_string(off) + ": keys out of order");
   return n;
 }
 
@@ -445,7 +463,7 @@ bool CdxIndex::begin_change() {
       dir_counter_ = dctr;
       dir_known_ = true;
     }
-    file_size_ = file_->size();
+    size_known_ = false;  // read when a page is added or lies past the size known
     for (auto& t : tags_) {
       if (!t.header_known) read_tag_header(t);
       t.touched = false;
@@ -463,14 +481,18 @@ bool CdxIndex::begin_change() {
 void CdxIndex::end_change() {
   if (!changing_) return;
   try {
+    // A tag's header changes with its root; the directory counter tells
+    // every reader of every change.
     for (auto& t : tags_) {
       if (!t.touched) continue;
+      t.touched = false;
+      if (t.root == t.disk_root) continue;
       uint8_t th[12];
       put_le32(th, t.root);
       put_le32(th + 4, t.free);
       put_le32(th + 8, ++t.counter);
       file_->write(t.header, th, 12);
-      t.touched = false;
+      t.disk_root = t.root;
     }
     uint8_t c[4];
     put_le32(c, dir_counter_ + 1);
@@ -500,14 +522,18 @@ void CdxIndex::repair_if_half_changed() {
 
 // --- lookups -------------------------------------------------------------------
 
-void CdxIndex::set_cursor(Tag& t, uint32_t leaf, Node&& n, int index, Cursor* c) {
+void CdxIndex::at_index(Tag& t, int index, Cursor* c) {
+  c->index = index;
+  c->key.assign(reinterpret_cast<const char*>(c->entries.key(index, t.keylen)), size_t(t.keylen));
+  c->recno = c->entries.recnos[size_t(index)];
+}
+
+void CdxIndex::set_cursor(Tag& t, uint32_t leaf, const uint8_t* page, int index, Cursor* c) {
+  decode_leaf_flat(page, t.keylen, t.pad, &c->entries);
   c->valid = true;
   c->leaf = leaf;
-  c->node = std::move(n);
-  c->index = index;
-  c->key = c->node.entries[size_t(index)].key;
-  c->recno = c->node.entries[size_t(index)].recno;
   c->generation = t.generation;
+  if (index >= 0 && index < c->entries.count) at_index(t, index, c);
 }
 
 void CdxIndex::edge(Tag& t, bool to_last, Cursor* c) {
@@ -515,22 +541,23 @@ void CdxIndex::edge(Tag& t, bool to_last, Cursor* c) {
   uint32_t off = t.root;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) damaged("tag " + t.def.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
-    Node n = load(t, off);
-    if (n.leaf()) {
+    const uint8_t* p = page(t, off);
+    int n = page_count(p);
+    if (page_is_leaf(p)) {
       // Empty leaves are skipped (other programs may leave them).
-      for (size_t hops = 0; n.entries.empty(); ++hops) {
-        uint32_t next = to_last ? n.left : n.right;
+      for (size_t hops = 0; n == 0; ++hops) {
+        uint32_t next = to_last ? page_left(p) : page_right(p);
         if (next == kNoPage) return;
         if (hops > file_size_ / kPageSize) damaged("tag " + t.def.name + ": the sibling chain loops");
         off = next;
-        n = load(t, off);
+        p = page(t, off);
+        n = page_count(p);
       }
-      int idx = to_last ? int(n.entries.size()) - 1 : 0;
-      set_cursor(t, off, std::move(n), idx, c);
+      set_cursor(t, off, p, to_last ? n - 1 : 0, c);
       return;
     }
-    if (n.entries.empty()) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
-    off = to_last ? n.entries.back().child : n.entries.front().child;
+    if (n == 0) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
+    off = interior_child_at(p, t.keylen, to_last ? n - 1 : 0);
   }
 }
 
@@ -539,24 +566,26 @@ void CdxIndex::seek_in(Tag& t, const std::string& key, uint32_t recno, Cursor* c
   uint32_t off = t.root;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) damaged("tag " + t.def.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
-    Node n = load(t, off);
-    size_t i = 0;
-    while (i < n.entries.size() && compare_entry(n.entries[i].key, n.entries[i].recno, key, recno) < 0) ++i;
-    if (n.leaf()) {
-      for (size_t hops = 0; i == n.entries.size(); ++hops) {
-        if (n.right == kNoPage) return;
+    const uint8_t* p = page(t, off);
+    if (page_is_leaf(p)) {
+      set_cursor(t, off, p, -1, c);
+      int i = flat_lower_bound(c->entries, t.keylen, key.data(), key.size(), recno);
+      for (size_t hops = 0; i == c->entries.count; ++hops) {
+        uint32_t right = c->entries.right;
+        if (right == kNoPage) {
+          c->valid = false;
+          return;
+        }
         if (hops > file_size_ / kPageSize) damaged("tag " + t.def.name + ": the sibling chain loops");
-        off = n.right;
-        n = load(t, off);
-        i = 0;
-        while (i < n.entries.size() && compare_entry(n.entries[i].key, n.entries[i].recno, key, recno) < 0) ++i;
+        off = right;
+        set_cursor(t, off, page(t, off), -1, c);
+        i = flat_lower_bound(c->entries, t.keylen, key.data(), key.size(), recno);
       }
-      set_cursor(t, off, std::move(n), int(i), c);
+      at_index(t, i, c);
       return;
     }
-    if (n.entries.empty()) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
-    if (i == n.entries.size()) i = n.entries.size() - 1;
-    off = n.entries[i].child;
+    if (page_count(p) == 0) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
+    interior_child(p, t.keylen, key.data(), key.size(), recno, &off);
   }
 }
 
@@ -570,39 +599,46 @@ void CdxIndex::lower_bound(Tag& t, const std::string& key, uint32_t recno, Curso
   read_op(t, [&] { seek_in(t, key, recno, c); });
 }
 
+// Moves c to the nearest leaf with entries from `off` on (forward: along
+// right links, else left), checking that it continues the order. False at
+// the tag's end.
+bool CdxIndex::leaf_after(Tag& t, uint32_t off, bool forward, Cursor* c) {
+  for (size_t hops = 0;; ++hops) {
+    if (off == kNoPage) {
+      c->valid = false;
+      return false;
+    }
+    if (hops > file_size_ / kPageSize + 1) damaged("tag " + t.def.name + ": the sibling chain loops");
+    const uint8_t* p = page(t, off);
+    int n = page_count(p);
+    if (n == 0) {
+      off = forward ? page_right(p) : page_left(p);
+      continue;
+    }
+    seek_key_ = c->key;
+    uint32_t was = c->recno;
+    set_cursor(t, off, p, forward ? 0 : n - 1, c);
+    int order = compare_entry(c->key, c->recno, seek_key_, was);
+    if (forward ? order <= 0 : order >= 0)
+      damaged("tag " + t.def.name + ": the sibling chain runs out of order at page " + std::to_string(off));
+    return true;
+  }
+}
+
 void CdxIndex::next(Tag& t, Cursor* c) {
   if (!c->valid) return;
   read_op(t, [&] {
     if (c->generation != t.generation) {
-      std::string k = c->key;
+      seek_key_ = c->key;
       uint32_t r = c->recno;
-      seek_in(t, k, r, c);
-      if (!c->valid || c->key != k || c->recno != r) return;  // gone: already on the next
+      seek_in(t, seek_key_, r, c);
+      if (!c->valid || c->key != seek_key_ || c->recno != r) return;  // gone: already on the next
     }
-    if (size_t(c->index) + 1 < c->node.entries.size()) {
-      ++c->index;
-      c->key = c->node.entries[size_t(c->index)].key;
-      c->recno = c->node.entries[size_t(c->index)].recno;
+    if (c->index + 1 < c->entries.count) {
+      at_index(t, c->index + 1, c);
       return;
     }
-    std::string k = c->key;
-    uint32_t r = c->recno;
-    uint32_t off = c->node.right;
-    for (size_t hops = 0;; ++hops) {
-      if (off == kNoPage) {
-        c->valid = false;
-        return;
-      }
-      if (hops > file_size_ / kPageSize + 1) damaged("tag " + t.def.name + ": the sibling chain loops");
-      Node n = load(t, off);
-      if (!n.entries.empty()) {
-        if (compare_entry(n.entries[0].key, n.entries[0].recno, k, r) <= 0)
-          damaged("tag " + t.def.name + ": the sibling chain runs out of order at page " + std::to_string(off));
-        set_cursor(t, off, std::move(n), 0, c);
-        return;
-      }
-      off = n.right;
-    }
+    leaf_after(t, c->entries.right, true, c);
   });
 }
 
@@ -610,39 +646,19 @@ void CdxIndex::prev(Tag& t, Cursor* c) {
   if (!c->valid) return;
   read_op(t, [&] {
     if (c->generation != t.generation) {
-      std::string k = c->key;
+      seek_key_ = c->key;
       uint32_t r = c->recno;
-      seek_in(t, k, r, c);
+      seek_in(t, seek_key_, r, c);
       if (!c->valid) {  // everything is before the old place
         edge(t, true, c);
         return;
       }
     }
     if (c->index > 0) {
-      --c->index;
-      c->key = c->node.entries[size_t(c->index)].key;
-      c->recno = c->node.entries[size_t(c->index)].recno;
+      at_index(t, c->index - 1, c);
       return;
     }
-    std::string k = c->key;
-    uint32_t r = c->recno;
-    uint32_t off = c->node.left;
-    for (size_t hops = 0;; ++hops) {
-      if (off == kNoPage) {
-        c->valid = false;
-        return;
-      }
-      if (hops > file_size_ / kPageSize + 1) damaged("tag " + t.def.name + ": the sibling chain loops");
-      Node n = load(t, off);
-      if (!n.entries.empty()) {
-        if (compare_entry(n.entries.back().key, n.entries.back().recno, k, r) >= 0)
-          damaged("tag " + t.def.name + ": the sibling chain runs out of order at page " + std::to_string(off));
-        int idx = int(n.entries.size()) - 1;
-        set_cursor(t, off, std::move(n), idx, c);
-        return;
-      }
-      off = n.left;
-    }
+    leaf_after(t, c->entries.left, false, c);
   });
 }
 
@@ -711,11 +727,69 @@ bool CdxIndex::try_store(Tag& t, uint32_t off, const Node& n) {
   Page p;
   bool ok = n.leaf() ? encode_leaf(n, t.keylen, t.pad, p.data()) : encode_interior(n, t.keylen, p.data());
   if (!ok) return false;
-  file_->write(off, p.data(), kPageSize);
+  store_page(t, off, p.data());
+  return true;
+}
+
+void CdxIndex::store_page(Tag& t, uint32_t off, const uint8_t* page) {
+  file_->write(off, page, kPageSize);
   if (t.cache.size() >= kCacheLimit) t.cache.clear();
-  t.cache[off] = p;
+  std::memcpy(t.cache[off].data(), page, kPageSize);
   t.touched = true;
   ++t.generation;
+}
+
+// The common case of an insert, done on the leaf's page as it is: the entry
+// fits and is not the leaf's last, so no node above changes. False when
+// the general way must do it; *done when the entry was there already.
+bool CdxIndex::insert_in_leaf(Tag& t, const Level& leaf, const std::string& key, uint32_t recno, bool* done) {
+  const uint8_t* p = page(t, leaf.off);
+  const uint16_t attr = page_attr(p);
+  decode_leaf_flat(p, t.keylen, t.pad, &work_);
+  const size_t kl = size_t(t.keylen);
+  int i = flat_lower_bound(work_, t.keylen, key.data(), kl, recno);
+  if (i < work_.count && work_.recnos[size_t(i)] == recno && std::memcmp(work_.key(i, t.keylen), key.data(), kl) == 0) {
+    *done = true;
+    return true;
+  }
+  if (i == work_.count) return false;
+  const size_t n = size_t(work_.count);
+  if (work_.keys.size() < (n + 1) * kl) work_.keys.resize((n + 1) * kl);
+  if (work_.recnos.size() < n + 1) work_.recnos.resize(n + 1);
+  uint8_t* at = work_.keys.data() + size_t(i) * kl;
+  std::memmove(at + kl, at, (n - size_t(i)) * kl);
+  std::memcpy(at, key.data(), kl);
+  std::memmove(work_.recnos.data() + i + 1, work_.recnos.data() + i, (n - size_t(i)) * sizeof(uint32_t));
+  work_.recnos[size_t(i)] = recno;
+  work_.count = int(n + 1);
+  Page out;
+  if (!encode_leaf_flat(work_, attr, t.keylen, t.pad, out.data())) return false;
+  store_page(t, leaf.off, out.data());
+  *done = true;
+  return true;
+}
+
+// The common case of a removal: the entry is not the leaf's last, so no
+// node above changes. False when the general way must do it; *found tells
+// whether the entry was there.
+bool CdxIndex::remove_in_leaf(Tag& t, const Level& leaf, const std::string& key, uint32_t recno, bool* found) {
+  const uint8_t* p = page(t, leaf.off);
+  const uint16_t attr = page_attr(p);
+  decode_leaf_flat(p, t.keylen, t.pad, &work_);
+  const size_t kl = size_t(t.keylen);
+  int i = flat_lower_bound(work_, t.keylen, key.data(), kl, recno);
+  *found = i < work_.count && work_.recnos[size_t(i)] == recno &&
+           std::memcmp(work_.key(i, t.keylen), key.data(), kl) == 0;
+  if (!*found) return true;
+  if (i == work_.count - 1) return false;
+  const size_t n = size_t(work_.count);
+  uint8_t* at = work_.keys.data() + size_t(i) * kl;
+  std::memmove(at, at + kl, (n - size_t(i) - 1) * kl);
+  std::memmove(work_.recnos.data() + i, work_.recnos.data() + i + 1, (n - size_t(i) - 1) * sizeof(uint32_t));
+  work_.count = int(n - 1);
+  Page out;
+  if (!encode_leaf_flat(work_, attr, t.keylen, t.pad, out.data())) return false;
+  store_page(t, leaf.off, out.data());
   return true;
 }
 
@@ -724,6 +798,10 @@ void CdxIndex::store(Tag& t, uint32_t off, const Node& n) {
 }
 
 uint32_t CdxIndex::alloc_page() {
+  if (!size_known_) {
+    file_size_ = file_->size();
+    size_known_ = true;
+  }
   uint64_t off = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
   if (off + kPageSize > 0xFFFFFFF0u) damaged("the index has grown to its largest size");
   file_size_ = off + kPageSize;
@@ -735,27 +813,45 @@ std::vector<CdxIndex::Level> CdxIndex::descend(Tag& t, const std::string& key, u
   uint32_t off = t.root;
   for (int depth = 0;; ++depth) {
     if (depth > kMaxDepth) damaged("tag " + t.def.name + " is deeper than " + std::to_string(kMaxDepth) + " levels");
-    Node n = load(t, off);
-    int idx = 0;
-    if (!n.leaf()) {
-      if (n.entries.empty()) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
-      size_t i = 0;
-      while (i < n.entries.size() && compare_entry(n.entries[i].key, n.entries[i].recno, key, recno) < 0) ++i;
-      idx = int(i == n.entries.size() ? i - 1 : i);
+    const uint8_t* p = page(t, off);
+    if (page_is_leaf(p)) {
+      path.push_back({off, Node(), 0, false});
+      return path;
     }
-    bool leaf = n.leaf();
-    path.push_back({off, std::move(n), idx});
-    if (leaf) return path;
-    off = path.back().node.entries[size_t(idx)].child;
+    if (page_count(p) == 0) damaged("tag " + t.def.name + ": empty interior node at " + std::to_string(off));
+    uint32_t child = 0;
+    int idx = interior_child(p, t.keylen, key.data(), key.size(), recno, &child);
+    path.push_back({off, Node(), idx, false});
+    off = child;
   }
+}
+
+Node& CdxIndex::node_of(Tag& t, Level& L) {
+  if (!L.loaded) {
+    L.node = load(t, L.off);
+    L.loaded = true;
+  }
+  return L.node;
+}
+
+// Whether the entry L's descent took holds e's key and record number.
+bool CdxIndex::entry_is(Tag& t, const Level& L, const NodeEntry& e) {
+  if (L.loaded) {
+    const NodeEntry& pe = L.node.entries[size_t(L.idx)];
+    return pe.recno == e.recno && pe.key == e.key;
+  }
+  const uint8_t* m = page(t, L.off) + 12 + size_t(L.idx) * (size_t(t.keylen) + 8);
+  return be32(m + t.keylen) == e.recno && std::memcmp(m, e.key.data(), size_t(t.keylen)) == 0;
 }
 
 void CdxIndex::insert(Tag& t, const std::string& key0, uint32_t recno) {
   std::string key = key0;
   key.resize(size_t(t.keylen), char(t.pad));
   std::vector<Level> path = descend(t, key, recno);
+  bool done = false;
+  if (insert_in_leaf(t, path.back(), key, recno, &done) && done) return;
   {
-    auto& es = path.back().node.entries;
+    auto& es = node_of(t, path.back()).entries;
     size_t i = 0;
     while (i < es.size() && compare_entry(es[i].key, es[i].recno, key, recno) < 0) ++i;
     if (i < es.size() && es[i].key == key && es[i].recno == recno) return;  // already there
@@ -766,7 +862,7 @@ void CdxIndex::insert(Tag& t, const std::string& key0, uint32_t recno) {
   NodeEntry left_last, right_last;
   for (int lv = int(path.size()) - 1; lv >= 0; --lv) {
     Level& L = path[size_t(lv)];
-    Node& n = L.node;
+    Node& n = node_of(t, L);
     if (lv < int(path.size()) - 1) {
       NodeEntry& ce = n.entries[size_t(L.idx)];
       ce.key = left_last.key;
@@ -776,10 +872,7 @@ void CdxIndex::insert(Tag& t, const std::string& key0, uint32_t recno) {
     if (try_store(t, L.off, n)) {
       split = false;
       left_last = n.entries.back();
-      if (lv > 0) {
-        const NodeEntry& pe = path[size_t(lv - 1)].node.entries[size_t(path[size_t(lv - 1)].idx)];
-        if (pe.key == left_last.key && pe.recno == left_last.recno) return;
-      }
+      if (lv > 0 && entry_is(t, path[size_t(lv - 1)], left_last)) return;
       continue;
     }
     // Split: the upper half moves to a new right sibling.
@@ -829,8 +922,10 @@ bool CdxIndex::remove(Tag& t, const std::string& key0, uint32_t recno) {
   std::string key = key0;
   key.resize(size_t(t.keylen), char(t.pad));
   std::vector<Level> path = descend(t, key, recno);
+  bool found = false;
+  if (remove_in_leaf(t, path.back(), key, recno, &found)) return found;
   {
-    auto& es = path.back().node.entries;
+    auto& es = node_of(t, path.back()).entries;
     size_t i = 0;
     while (i < es.size() && !(es[i].key == key && es[i].recno == recno)) ++i;
     if (i == es.size()) return false;
@@ -840,7 +935,7 @@ bool CdxIndex::remove(Tag& t, const std::string& key0, uint32_t recno) {
   NodeEntry child_last;
   for (int lv = int(path.size()) - 1; lv >= 0; --lv) {
     Level& L = path[size_t(lv)];
-    Node& n = L.node;
+    Node& n = node_of(t, L);
     if (lv < int(path.size()) - 1) {
       if (child_gone) {
         n.entries.erase(n.entries.begin() + L.idx);
@@ -872,8 +967,7 @@ bool CdxIndex::remove(Tag& t, const std::string& key0, uint32_t recno) {
     store(t, L.off, n);
     if (lv > 0) {
       child_last = n.entries.back();
-      const NodeEntry& pe = path[size_t(lv - 1)].node.entries[size_t(path[size_t(lv - 1)].idx)];
-      if (pe.key == child_last.key && pe.recno == child_last.recno) return true;
+      if (entry_is(t, path[size_t(lv - 1)], child_last)) return true;
     }
   }
   // A root with a single child hands the root over to it.

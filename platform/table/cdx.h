@@ -58,6 +58,7 @@ struct Tag {
   uint32_t root = 0;
   uint32_t counter = 0;  // as last read
   uint32_t free = 0;     // the header's free-page field, kept as read
+  uint32_t disk_root = 0;  // the root the header in the file names
   bool header_known = false;  // root and counter read since the directory counter last moved
   std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> cache;
   bool touched = false;  // changed inside the current change scope
@@ -65,12 +66,13 @@ struct Tag {
   FileStamp stamp;          // the index file when the counters were last read
 };
 
-// A position in a tag: the entry and a copy of its leaf.
+// A position in a tag: the entry and its leaf's entries, decoded when the
+// cursor came to the leaf (the buffers are reused from leaf to leaf).
 struct Cursor {
   bool valid = false;
   uint32_t leaf = 0;
   int index = 0;
-  Node node;
+  FlatLeaf entries;
   std::string key;
   uint32_t recno = 0;
   uint64_t generation = 0;  // the tag's generation when the leaf was read
@@ -160,15 +162,24 @@ class CdxIndex {
   void read_tag_header(Tag& t);
   KeptHeaders kept_headers();
   void write_rebuild(uint32_t counter);
+  void check_page_offset(Tag& t, uint32_t off);
   struct Restart {};
   struct HalfChanged {};
+  // A node on the way down to a leaf; interior nodes are decoded only when
+  // a change reaches them.
   struct Level {
     uint32_t off;
     Node node;
     int idx;  // the child taken (interior nodes)
+    bool loaded;
   };
+  Node& node_of(Tag& t, Level& L);
+  bool entry_is(Tag& t, const Level& L, const NodeEntry& e);
   std::vector<Level> descend(Tag& t, const std::string& key, uint32_t recno);
   bool try_store(Tag& t, uint32_t off, const Node& n);
+  void store_page(Tag& t, uint32_t off, const uint8_t* page);
+  bool insert_in_leaf(Tag& t, const Level& leaf, const std::string& key, uint32_t recno, bool* done);
+  bool remove_in_leaf(Tag& t, const Level& leaf, const std::string& key, uint32_t recno, bool* found);
   template <class Op>
   void read_op(Tag& t, Op op);
   void check_for_read(Tag& t, bool locked);
@@ -180,7 +191,9 @@ class CdxIndex {
   uint32_t alloc_page();
   void seek_in(Tag& t, const std::string& key, uint32_t recno, Cursor* c);
   void edge(Tag& t, bool to_last, Cursor* c);
-  void set_cursor(Tag& t, uint32_t leaf, Node&& n, int index, Cursor* c);
+  void set_cursor(Tag& t, uint32_t leaf, const uint8_t* page, int index, Cursor* c);
+  void at_index(Tag& t, int index, Cursor* c);
+  bool leaf_after(Tag& t, uint32_t off, bool forward, Cursor* c);
   [[noreturn]] void damaged(const std::string& what);
 
   std::shared_ptr<File> file_;
@@ -188,6 +201,7 @@ class CdxIndex {
   std::vector<Tag> tags_;
   uint32_t dir_counter_ = 0;
   bool dir_known_ = false;  // dir_counter_ was read under a lock and the caches agree with it
+  bool size_known_ = false;  // file_size_ was read inside the current change scope
   uint64_t file_size_ = 0;
   bool locked_read_ = false;  // a shared lock is held for the current lookup
   bool changing_ = false;
@@ -196,6 +210,9 @@ class CdxIndex {
   bool trust_unchanged_ = false;
   bool repaired_ = false;
   std::function<std::vector<TagBuild>()> source_;
+  Node scratch_;            // a page being checked as it is read from the file
+  FlatLeaf work_;           // a leaf being changed in place
+  std::string seek_key_;    // a cursor's key while it is sought again
 };
 
 }  // namespace xtable

@@ -1,5 +1,6 @@
 #include "platform/table/cdx_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/table/bytes.h"
@@ -98,38 +99,42 @@ int leaf_bytes_per_entry(uint32_t max_recno, int keylen, int* rec_bits_out) {
   return bpe;
 }
 
-uint32_t leaf_trail(const std::string& key, int keylen, uint8_t pad) {
+namespace {
+
+uint32_t trail_of(const uint8_t* key, int keylen, uint8_t pad) {
   uint32_t trail = 0;
-  while (trail < uint32_t(keylen) && uint8_t(key[size_t(keylen) - 1 - trail]) == pad) ++trail;
+  while (trail < uint32_t(keylen) && key[size_t(keylen) - 1 - trail] == pad) ++trail;
   return trail;
 }
 
-uint32_t leaf_dup(const std::string* prev, uint32_t prev_trail, const std::string& key, int keylen, uint32_t trail) {
+uint32_t dup_of(const uint8_t* prev, uint32_t prev_trail, const uint8_t* key, int keylen, uint32_t trail) {
   uint32_t dup = 0;
   if (prev) {
     // Share only bytes the previous entry really stored, so that readers
     // which do not pad the previous key decode the same.
     uint32_t limit = uint32_t(keylen) - prev_trail;
-    while (dup < limit && (*prev)[dup] == key[dup]) ++dup;
+    while (dup < limit && prev[dup] == key[dup]) ++dup;
   }
   if (dup + trail > uint32_t(keylen)) dup = uint32_t(keylen) - trail;
   return dup;
 }
 
-bool encode_leaf(const Node& node, int keylen, uint8_t pad, uint8_t* p) {
+// Encodes n entries, key i at key(i) (keylen bytes) with record number
+// recno(i), into a leaf page; false when they do not fit.
+template <class Key, class Recno>
+bool encode_leaf_entries(size_t n, Key key, Recno recno, uint16_t attr, uint32_t left, uint32_t right, int keylen,
+                         uint8_t pad, uint8_t* p) {
   uint32_t max_rec = 0;
-  for (auto& e : node.entries)
-    if (e.recno > max_rec) max_rec = e.recno;
+  for (size_t i = 0; i < n; ++i) max_rec = std::max(max_rec, recno(i));
   int count_bits = bits_for(uint64_t(keylen));
   int rec_bits = 0;
   int bpe = leaf_bytes_per_entry(max_rec, keylen, &rec_bits);
-  size_t n = node.entries.size();
   if (24 + n * size_t(bpe) > kPageSize) return false;
   std::memset(p, 0, kPageSize);
-  put_le16(p, node.attr);
+  put_le16(p, attr);
   put_le16(p + 2, uint16_t(n));
-  put_le32(p + 4, node.left);
-  put_le32(p + 8, node.right);
+  put_le32(p + 4, left);
+  put_le32(p + 8, right);
   uint32_t rec_mask = rec_bits >= 32 ? 0xFFFFFFFFu : (1u << rec_bits) - 1;
   put_le32(p + 14, rec_mask);
   p[18] = uint8_t((1u << count_bits) - 1);
@@ -141,23 +146,46 @@ bool encode_leaf(const Node& node, int keylen, uint8_t pad, uint8_t* p) {
   int64_t key_end = kPageSize;
   int64_t array_end = 24 + int64_t(n) * bpe;
   uint32_t prev_trail = 0;
-  const std::string* prev = nullptr;
+  const uint8_t* prev = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    const std::string& k = node.entries[i].key;
-    uint32_t trail = leaf_trail(k, keylen, pad);
-    uint32_t dup = leaf_dup(prev, prev_trail, k, keylen, trail);
+    const uint8_t* k = key(i);
+    uint32_t trail = trail_of(k, keylen, pad);
+    uint32_t dup = dup_of(prev, prev_trail, k, keylen, trail);
     uint32_t own = uint32_t(keylen) - dup - trail;
     key_end -= own;
     if (key_end < array_end) return false;
-    std::memcpy(p + key_end, k.data() + dup, own);
-    uint64_t v = uint64_t(node.entries[i].recno) | uint64_t(dup) << rec_bits |
-                 uint64_t(trail) << (rec_bits + count_bits);
+    std::memcpy(p + key_end, k + dup, own);
+    uint64_t v = uint64_t(recno(i)) | uint64_t(dup) << rec_bits | uint64_t(trail) << (rec_bits + count_bits);
     for (int b = 0; b < bpe; ++b) p[24 + i * size_t(bpe) + size_t(b)] = uint8_t(v >> (8 * b));
-    prev = &k;
+    prev = k;
     prev_trail = trail;
   }
   put_le16(p + 12, uint16_t(key_end - array_end));
   return true;
+}
+
+}  // namespace
+
+uint32_t leaf_trail(const std::string& key, int keylen, uint8_t pad) {
+  return trail_of(reinterpret_cast<const uint8_t*>(key.data()), keylen, pad);
+}
+
+uint32_t leaf_dup(const std::string* prev, uint32_t prev_trail, const std::string& key, int keylen, uint32_t trail) {
+  return dup_of(prev ? reinterpret_cast<const uint8_t*>(prev->data()) : nullptr, prev_trail,
+                reinterpret_cast<const uint8_t*>(key.data()), keylen, trail);
+}
+
+bool encode_leaf(const Node& node, int keylen, uint8_t pad, uint8_t* p) {
+  const auto& es = node.entries;
+  return encode_leaf_entries(
+      es.size(), [&](size_t i) { return reinterpret_cast<const uint8_t*>(es[i].key.data()); },
+      [&](size_t i) { return es[i].recno; }, node.attr, node.left, node.right, keylen, pad, p);
+}
+
+bool encode_leaf_flat(const FlatLeaf& leaf, uint16_t attr, int keylen, uint8_t pad, uint8_t* p) {
+  return encode_leaf_entries(
+      size_t(leaf.count), [&](size_t i) { return leaf.key(int(i), keylen); }, [&](size_t i) { return leaf.recnos[i]; },
+      attr, leaf.left, leaf.right, keylen, pad, p);
 }
 
 bool encode_interior(const Node& node, int keylen, uint8_t* p) {
@@ -176,6 +204,67 @@ bool encode_interior(const Node& node, int keylen, uint8_t* p) {
     e += keylen + 8;
   }
   return true;
+}
+
+int interior_child(const uint8_t* p, int keylen, const char* key, size_t keyn, uint32_t recno, uint32_t* child) {
+  int count = page_count(p);
+  const size_t step = size_t(keylen) + 8;
+  const uint8_t* e = p + 12;
+  int lo = 0, hi = count;  // the first entry not before (key, recno) lies in [lo, hi]
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    const uint8_t* m = e + size_t(mid) * step;
+    if (compare_key(m, be32(m + keylen), keylen, key, keyn, recno) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  if (lo == count) lo = count - 1;
+  *child = be32(e + size_t(lo) * step + size_t(keylen) + 4);
+  return lo;
+}
+
+uint32_t interior_child_at(const uint8_t* p, int keylen, int i) {
+  return be32(p + 12 + size_t(i) * (size_t(keylen) + 8) + size_t(keylen) + 4);
+}
+
+void decode_leaf_flat(const uint8_t* p, int keylen, uint8_t pad, FlatLeaf* out) {
+  const uint32_t count = le16(p + 2);
+  out->count = int(count);
+  out->left = le32(p + 4);
+  out->right = le32(p + 8);
+  const uint32_t rec_mask = le32(p + 14);
+  const uint8_t dup_mask = p[18], trail_mask = p[19];
+  const int rec_bits = p[20], dup_bits = p[21], bpe = p[23];
+  const size_t kl = size_t(keylen);
+  if (out->keys.size() < count * kl) out->keys.resize(count * kl);
+  if (out->recnos.size() < count) out->recnos.resize(count);
+  uint32_t key_end = kPageSize;
+  const uint8_t* e = p + 24;
+  uint8_t* prev = nullptr;
+  for (uint32_t i = 0; i < count; ++i, e += bpe) {
+    uint64_t v = 0;
+    for (int b = 0; b < bpe; ++b) v |= uint64_t(e[b]) << (8 * b);
+    uint32_t dup = uint32_t(v >> rec_bits) & dup_mask;
+    uint32_t trail = uint32_t(v >> (rec_bits + dup_bits)) & trail_mask;
+    uint32_t own = uint32_t(keylen) - dup - trail;
+    key_end -= own;
+    uint8_t* k = out->keys.data() + i * kl;
+    if (prev) std::memcpy(k, prev, dup);
+    else std::memset(k, pad, dup);
+    std::memcpy(k + dup, p + key_end, own);
+    std::memset(k + dup + own, pad, trail);
+    out->recnos[i] = uint32_t(v) & rec_mask;
+    prev = k;
+  }
+}
+
+int flat_lower_bound(const FlatLeaf& leaf, int keylen, const char* key, size_t keyn, uint32_t recno) {
+  int lo = 0, hi = leaf.count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (compare_key(leaf.key(mid, keylen), leaf.recnos[size_t(mid)], keylen, key, keyn, recno) < 0) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
 }
 
 }  // namespace xtable

@@ -53,4 +53,49 @@ uint32_t leaf_trail(const std::string& key, int keylen, uint8_t pad);
 uint32_t leaf_dup(const std::string* prev, uint32_t prev_trail, const std::string& key, int keylen, uint32_t trail);
 inline int interior_capacity(int keylen) { return int((kPageSize - 12) / uint32_t(keylen + 8)); }
 
+// Reading pages in place, for lookups: no node is decoded into strings.
+// A page handed to these has passed decode_node once (when it was read from
+// the file), so its counts and lengths are known to fit.
+inline bool page_is_leaf(const uint8_t* page) { return page[0] & kAttrLeaf; }
+inline uint16_t page_count(const uint8_t* page) { return uint16_t(page[0 + 2] | page[3] << 8); }
+inline uint32_t page_left(const uint8_t* page) {
+  return page[4] | page[5] << 8 | page[6] << 16 | uint32_t(page[7]) << 24;
+}
+inline uint32_t page_right(const uint8_t* page) {
+  return page[8] | page[9] << 8 | page[10] << 16 | uint32_t(page[11]) << 24;
+}
+// Orders an index entry's full key and record number against a search key
+// that may be shorter than the key length (a shorter key sorts before every
+// key it begins).
+inline int compare_key(const uint8_t* entry_key, uint32_t entry_recno, int keylen, const char* key, size_t keyn,
+                       uint32_t recno) {
+  size_t n = keyn < size_t(keylen) ? keyn : size_t(keylen);
+  int c = __builtin_memcmp(entry_key, key, n);
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (keyn < size_t(keylen)) return 1;
+  return entry_recno < recno ? -1 : (entry_recno > recno ? 1 : 0);
+}
+// The child an interior node sends (key, recno) to: the first entry at or
+// after it, or the last. Returns the entry's index; *child its page.
+int interior_child(const uint8_t* page, int keylen, const char* key, size_t keyn, uint32_t recno, uint32_t* child);
+// Interior entry i's child page.
+uint32_t interior_child_at(const uint8_t* page, int keylen, int i);
+
+// A leaf's entries decoded side by side into reused buffers: key i at
+// keys[i * keylen], padded to the key length.
+struct FlatLeaf {
+  int count = 0;
+  uint32_t left = kNoPage, right = kNoPage;
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> recnos;
+  const uint8_t* key(int i, int keylen) const { return keys.data() + size_t(i) * size_t(keylen); }
+};
+void decode_leaf_flat(const uint8_t* page, int keylen, uint8_t pad, FlatLeaf* out);
+// Encodes a flat leaf (its count, links and entries) with attributes attr;
+// false when it does not fit a page.
+bool encode_leaf_flat(const FlatLeaf& leaf, uint16_t attr, int keylen, uint8_t pad, uint8_t* page);
+inline uint16_t page_attr(const uint8_t* page) { return uint16_t(page[0] | page[1] << 8); }
+// The first entry at or after (key, recno); out->count when none.
+int flat_lower_bound(const FlatLeaf& leaf, int keylen, const char* key, size_t keyn, uint32_t recno);
+
 }  // namespace xtable

@@ -495,9 +495,9 @@ bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
   if (!rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
-  if (recno < 1 || recno > count()) fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
   std::vector<uint8_t> old(layout_.record_len);
-  dbf_->read(layout_.record_offset(recno), old.data(), old.size());
+  if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), old.data(), old.size()) != old.size())
+    fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
   store_memos(buf, old.data(), memos);
   dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
   update_keys(recno, old.data(), buf);
