@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -56,6 +57,25 @@ void tell_unusable_log(const std::string& path, int error) {
       "); nothing is logged this call. Check LogFileName (and DoorDir) in " + where + ".");
 }
 
+// A log this run makes takes the owner, group and permissions (without
+// execute bits) of the directory it is made in, so that a root run from cron
+// in the BBS user's directory leaves a log the user's nodes can still write.
+int open_log(const std::string& path) {
+  const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return errno == EEXIST ? open(path.c_str(), flags) : -1;
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  struct stat st;
+  if (stat(dir.c_str(), &st) == 0) {
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
+      // Neither root nor a member of the directory's group: the log stays ours.
+    }
+    fchmod(fd, st.st_mode & 0666);
+  }
+  return fd;
+}
+
 }  // namespace
 
 void log_line(const std::string& text) {
@@ -70,7 +90,7 @@ void log_line(const std::string& text) {
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
   std::string line = std::string(stamp) + "  " + log_safe(program_label(), 40) + "  node " +
                      std::to_string(od_control.node) + "  " + log_safe(text) + "\n";
-  int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0644);
+  int fd = open_log(path);
   if (fd < 0) {
     tell_unusable_log(path, errno);
     return;

@@ -180,10 +180,11 @@ KeptHeaders CdxIndex::kept_headers() {
 
 // Writes the index afresh from the table, keeping other programs' header
 // bytes. The caller holds the index byte exclusively.
-void CdxIndex::write_rebuild(uint32_t counter) {
-  auto builds = source_();
+void CdxIndex::write_rebuild(uint32_t counter, std::vector<TagBuild>* given) {
+  std::vector<TagBuild> built;
+  if (!given) built = source_();
   KeptHeaders kept = kept_headers();
-  write_image(*file_, builds, counter, kept);
+  write_image(*file_, given ? *given : built, counter, kept);
   load_headers();
 }
 
@@ -431,10 +432,10 @@ void CdxIndex::recover() {
   repaired_ = true;
 }
 
-void CdxIndex::rebuild() {
+void CdxIndex::rebuild(std::vector<TagBuild>* builds) {
   bool own_scope = !changing_;
   if (own_scope && !begin_change()) fail(r4locked, file_->name() + ": the index stayed locked by another program");
-  write_rebuild(dir_counter_ + 1);
+  write_rebuild(dir_counter_ + 1, builds);
   if (own_scope) {
     // write_image raised the counters itself; the mark stays set inside a
     // caller's scope until its end_change.

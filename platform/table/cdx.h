@@ -122,8 +122,9 @@ class CdxIndex {
   // Rebuilds at once when the mark of a dead writer is found.
   void repair_if_half_changed();
   bool changing() const { return changing_; }
-  // Rebuilds every tag now (inside a change scope, or taking one).
-  void rebuild();
+  // Rebuilds every tag now (inside a change scope, or taking one), from
+  // `builds` when given, else from the rebuild source.
+  void rebuild(std::vector<TagBuild>* builds = nullptr);
 
   // Lookups (each safe against other programs' changes).
   void first(Tag& t, Cursor* c);
@@ -161,7 +162,7 @@ class CdxIndex {
   void drop_all();
   void read_tag_header(Tag& t);
   KeptHeaders kept_headers();
-  void write_rebuild(uint32_t counter);
+  void write_rebuild(uint32_t counter, std::vector<TagBuild>* builds = nullptr);
   void check_page_offset(Tag& t, uint32_t off);
   struct Restart {};
   struct HalfChanged {};

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,7 +403,7 @@ std::string Table::key_of(const Tag& t, const uint8_t* rec) const {
   return field_key(layout_.fields[size_t(tag_field(t))], rec);
 }
 
-std::vector<TagBuild> Table::build_all() const {
+std::vector<TagBuild> Table::empty_builds() const {
   std::vector<TagBuild> builds;
   if (!cdx_) return builds;
   for (const Tag& t : cdx_->tags()) {
@@ -412,8 +413,25 @@ std::vector<TagBuild> Table::build_all() const {
     b.pad = t.pad;
     builds.push_back(std::move(b));
   }
+  return builds;
+}
+
+std::vector<TagBuild> Table::build_all() const {
+  std::vector<TagBuild> builds = empty_builds();
   fill_entries(builds, tag_fields_);
   return builds;
+}
+
+void Table::add_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields, const uint8_t* rec,
+                        uint32_t recno) const {
+  for (size_t k = 0; k < builds.size(); ++k)
+    builds[k].entries.push_back({field_key(layout_.fields[size_t(fields[k])], rec), recno, 0});
+}
+
+void Table::sort_entries(std::vector<TagBuild>& builds) {
+  for (auto& b : builds)
+    std::sort(b.entries.begin(), b.entries.end(),
+              [](const NodeEntry& a, const NodeEntry& c) { return compare_entry(a.key, a.recno, c.key, c.recno) < 0; });
 }
 
 void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const {
@@ -423,15 +441,9 @@ void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& 
   for (uint32_t first = 1; first <= n; first += chunk) {
     uint32_t m = std::min(chunk, n - first + 1);
     dbf_->read(layout_.record_offset(first), buf.data(), size_t(m) * layout_.record_len);
-    for (uint32_t i = 0; i < m; ++i) {
-      const uint8_t* rec = buf.data() + size_t(i) * layout_.record_len;
-      for (size_t k = 0; k < builds.size(); ++k)
-        builds[k].entries.push_back({field_key(layout_.fields[size_t(fields[k])], rec), first + i, 0});
-    }
+    for (uint32_t i = 0; i < m; ++i) add_entries(builds, fields, buf.data() + size_t(i) * layout_.record_len, first + i);
   }
-  for (auto& b : builds)
-    std::sort(b.entries.begin(), b.entries.end(),
-              [](const NodeEntry& a, const NodeEntry& c) { return compare_entry(a.key, a.recno, c.key, c.recno) < 0; });
+  sort_entries(builds);
 }
 
 void Table::write_new_index(const std::vector<TagDef>& defs) {
@@ -544,8 +556,10 @@ bool Table::pack() {
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
   ScopedLock new_whole, new_header;
-  if (!alone_here() || !pack_to_new_file(&new_whole, &new_header)) pack_in_place();
-  if (cdx_) cdx_->rebuild();
+  std::vector<TagBuild> builds;
+  bool fresh = alone_here() && pack_to_new_file(&new_whole, &new_header, &builds);
+  if (!fresh) pack_in_place();
+  if (cdx_) cdx_->rebuild(fresh ? &builds : nullptr);
   scope.finish();
   return true;
 }
@@ -563,9 +577,11 @@ bool Table::alone_here() const {
 // Replacing the file is sound only while no other program has the old one
 // open: a shared open is made exclusive for the moment of the rename (it
 // cannot wait: the locks held keep others from writing, not from opening).
-// Returns false, with nothing changed, when another program has it open or
-// no file can be made beside the table.
-bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
+// The index's entries for the packed records are gathered on the way, and
+// sorted while the new file goes to the disk. Returns false, with nothing
+// changed, when another program has it open or no file can be made beside
+// the table.
+bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std::vector<TagBuild>* builds) {
   std::string why;
   std::string temp = dbf_->path() + ".pack";
   ::unlink(temp.c_str());  // what a killed pack left is never used
@@ -583,6 +599,7 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
   const LockMode mode = opt_.exclusive ? LockMode::exclusive : LockMode::shared;
   bool made_exclusive = false;
   try {
+    *builds = empty_builds();
     std::vector<uint8_t> head(layout_.header_len);
     dbf_->read(0, head.data(), head.size());
     uint32_t n = count();
@@ -601,6 +618,7 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
         if (rec[0] == '*') continue;
         kept_recs.insert(kept_recs.end(), rec, rec + len);
         ++kept;
+        add_entries(*builds, tag_fields_, rec, kept);
       }
       out->write(at, kept_recs.data(), kept_recs.size());
       at += kept_recs.size();
@@ -609,6 +627,8 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header) {
     out->write(at, &eof, 1);
     out->write(0, head.data(), head.size());
     write_dbf_count(*out, kept);
+    ::sync_file_range(out->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
+    sort_entries(*builds);
     out->sync();
     // The new file is the table's before anyone can find it.
     lock_range(*out, kOpenByte, 1, mode, 1);

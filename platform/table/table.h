@@ -109,9 +109,13 @@ class Table {
   bool alone_here() const;
   void mend_header_count();
   void fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const;
+  std::vector<TagBuild> empty_builds() const;
+  void add_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields, const uint8_t* rec,
+                   uint32_t recno) const;
+  static void sort_entries(std::vector<TagBuild>& builds);
   void take_share_modes(LockMode mode);
   void release_share_modes();
-  bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header);
+  bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std::vector<TagBuild>* builds);
   void pack_in_place();
 
   OpenOptions opt_;

@@ -1,7 +1,10 @@
 // The maintenance run on a game directory: what it deletes, what it packs,
 // the date it records, and its exit code.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -78,6 +81,53 @@ TEST(Maintenance, DeletesPacksAndReturnsZero) {
   EXPECT_EQ(maint[0].num("m_year"), 1996);
   EXPECT_EQ(maint[0].num("m_month"), 3);
   EXPECT_EQ(maint[0].num("m_day"), 25);
+}
+
+// A root run (the sysop's cron) in a game directory that belongs to the
+// BBS's user: every table it packs and the log it writes stay that user's,
+// so the next call as that user can still write them.
+TEST(Maintenance, RunAsRootLeavesEveryFileWithItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run as root in another user's directory";
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Stays", "Stays", {{"p_month", "10"}, {"p_day", "20"}, {"p_exper", "500"}});
+  game_fixture::add_agent(dir, "Idle", "Idle", {{"p_month", "1"}, {"p_day", "2"}, {"p_exper", "500"}});
+  const uid_t user = 65534;
+  const gid_t group = 65534;
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir.path()))
+    ASSERT_EQ(::lchown(e.path().c_str(), user, group), 0) << e.path();
+  ASSERT_EQ(::chown(dir.path().c_str(), user, group), 0);
+  std::filesystem::remove(dir.file("DOOR.LOG"));
+  PtyProgram run(game_fixture::maint_run(dir));
+  EXPECT_EQ(run.wait_exit(), 0);
+  ASSERT_TRUE(std::filesystem::exists(dir.file("DOOR.LOG")));
+  for (auto& e : std::filesystem::recursive_directory_iterator(dir.path())) {
+    struct stat st;
+    ASSERT_EQ(::lstat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, user) << e.path() << " is no longer the BBS user's";
+    EXPECT_EQ(st.st_gid, group) << e.path();
+  }
+  EXPECT_EQ(game_fixture::read_agents(dir).size(), 1u);
+}
+
+// A players table whose header counts fewer agents than the file holds
+// (a DBF restored from a backup beside newer files): the run keeps them all.
+TEST(Maintenance, KeepsAgentsTheTableHeaderDoesNotCount) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  for (const char* name : {"Anna Berg", "Cora Lind", "Egon Falk"})
+    game_fixture::add_agent(dir, name, std::string(name).substr(0, 4), {{"p_month", "10"}, {"p_day", "20"}, {"p_exper", "500"}});
+  {
+    std::fstream dbf(dir.file("PLAYERS.DBF"), std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(dbf);
+    dbf.seekp(4);
+    dbf.write("\0\0\0\0", 4);  // the header counts no agent at all
+  }
+  PtyProgram run(game_fixture::maint_run(dir));
+  EXPECT_EQ(run.wait_exit(), 0);
+  std::set<std::string> names;
+  for (const auto& a : game_fixture::read_agents(dir)) names.insert(a.text("p_name"));
+  EXPECT_EQ(names, (std::set<std::string>{"Anna Berg", "Cora Lind", "Egon Falk"}));
 }
 
 TEST(Maintenance, PacksAgentsDeletedDuringTheDay) {
