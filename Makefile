@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup build test play bench sanitize fuzz clean
+.PHONY: all setup build test play release bench sanitize fuzz clean
 
 all: build
 
@@ -17,6 +17,9 @@ test: build
 
 play: build
 	@bash scripts/play.sh $(BUILD)
+
+release: build
+	@bash scripts/release.sh $(BUILD)
 
 bench: setup
 	@bash scripts/bench.sh

@@ -12,6 +12,9 @@ have_cmd g++    || need+=(g++)
 have_cmd cmake  || need+=(cmake)
 have_cmd make   || need+=(make)
 have_cmd pkg-config || need+=(pkg-config)
+# The release archive (`make release`) and the installer's tests.
+have_cmd zip    || need+=(zip)
+have_cmd unzip  || need+=(unzip)
 for p in libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev python3-dbf python3; do
   have_pkg "$p" || need+=("$p")
 done
