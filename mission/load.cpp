@@ -79,7 +79,7 @@ void refuse_map(int layout, const route_fault& fault) {
   talk(341, 17, 1);
   colormitem(14);
   // The layout and the cell on one row, what is wrong on the next.
-  char head[64];
+  char head[sizeof where + 32];
   std::snprintf(head, sizeof head, "mission layout %d%s:", layout, where);
   od_set_cursor(20, 1);
   od_disp_str(head);
