@@ -112,10 +112,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "bench_battle: the battle could not be set up\n");
     return 1;
   }
-  benchmark::ConsoleReporter reporter;
-  reporter.SetOutputStream(&std::cerr);
-  reporter.SetErrorStream(&std::cerr);
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  _exit(0);
+  bench::run_reporting_to_stderr();
 }

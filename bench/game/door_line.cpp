@@ -1,5 +1,8 @@
 #include "bench/game/door_line.h"
 
+#include <benchmark/benchmark.h>
+#include <iostream>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -67,6 +70,15 @@ long long sent_so_far() {
     usleep(3000);
   }
   return seen;
+}
+
+void run_reporting_to_stderr() {
+  benchmark::ConsoleReporter reporter;
+  reporter.SetOutputStream(&std::cerr);
+  reporter.SetErrorStream(&std::cerr);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  _exit(0);
 }
 
 }  // namespace bench

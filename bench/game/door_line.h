@@ -23,4 +23,9 @@ bool door_login(const std::string& game_dir, const std::string& drop, int node);
 // bytes counted so far.
 long long sent_so_far();
 
+// Runs the benchmarks named on the command line with the report on standard
+// error (standard output is the remote line), then ends the process without
+// running the game's exit handlers.
+[[noreturn]] void run_reporting_to_stderr();
+
 }  // namespace bench
