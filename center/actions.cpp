@@ -70,6 +70,7 @@ void centercall(int operation, int value) {
     case CENTER_MONEY_LINE: inventoryheader(value); break;
     case CENTER_KEYS: keyinvent1(); break;
     case CENTER_SHIELD_REFUND: shield_refund(); break;
+    case CENTER_LAB: laboffer(); break;
     case CENTER_FIX_STORE: fixthestore(); break;
     default: unknown_operation("centercall", operation); break;
   }

@@ -44,6 +44,7 @@ enum center_operation {
   CENTER_KEYS = 9,       // the keys owned, at row 21
   CENTER_SHIELD_REFUND = 10,  // login: a shield of the previous numbering refunded
   CENTER_MOVEMENT = 12,  // the movement instructions at column `value`
+  CENTER_LAB = 13,       // the roaming lab's offer (the stranger on the zone map)
   CENTER_FIX_STORE = 14,  // login: every agent's equipment renumbered
 };
 void centercall(int operation, int value);
@@ -58,6 +59,9 @@ void store_register();
 // The step check of module 1 (m_num is the target cell): 1 the agent may
 // stand there, 0 not.
 int do_center();
+// The roaming lab's offer (operation 13): the lab's goods, then text 146 and
+// the redraw of the current module.
+void laboffer();
 // 23 blanks at the cursor.
 void clearline();
 // The bank's "try again" notice.
