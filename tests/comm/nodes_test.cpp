@@ -7,37 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/comm/nodes.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
 
-using game_fixture::GameDir;
+using comm_nodes::add_agents;
+using comm_nodes::keys;
+using comm_nodes::Nodes;
+using comm_nodes::start_node;
 using harness::PtyProgram;
-
-std::string caller_name(int n) { return "Caller " + std::to_string(n); }
-std::string alias_of(int n) { return "Agent" + std::to_string(n); }
-
-// Agents "Caller 0" ... "Agent0" ... in the center; rank 6 shows no
-// beginner hints.
-void add_agents(const GameDir& dir, int count) {
-  for (int n = 0; n < count; ++n)
-    game_fixture::add_agent(dir, caller_name(n), alias_of(n), {{"p_rank", "6"}, {"p_exper", "20000"}});
-}
-
-// A node with caller n on a DOOR.SYS of its own (node number n + 1).
-std::unique_ptr<PtyProgram> start_node(const GameDir& dir, int n) {
-  return std::make_unique<PtyProgram>(game_fixture::door_play(dir, dir.door_sys(caller_name(n), n + 1), n + 1));
-}
-
-// Keys one at a time, each after the screen stands: the loop drops keys
-// typed while it draws.
-void keys(PtyProgram& game, const std::string& typed) {
-  for (char k : typed) {
-    game.type(std::string(1, k));
-    game.wait_quiet(80, 3000);
-  }
-}
 
 // Types a conversation at the phone's three lines and waits for (S)end.
 bool compose_call(PtyProgram& game, const std::vector<std::string>& lines) {
@@ -52,28 +32,6 @@ bool call_all(PtyProgram& game, const std::vector<std::string>& lines) {
   game.type("*");
   return compose_call(game, lines);
 }
-
-class Nodes : public ::testing::Test {
- protected:
-  void start(int count) {
-    ASSERT_TRUE(dir.ok()) << dir.error();
-    add_agents(dir, count);
-    for (int n = 0; n < count; ++n) nodes.push_back(start_node(dir, n));
-    for (auto& node : nodes) ASSERT_TRUE(game_fixture::known_agent(*node)) << node->last_failure();
-    for (auto& node : nodes) node->wait_quiet();
-  }
-  void TearDown() override {
-    for (auto& node : nodes) {
-      if (!node->running()) continue;
-      node->hang_up();
-      node->wait_exit();
-    }
-  }
-  PtyProgram& node(int n) { return *nodes[static_cast<size_t>(n)]; }
-
-  GameDir dir;
-  std::vector<std::unique_ptr<PtyProgram>> nodes;
-};
 
 TEST_F(Nodes, ACallToEverybodyIsReadByEveryNodeTheSendersToo) {
   start(3);
