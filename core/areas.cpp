@@ -7,6 +7,7 @@
 #include "scores/rankings.h"
 #include "scores/status.h"
 #include "sysop/maint.h"
+#include "trap/trap.h"
 #include "zone/zone.h"
 
 void register_areas() {
@@ -19,4 +20,5 @@ void register_areas() {
   status_register();
   mission_register();
   comm_register();
+  trap_register();
 }

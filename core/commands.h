@@ -22,7 +22,7 @@
 //
 // A key whose row has no own action does nothing until an area registers
 // one; in this program no area registers Z (the zone pack) or the chief
-// tester's "=" and "@".
+// tester's "=".
 #pragma once
 
 enum key_answer { KEY_DONE, KEY_DEFAULT, KEY_PASS };

@@ -2,77 +2,26 @@
 
 #include <deque>
 
+#include "share/reach.h"
+
 namespace xybor::content {
 
 Reach reach(const World& world, int keyquest) { return reach_with_edges(world, keyquest, nullptr); }
 
 Reach reach_with_edges(const World& world, int keyquest, std::vector<std::pair<int, int>>* edges) {
-  Reach r;
-  r.cells.assign(static_cast<size_t>(kZones) * kZoneCells, 0);
-  std::deque<std::pair<int, int>> queue;
-  int from = -1;  // the node whose moves are being followed
-  auto visit = [&](int z, int cell) {
-    if (z < 1 || z > kZones || !world.zones[z].loaded) return;
-    const int node = (z - 1) * kZoneCells + cell;
-    if (edges && from >= 0 && from != node) edges->emplace_back(from, node);
-    char& seen = r.cells[node];
-    if (seen) return;
-    seen = 1;
-    r.zone[z] = true;
-    queue.emplace_back(z, cell);
-  };
-  auto through_door = [&](int z, int row, int col) {
-    const Side side = door_side(row, col);
-    if (side == Side::none) return;  // into the center and back out to the same cell
-    const int n = neighbour(z, side);
-    if (n == 0) return;
-    const SideRule& rule = side_rule(side);
-    visit(n, zone_cell(rule.arrival_row, rule.arrival_col));
-  };
-  visit(1, kStartCell);
-  // The direction routines' bounds: north stops at row 2, south at row 15,
-  // west at column 2, east at column 53; the diagonal steps southward have
-  // no column bound. A refused step checks the agent's own cell instead,
-  // which is how an agent standing on a door goes through it.
-  struct Step { int dr, dc; bool n, s, w, e; };
-  constexpr Step steps[] = {
-      {-1, 0, true, false, false, false}, {1, 0, false, true, false, false},
-      {0, -1, false, false, true, false}, {0, 1, false, false, false, true},
-      {-1, -1, true, false, true, false}, {-1, 1, true, false, false, true},
-      {1, -1, false, true, false, false}, {1, 1, false, true, false, false},
-      {0, 0, false, false, false, false},
-  };
-  while (!queue.empty()) {
-    const auto [z, cell] = queue.front();
-    queue.pop_front();
-    from = (z - 1) * kZoneCells + cell;
+  auto layout = [&](int z) -> const unsigned char* {
     const Zone& zone = world.zones[z];
-    const int row = cell_row(cell), col = cell_col(cell);
-    for (const Step& s : steps) {
-      int tr = row + s.dr, tc = col + s.dc;
-      if ((s.n && row == 2) || (s.s && row == 15) || (s.w && col == 2) || (s.e && col == 53)) {
-        tr = row;
-        tc = col;
-      }
-      if (tr < 1 || tr > kZoneRows || tc < 1 || tc > kZoneCols) continue;
-      const unsigned char g = zone.at(tr, tc);
-      if (g == kFree || g == kDiamond) {
-        visit(z, zone_cell(tr, tc));
-      } else if (g == kDoor) {
-        through_door(z, tr, tc);
-      } else if (g == kCenterDoor) {
-        if (z == 1) r.center_door = true;
-      } else if (g == kDroidDoor) {
-        if (z == kXyborZone) {
-          r.xybor_door = true;
-        } else {
-          const int k = key_colour(z);
-          if (keyquest > k) through_door(z, tr, tc);
-          else r.door_touched[k] = true;
-        }
-      }
-    }
-  }
+    return zone.loaded ? reinterpret_cast<const unsigned char*>(zone.cells.data()) : nullptr;
+  };
+  const world_reach w = walk_world(layout, keyquest, [&](int from, int to) {
+    if (edges) edges->emplace_back(from, to);
+  });
+  Reach r;
+  r.cells.assign(w.cells.begin(), w.cells.end());
+  for (int z = 0; z <= kZones; ++z) r.zone[z] = w.zone[z];
+  for (int k = 0; k < 20; ++k) r.door_touched[k] = w.door_touched[k];
+  r.xybor_door = w.xybor_door;
+  r.center_door = w.center_door;
   return r;
 }
 
