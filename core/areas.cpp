@@ -8,6 +8,7 @@
 #include "scores/status.h"
 #include "sysop/maint.h"
 #include "trap/trap.h"
+#include "zone/agents.h"
 #include "zone/zone.h"
 
 void register_areas() {
@@ -21,4 +22,7 @@ void register_areas() {
   mission_register();
   comm_register();
   trap_register();
+  meeting.challenge = [] { battlecall(BATTLE_CHALLENGE, 0); };
+  meeting.equipment = [](int row) { centercall(CENTER_INVENTORY, row); };
+  meeting.keys = [] { centercall(CENTER_KEYS, 0); };
 }

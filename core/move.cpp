@@ -147,9 +147,13 @@ void move(int direction) {
     prow = crow;
     pcol = ccol;
   }
+  // The step's end may have entered another module (a meeting's challenge):
+  // its own screen stands, and the agent is drawn only where it still walks.
+  const module_row& now = current_module();
+  if (now.number != after.number && now.step_enters) return;
   if (gotcha == 1)
     gotcha = 0;
-  else if (after.draws_agent)
+  else if (now.draws_agent)
     blueguy();
   m_num = gorec(crow, ccol, startrow, length, startcol);
 }

@@ -4,6 +4,7 @@
 #include "core/player.h"
 #include "core/startup.h"
 #include "share/fault.h"
+#include "zone/agents.h"
 #include "zone/zone.h"
 
 void zonecall(int type) {
@@ -39,7 +40,7 @@ void zone_register() {
   row.redraw = redrawzone;
   row.step_check = do_zone;
   row.cell_redraw = printzone;
-  row.after_step = assign_position;
+  row.after_step = zone_stepped;
   register_module(row);
   register_start_step(START_ZONE, zonediff);
 }

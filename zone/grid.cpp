@@ -10,6 +10,7 @@
 #include "scores/status.h"
 #include "share/cells.h"
 #include "share/screen.h"
+#include "zone/agents.h"
 
 zonecell zone[ZONE_GRID];
 int zonemax = ZONE_CELLS;
@@ -114,6 +115,7 @@ void redrawzone() {
   score_challs();
   score_quota(1);
   score_zones();
+  printothers(OTHERS_REDRAW);
   blueguy();
 }
 

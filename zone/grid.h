@@ -45,7 +45,8 @@ void assignzone();
 void zonestruct();
 // Places the agent at p_position and draws the zone.
 void zonesetup();
-// Clears the screen and draws the map, the status box and the agent.
+// Clears the screen and draws the map, the status box, the other agents of
+// the zone and the agent.
 void redrawzone();
 // Draws cell m_num.
 void printzone();

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -59,21 +60,43 @@ void NodeLock::release() {
   fd_ = -1;
 }
 
+namespace {
+
+// The door's own node lock, for the whole run.
+NodeLock door_lock;
+int door_node = 0;
+
+// The descriptor of the door's lock when `path` is the file it locks.
+int door_lock_fd(const std::string& path) {
+  if (!door_lock.held()) return -1;
+  struct stat held {}, named {};
+  if (fstat(door_lock.fd(), &held) != 0 || stat(path.c_str(), &named) != 0) return -1;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? door_lock.fd() : -1;
+}
+
+}  // namespace
+
 pid_t node_lock_holder(const std::string& dir, int node) {
-  int fd = open(lock_path(dir).c_str(), O_RDONLY | O_CLOEXEC);
+  const std::string path = lock_path(dir);
+  // A process's record locks on a file all go when it closes any descriptor
+  // of that file: the door asks through the descriptor of its own lock.
+  int fd = door_lock_fd(path);
+  if (fd >= 0 && node == door_node) return getpid();
+  const bool own = fd >= 0;
+  if (!own) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   struct flock fl = node_range(node, F_WRLCK);
   pid_t holder = 0;
   if (fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) holder = fl.l_pid > 0 ? fl.l_pid : 1;
-  close(fd);
+  if (!own) close(fd);
   return holder;
 }
 
 void take_door_node_lock() {
-  static NodeLock lock;  // the door's for the whole run
-  if (od_control.node <= 0 || lock.held()) return;
+  if (od_control.node <= 0 || door_lock.held()) return;
   std::string error;
-  if (!lock.take(".", od_control.node, error)) fatal(std::string(program_label()) + ": " + error);
+  if (!door_lock.take(".", od_control.node, error)) fatal(std::string(program_label()) + ": " + error);
+  door_node = od_control.node;
 }
 
 }  // namespace od

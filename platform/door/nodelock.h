@@ -27,13 +27,16 @@ class NodeLock {
   bool take(const std::string& dir, int node, std::string& error);
   void release();
   bool held() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
 
  private:
   int fd_ = -1;
 };
 
 // The process that holds node's lock in dir, or 0 when the node is free (or
-// there is no lock file, so no call runs there).
+// there is no lock file, so no call runs there). A door may ask while it
+// holds its own node's lock (the answer for its own node is itself); the
+// lock stays held.
 pid_t node_lock_holder(const std::string& dir, int node);
 
 // The kit's own lock of the node its call runs on, held until the process

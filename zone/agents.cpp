@@ -1,0 +1,224 @@
+#include "zone/agents.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/code.h"
+#include "core/loop.h"
+#include "core/move.h"
+#include "core/player.h"
+#include "platform/door/nodelock.h"
+#include "platform/door/od.h"
+#include "share/cells.h"
+#include "share/screen.h"
+#include "share/world.h"
+#include "zone/grid.h"
+
+std::vector<std::int32_t> where;
+int dontrepeat = 0;
+meeting_calls meeting;
+
+namespace {
+
+// How each figure at its `where` cell was drawn, so that an agent that comes
+// on line, goes off line (its node gone) or turns invisible without a step
+// is drawn again.
+enum look : std::uint8_t { LOOK_NONE, LOOK_OFF_LINE, LOOK_ON_LINE };
+std::vector<std::uint8_t> looks;
+
+// The meeting's lines; %s is the other agent's alias.
+constexpr const char* kChallengePrompt = "`b g`This is Agent `b bl`%s`b g`. (`b y`C`b g`)hallenge or Any Key";
+constexpr const char* kScanPrompt =
+    "`b g`This is Agent `b bl`%s`b g`. (`b y`C`b g`)hallenge (`b y`B`b g`)ioscan or Any Key";
+constexpr const char* kScanResult = "`b bl`Rank: `b r`%d    `b bl`Exper: `b r`%ld     `b bl`Life: `b r`%d/%d";
+constexpr const char* kGreeting = "`b g`Agent `b r`%s `b g`greets you as you pass by.";
+
+constexpr int kMeetingRow = 22;
+// The bioscan's equipment view: its header on row 17, the slots below it.
+constexpr int kScanSlotsRow = 18;
+// Where an agent that leaves the center stands in zone 1.
+constexpr int kCenterExitCell = 211;
+
+// What one walk through the table has learned.
+struct refresh {
+  int mode;
+  int own_position, own_challs, own_zone, own_scan;
+  int own_previous;                       // the cell the caller stood on before this step
+  bool suppress_meeting;                  // dontrepeat was set when the walk began
+  bool any_on_line = false;
+  bool scanned = false;
+  bool stopped = false;                   // a challenge began: the walk ends
+  std::vector<std::pair<int, bool>> nodes;  // node number, its lock held
+  std::vector<int> drawn;                 // cells given a figure in this walk
+};
+
+// A node's call runs while its node lock is held; each node is asked once
+// a walk.
+bool node_on_line(refresh& r, int node) {
+  if (node <= 0) return false;
+  for (const auto& [n, live] : r.nodes)
+    if (n == node) return live;
+  const bool live = od::node_lock_holder(".", node) != 0;
+  r.nodes.emplace_back(node, live);
+  return live;
+}
+
+bool on_map_cell(int cell) { return cell > 0 && cell < ZONE_CELLS; }
+
+bool shows_figure(const refresh& r, int cell) {
+  return std::find(r.drawn.begin(), r.drawn.end(), cell) != r.drawn.end();
+}
+
+// The zone's own cell at `cell` again, unless a figure drawn in this walk
+// stands there.
+void wipe(const refresh& r, int cell) {
+  if (!on_map_cell(cell) || shows_figure(r, cell)) return;
+  const int saved = m_num;
+  m_num = cell;
+  printzone();
+  m_num = saved;
+  colormitem(15);
+}
+
+void draw_figure(refresh& r, int cell, look how) {
+  gorow(cell, length, startrow, startcol);
+  od_set_cursor(frow, fcol);
+  od_printf(how == LOOK_ON_LINE ? "`b y`\x01" : "`b w`\x01");
+  r.drawn.push_back(cell);
+}
+
+// The caller stands on the current record's square. Returns true when a
+// challenge began.
+bool meet(refresh& r) {
+  char alias[13];
+  field_text(p_alias, alias, sizeof alias);
+  clearset(kMeetingRow, 1);
+  if (r.own_challs <= 0) {
+    od_printf(kGreeting, alias);
+    return false;
+  }
+  od_printf(r.own_scan != 0 ? kScanPrompt : kChallengePrompt, alias);
+  const int key = od_get_key(true);
+  if (key == 'C' || key == 'c') {
+    if (meeting.challenge) meeting.challenge();
+    dontrepeat = 1;
+    // A challenge that did not begin (the caller's record is current again
+    // in the challenge module when it does) leaves the map as it was.
+    if (!current_is_caller() || f4int(p_module) != MODULE_CHALLENGE) {
+      clearset(kMeetingRow, 1);
+      bottommenu();
+    }
+    return true;
+  }
+  if ((key == 'B' || key == 'b') && r.own_scan > 0) {
+    // The store's views read the current record: the other agent's.
+    if (meeting.equipment) meeting.equipment(kScanSlotsRow);
+    if (meeting.keys) meeting.keys();
+    clearset(kMeetingRow, 1);
+    od_printf(kScanResult, f4int(p_rank), f4long(p_exper), f4int(p_life), f4int(p_maxlife));
+    r.scanned = true;
+  } else {
+    clearset(kMeetingRow, 1);
+  }
+  bottommenu();
+  return false;
+}
+
+// One other agent's record, current; `seen` and `shown` are its entries.
+void look_at(refresh& r, std::int32_t& seen, std::uint8_t& shown) {
+  const int module = f4int(p_module);
+  // Once one agent is known to be on line, only the figures drawn ask.
+  if (!r.any_on_line && node_on_line(r, f4int(p_node))) r.any_on_line = true;
+  if (module != MODULE_ZONE && seen == -1) return;
+
+  const int old = seen;
+  const int position = f4int(p_position);
+  const bool here = !d4deleted(players) && f4int(p_zone) == r.own_zone && on_map_cell(position);
+  seen = here ? position : 0;
+
+  if (r.mode == OTHERS_STEP && here && module == MODULE_ZONE && position == r.own_position &&
+      !r.suppress_meeting) {
+    if (meet(r)) {
+      r.stopped = true;
+      return;
+    }
+  }
+  look how = LOOK_NONE;
+  if (here && module == MODULE_ZONE && f4int(p_invis2) != 1)
+    how = node_on_line(r, f4int(p_node)) ? LOOK_ON_LINE : LOOK_OFF_LINE;
+  if (old == position && position != r.own_previous && module == MODULE_ZONE && how == shown) return;
+
+  if (old > 0) wipe(r, old);
+  shown = LOOK_NONE;
+  if (!here) return;
+  if (module != MODULE_ZONE) {
+    // Gone into the center, a battle or a mission: its last square once.
+    wipe(r, position);
+    seen = -1;
+    return;
+  }
+  if (how != LOOK_NONE) draw_figure(r, position, how);
+  shown = how;
+}
+
+// Entries for records 1..records; agents appended since the last walk
+// start unseen.
+void make_room(size_t records) {
+  if (where.size() < records) where.resize(records, 0);
+  if (looks.size() < where.size()) looks.resize(where.size(), LOOK_NONE);
+}
+
+int skip_one(DATA4* table) { return d4skip(table, 1); }
+
+// Every move of the table reads the record it lands on from the file. Under
+// the record's lock, a record that another node is writing at that moment
+// is read as it was before the write or after it, never half of each.
+int read_whole(int (*move_to)(DATA4*)) {
+  const int read_lock = code.read_lock;
+  code.read_lock = 1;
+  const int rc = move_to(players);
+  code.read_lock = read_lock;
+  return rc;
+}
+
+}  // namespace
+
+void fillwhere() { std::fill(where.begin(), where.end(), 0); }
+
+int printothers(int mode) {
+  if (mode == OTHERS_REDRAW) {
+    fillwhere();
+    colormitem(15);
+  }
+  refresh r{};
+  r.mode = mode;
+  r.own_position = f4int(p_position);
+  r.own_challs = f4int(p_challs);
+  r.own_zone = f4int(p_zone);
+  r.own_scan = f4int(p_scan);
+  r.own_previous = gorec(prow, pcol, startrow, length, startcol);
+  // Only a meeting shows one: the step after a challenge, the caller still
+  // on the other agent's square, shows none, and the flag is spent.
+  r.suppress_meeting = dontrepeat != 0;
+  if (mode == OTHERS_STEP) dontrepeat = 0;
+
+  d4tag_select(players, nullptr);
+  const long count = d4reccount(players);
+  if (count > 0) make_room(static_cast<size_t>(count));
+  for (int rc = read_whole(d4top); rc == 0 && !d4eof(players); rc = read_whole(skip_one)) {
+    const long recno = d4recno(players);
+    if (current_is_caller()) continue;
+    make_room(static_cast<size_t>(recno));
+    look_at(r, where[static_cast<size_t>(recno - 1)], looks[static_cast<size_t>(recno - 1)]);
+    if (r.stopped) break;
+  }
+
+  seekplayer();
+  if (r.scanned) f4assign_int(p_scan, f4int(p_scan) - 1);
+  return r.any_on_line ? 1 : 0;
+}
+
+void zone_stepped() {
+  assign_position();
+  if (printothers(OTHERS_STEP)) d4flush_data(players);
+}

@@ -1,0 +1,51 @@
+// The other agents on the zone map: the figures of every agent that stands
+// in the caller's zone, read from the shared `players` table and moved as
+// their nodes walk, and the meeting of two agents on one square (the
+// challenge, the bioscan, the greeting).
+//
+// The walk reads every record in record order and leaves the table on the
+// caller's own record. A record that another node is writing at that moment
+// is read under its record lock, so it is seen whole, before or after the
+// write. An agent counts as on line while its record names a node (p_node)
+// whose node lock is held; an agent whose node process died without saving
+// keeps its p_node but is shown and counted as off line.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// printothers' modes.
+enum { OTHERS_REDRAW = 1, OTHERS_STEP = 2 };
+
+// Where each other agent was last seen in this zone, by its record number
+// in `players` (entry recno - 1): its cell index; 0 not seen here (or not
+// drawn yet); -1 in this zone but off the map (the center, a battle, a
+// mission), its figure wiped. It grows with the table.
+extern std::vector<std::int32_t> where;
+// 1 after a challenge was started from a meeting: the next step's refresh
+// shows no meeting and sets it back to 0.
+extern int dontrepeat;
+
+// What a meeting calls in the other areas, set by the program's wiring
+// (core/areas.cpp): the challenge (battle operation 5) and the store's
+// equipment view (its slots from `row`, its header on the row above) and
+// key list (row 21). Each reads the current record, the other agent's. A
+// call left empty does nothing.
+struct meeting_calls {
+  void (*challenge)() = nullptr;
+  void (*equipment)(int row) = nullptr;
+  void (*keys)() = nullptr;
+};
+extern meeting_calls meeting;
+
+// Every entry of `where` to 0.
+void fillwhere();
+// Draws the other agents of the caller's zone: mode 1 after a full redraw of
+// the zone (every figure afresh), mode 2 after a step (what moved, and the
+// meeting when the caller stands on another agent's square). 1 when an
+// agent it looked at is on line, else 0.
+int printothers(int mode);
+// The zone map's end of an allowed step: stores the position, shows the
+// other agents, and writes the agent record at once when another agent is on
+// line so that the other nodes see the move.
+void zone_stepped();
