@@ -64,8 +64,11 @@ int do_center();
 void laboffer();
 // 23 blanks at the cursor.
 void clearline();
-// The bank's "try again" notice.
+// The bank's "try again" notice: text 164 in the place of the bank's
+// prompt, a key, then the prompt's rows cleared. bank_notice shows another
+// text the same way.
 void tryagain();
+void bank_notice(int number);
 
 // The pieces behind the operations.
 void assigncenter();   // length 30, startrow 1, startcol 0, centermax 480, mcol 13

@@ -40,10 +40,12 @@ void centermenu() {
   draw_room_menu(center[m_num].room[0]);
 }
 
-void tryagain() {
+void tryagain() { bank_notice(164); }
+
+void bank_notice(int number) {
   od_set_cursor(11, kMenuCol);
   clearline();
-  talk2(164, 12, kMenuCol);
+  talk2(number, 12, kMenuCol);
   anykey();
   for (int row = 12; row <= 14; ++row) {
     od_set_cursor(row, kMenuCol);

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "center/bank.h"
 #include "center/center.h"
+#include "center/romance.h"
 #include "core/loop.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
@@ -131,7 +133,6 @@ void center_rooms_register() {
 
   register_room(room('A', {149, 2}));  // the gallery
   add_room_action('A', 'A', gallery);
-  register_room(room('B', {150, 2}));
   register_room(room('D', {153, 2}, {154, 13}));
   register_room(room('E', {151, 2}));
   add_room_action('E', 'B', whatnew);
@@ -149,4 +150,6 @@ void center_rooms_register() {
   add_room_action('I', 'A', night);
   register_room(room('J', {152, 2}));  // the romance shop
   add_room_action('J', 'B', romance_ratings);
+  bank_register();
+  romance_register();
 }

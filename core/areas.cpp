@@ -2,6 +2,7 @@
 
 #include "battle/battle.h"
 #include "center/center.h"
+#include "center/romance.h"
 #include "comm/comm.h"
 #include "mission/mission.h"
 #include "scores/rankings.h"
@@ -25,4 +26,5 @@ void register_areas() {
   meeting.challenge = [] { battlecall(BATTLE_CHALLENGE, 0); };
   meeting.equipment = [](int row) { centercall(CENTER_INVENTORY, row); };
   meeting.keys = [] { centercall(CENTER_KEYS, 0); };
+  send_card = [](const char* alias, const char* text) { return message_to_agent(alias, text, MESSAGE_ROMANCE); };
 }
