@@ -11,6 +11,7 @@
 #include "share/cells.h"
 #include "share/screen.h"
 #include "zone/agents.h"
+#include "zone/keys.h"
 
 zonecell zone[ZONE_GRID];
 int zonemax = ZONE_CELLS;
@@ -74,6 +75,7 @@ void zonestruct() {
   std::strcpy(centerdoor, ">");
   std::strcpy(xybordoor, "\\");
   std::strcpy(scuba, "\x14");
+  keyquest5();
   openzone();
   zonevars();
   assignzone();
@@ -85,6 +87,10 @@ void zonestruct() {
     zone[i].glyph[1] = '\0';
     zone[i].background = 0;
     zone[i].foreground = static_cast<std::int16_t>(zonecolor(static_cast<unsigned char>(glyph)));
+    if (glyph == xybordoor[0]) {
+      m_num = i;
+      keyquest4();
+    }
     d4skip(zonetable, 1);
   }
   closezone();

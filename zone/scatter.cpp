@@ -3,6 +3,7 @@
 #include "core/player.h"
 #include "share/timing.h"
 #include "zone/grid.h"
+#include "zone/keys.h"
 
 void scatter_gleckles(int mode) {
   int to_place = f4int(p_quota);
@@ -29,4 +30,5 @@ void scatter_gleckles(int mode) {
     }
     if (placed >= to_place) break;
   }
+  if (mode == SCATTER_LOAD) keyquest1(KEYQUEST_HIDE);
 }

@@ -8,6 +8,7 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "zone/grid.h"
+#include "zone/keys.h"
 #include "zone/level.h"
 
 namespace {
@@ -90,10 +91,14 @@ int do_zone() {
         score_quota(2);
       }
       return 1;
-    case 20:  // a key-quest item: the zone map lets the agent walk over it
-      return 1;
+    case KEYQUEST_GLYPH:
+      // An item of a quest that runs here starts the key-quest mission: the
+      // agent is on its map and the zone's step is over. Otherwise the agent
+      // walks over it.
+      return keyquest1(KEYQUEST_STEP) ? 0 : 1;
     case '\\':
       if (f4int(p_zone) == XYBOR_ZONE) return xybor_door();
+      keyquest2();
       return 0;
     case '/':
       do_door();

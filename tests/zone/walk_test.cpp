@@ -281,6 +281,10 @@ TEST(ZoneMap, WallsAndLockedDroidDoorsHoldTheAgentBack) {
     EXPECT_TRUE(agent_at(game, 9, 10)) << "after " << key << "\n" << game.screen().dump();
   }
   EXPECT_EQ(game.screen().cell(9, 11).ch, U'▒');
+  // The locked door says which key it wants and waits for a key.
+  EXPECT_TRUE(game.screen().contains("BROWN DROID DOOR")) << game.screen().dump();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_quiet());
   game.type("2");  // a free cell is still walkable
   ASSERT_TRUE(game.wait_quiet());
   EXPECT_TRUE(agent_at(game, 10, 10)) << game.screen().dump();
