@@ -1,10 +1,10 @@
 #include "zone/keys.h"
 
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
-#include "mission/mission.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/timing.h"
@@ -69,7 +69,8 @@ int keyquest1(int mode) {
   zone[m_num].glyph[0] = ' ';
   zone[m_num].foreground = 15;
   assign_position();
-  start_keyquest();
+  f4assign_int(p_module, MODULE_KEYQUEST);
+  setmodule();
   return 1;
 }
 
