@@ -1,6 +1,7 @@
 // The mission maps as modules 3 (a mission), 6 (the lair) and 9 (a key
 // quest): their rows of the module table, the mission offer between steps
 // and the chief tester's keys onto the maps.
+#include "core/code.h"
 #include "core/commands.h"
 #include "core/events.h"
 #include "core/loop.h"
@@ -12,7 +13,6 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/world.h"
-#include "sysop/maint.h"
 
 namespace {
 
