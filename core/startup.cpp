@@ -53,6 +53,8 @@ void copy_cut(char* to, const char* from, size_t limit) {
   to[limit] = '\0';
 }
 
+void close_tables() { d4close_all(&code); }
+
 void table_error_to_log(const char* message) {
   od_log_write(message);
 }
@@ -142,19 +144,25 @@ int xybor_main(int argc, char** argv) {
   code.access_mode = OPEN4DENY_NONE;
   code.read_lock = 0;
   code.lock_attempts = WAIT4EVER;
+  const bool editor = sysop && args == 1;
   opentalk();
-  run_start_step(START_OPEN_TABLES);
+  // The editor plays no agent, so it keeps no area's table open: its reset
+  // needs those tables for itself.
+  if (!editor) run_start_step(START_OPEN_TABLES);
   openplayer();
 
-  if (local || (sysop && args == 1)) {
+  if (local || editor) {
     od_control.force_local = true;
     od_control.inactivity = 0;
     od_set_statusline(OD_STATUS_NONE);
   }
-  if (sysop && args == 1) {
+  if (editor) {
     editmode = 1;
+    // No agent of the sysop's is saved at the end: every change of the
+    // editor is written when it is made.
+    od_control.before_exit = close_tables;
     clearscreen(1);
-    // This program has no agent editor: the sysop form ends the door.
+    run_start_step(START_EDITOR);
     od_exit(10, false);
   }
 

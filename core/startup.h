@@ -12,6 +12,8 @@
 //                      message check (comm)
 //   START_ZONE         after login: the droid level of the agent's zone
 //   START_CENTER       after login: the center's layout
+//   START_EDITOR       `xybor sysop`: the agent editor (sysop); it never
+//                      returns, it ends in the kit's exit
 // A step no area registers is skipped; a second registration is a program
 // fault (share/fault.h).
 enum start_step {
@@ -22,6 +24,7 @@ enum start_step {
   START_MESSAGES,
   START_ZONE,
   START_CENTER,
+  START_EDITOR,
   START_COUNT,
 };
 void register_start_step(start_step step, void (*run)());

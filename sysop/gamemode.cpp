@@ -5,6 +5,7 @@
 #include "platform/door/od.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "sysop/editor.h"
 #include "sysop/maint.h"
 #include "sysop/rules.h"
 
@@ -38,4 +39,5 @@ void shortmode() {
 void sysop_register() {
   register_start_step(START_MAINTENANCE, maintenance);
   register_start_step(START_GAME_MODE, readgamemode);
+  editor_register();
 }

@@ -17,5 +17,6 @@ void maintclose();
 void readgamemode();
 // The sysop's swap of the game mode.
 void shortmode();
-// Registers the maintenance run and the game mode as steps of start-up.
+// Registers the maintenance run, the game mode and the agent editor
+// (sysop/editor.h) as steps of start-up.
 void sysop_register();
