@@ -96,11 +96,17 @@ TEST(Romance, AGiftOfKind32ChargesSendsOneCardAndGivesItsPoints) {
   EXPECT_EQ(messages[0].fields["m_message"], kRosesCard);
 }
 
+// The list of agents first (1), then the buyer's own alias.
 TEST(Romance, AGiftToOneselfIsChargedAndDelivered) {
   GameDir dir;
   prepare(dir);
   auto game = play(dir, kBuyer);
   ASSERT_TRUE(into_shop(*game)) << game->last_failure();
+  ASSERT_TRUE(keys(*game, "1"));
+  ASSERT_TRUE(game->wait_for("AGENT RANKS")) << game->last_failure();
+  EXPECT_TRUE(game->screen().contains("Rosa")) << game->screen().dump();
+  ASSERT_TRUE(keys(*game, " "));
+  ASSERT_TRUE(game->wait_for("Who is the lucky agent?")) << game->last_failure();
   ASSERT_TRUE(to_department(*game, "Ben")) << game->last_failure();
   ASSERT_TRUE(buy_roses(*game)) << game->last_failure();
   EXPECT_TRUE(game->screen().contains("A present for yourself?")) << game->screen().dump();
