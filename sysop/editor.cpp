@@ -14,6 +14,7 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "sysop/editor_play.h"
+#include "sysop/editor_rules.h"
 #include "sysop/maint.h"
 
 int whichgame = 0;
@@ -37,6 +38,14 @@ void current_names(char* alias, char* name, int name_width) {
   if (d4eof(players) || d4bof(players)) return;
   shown(p_alias, alias, 12);
   shown(p_name, name, name_width);
+}
+
+// The chat the program opens (start-up's), run from the editor: the
+// editor's screen comes back afterwards, where the game would redraw its map.
+od_hook game_chat = nullptr;
+void editor_chat() {
+  if (game_chat != nullptr) game_chat();
+  editmenu();
 }
 
 void show_alias_and_name(const char* format_head, int name_width) {
@@ -118,7 +127,39 @@ void moveplayer() {
   clearset(19, 1);
 }
 
+void pickrecord() {
+  const long records = d4reccount(players);
+  clearset(17, 1);
+  od_printf("`b y`Which record number (1 to %ld)? `b w`", records);
+  char typed[12] = "";
+  od_input_str(typed, 11, ' ', 'z');
+  clearset(17, 1);
+  if (typed[0] == '\0') return;
+  long recno = 0;
+  if (!parse_whole(typed, &recno) || recno < 1 || recno > records) {
+    od_printf("`b r`Record number is a whole number from 1 to %ld.", records);
+    anykey();
+    clearscreen(17);
+    return;
+  }
+  const long current = d4eof(players) ? 0 : d4recno(players);
+  d4go(players, recno);
+  if (d4deleted(players)) {
+    od_printf("`b r`Record %ld holds a deleted agent; it goes at the next maintenance run.", recno);
+    if (current > 0)
+      d4go(players, current);
+    else
+      d4top(players);
+    anykey();
+    clearscreen(17);
+    return;
+  }
+  editmenu();
+}
+
 [[noreturn]] void DoUserEditor() {
+  game_chat = od_control.chat_hook;
+  od_control.chat_hook = editor_chat;
   editmenu();
   e4set(&code, 0);
   for (;;) {
@@ -127,6 +168,7 @@ void moveplayer() {
     int key = od_get_key(true);
     switch (key) {
       case 'P': case 'p': selectplayer(); break;
+      case 'N': case 'n': pickrecord(); break;
       case 'L': case 'l': listplayers(); break;
       case 'E': case 'e': editplayer(); break;
       case 'D': case 'd': deleteplayer(); break;

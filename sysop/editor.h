@@ -1,5 +1,5 @@
 // The sysop's agent editor (`xybor sysop`, on the local console): pick an
-// agent by alias, list the agents, edit the agent's values, move it back to
+// agent by alias or record number, list the agents, edit the agent's values, move it back to
 // the center, delete it, reset the game, swap the game mode and look at the
 // rankings. It works on the current record of `players`, which the sysop
 // chooses; every change is written at once.
@@ -34,6 +34,9 @@ enum {
 void gameswitch(int operation, int argument);
 
 void selectplayer();
+// N: the agent of a record number (the list shows them), for an agent whose
+// alias cannot be typed.
+void pickrecord();
 void deleteplayer();
 void moveplayer();
 void resetgame();

@@ -1,5 +1,6 @@
-// Command L: every agent in name order, sixteen a page, with the values a
-// sysop looks for first and the node of an agent in play.
+// Command L: every agent in name order, sixteen a page, with its record
+// number (command N), the values a sysop looks for first and the node of an
+// agent in play.
 #include "comm/typed.h"
 #include "core/player.h"
 #include "core/talk.h"
@@ -27,10 +28,12 @@ void put_text(FIELD4* field, int width, int row, int col) {
 
 void show_row(int, int row) {
   colormitem(15);
-  put_text(p_alias, 12, row, 1);
-  put_text(p_name, 24, row, 15);
-  od_set_cursor(row, 41);
-  od_printf("`w`%4d %11ld %11ld  %3d", f4int(p_rank), f4long(p_exper), f4long(p_gleckles), f4int(p_zone));
+  od_set_cursor(row, 1);
+  od_printf("%4ld", d4recno(players));
+  put_text(p_alias, 12, row, 6);
+  put_text(p_name, 22, row, 19);
+  od_set_cursor(row, 42);
+  od_printf("`w`%4d %10ld %10ld  %3d", f4int(p_rank), f4long(p_exper), f4long(p_gleckles), f4int(p_zone));
   int node = node_in_play();
   if (node != 0) {
     od_set_cursor(row, 75);

@@ -183,6 +183,48 @@ TEST(Editor, ChangesNeedAChosenAgent) {
   EXPECT_FALSE(game_fixture::read_agents(dir)[0].deleted);
 }
 
+// N reaches an agent by its record number (the list shows them), for an
+// alias that cannot be typed; a number that is no live agent's changes
+// nothing, not even the current agent.
+TEST(Editor, PicksAnAgentByRecordNumber) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Anna Berg", "Zapper");
+  game_fixture::add_agent(dir, "Cedric Holt", "Cedric");
+  game_fixture::add_agent(dir, "Gone Agent", "Gone");
+  game_fixture::mark_deleted(dir, "players", 3);
+  struct record_case {
+    const char* typed;
+    const char* shows;
+  };
+  const record_case cases[] = {
+      {"abc", "Record number is a whole number from 1 to 3."},
+      {"0", "Record number is a whole number from 1 to 3."},
+      {"4", "Record number is a whole number from 1 to 3."},
+      {"99999999999", "Record number is a whole number from 1 to 3."},
+      {"3", "Record 3 holds a deleted agent"},
+  };
+  auto editor = open_editor(dir);
+  for (const record_case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    command(*editor, "N");
+    ASSERT_TRUE(editor->wait_for("Which record number (1 to 3)?")) << editor->last_failure();
+    editor->type(std::string(c.typed) + "\r");
+    ASSERT_TRUE(editor->wait_for(c.shows)) << editor->last_failure();
+    editor->type(" ");
+    editor->wait_quiet();
+    EXPECT_TRUE(editor->screen().contains("Zapper Name: Anna Berg")) << editor->screen().dump();
+  }
+  command(*editor, "N");
+  ASSERT_TRUE(editor->wait_for("Which record number")) << editor->last_failure();
+  editor->type("2\r");
+  ASSERT_TRUE(editor->wait_for("Cedric Name: Cedric Holt")) << editor->last_failure();
+  quit(*editor);
+  auto records = game_fixture::read_agents(dir);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2].text("p_alias"), "Gone");
+}
+
 TEST(Editor, MoveSendsTheAgentToTheCenter) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
