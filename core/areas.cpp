@@ -3,7 +3,10 @@
 #include "battle/battle.h"
 #include "center/center.h"
 #include "center/romance.h"
+#include "center/store.h"
 #include "comm/comm.h"
+#include "core/venus.h"
+#include "core/zonepack.h"
 #include "mission/mission.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
@@ -27,4 +30,8 @@ void register_areas() {
   meeting.equipment = [](int row) { centercall(CENTER_INVENTORY, row); };
   meeting.keys = [] { centercall(CENTER_KEYS, 0); };
   send_card = [](const char* alias, const char* text) { return message_to_agent(alias, text, MESSAGE_ROMANCE); };
+  venus_register();
+  zonepack_register({[] { zonecall(ZONE_DIFFICULTY); }, [] { scanner(1); },
+                     [] { messagecall(MESSAGE_LEAVE); }});
+  lab_display = [] { zonepak(2); };
 }

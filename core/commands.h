@@ -21,8 +21,7 @@
 // the table does not know, is a program fault (share/fault.h).
 //
 // A key whose row has no own action does nothing until an area registers
-// one; in this program no area registers Z (the zone pack) or the chief
-// tester's "=".
+// one.
 #pragma once
 
 enum key_answer { KEY_DONE, KEY_DEFAULT, KEY_PASS };

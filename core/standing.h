@@ -10,6 +10,7 @@ enum standing_value {
   STANDING_EXPER,     // with the rank increase it may bring
   STANDING_WAVES,
   STANDING_BATTLES,
+  STANDING_CHALLS,   // agent challenges left today
   STANDING_COUNT,
 };
 

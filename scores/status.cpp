@@ -141,4 +141,5 @@ void status_register() {
   register_standing(STANDING_EXPER, score_exper);
   register_standing(STANDING_WAVES, score_waves);
   register_standing(STANDING_BATTLES, score_battles);
+  register_standing(STANDING_CHALLS, score_challs);
 }
