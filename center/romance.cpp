@@ -8,6 +8,7 @@
 // written at once, so no later flush point is needed for the charge.
 #include "center/romance.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -31,6 +32,15 @@ namespace {
 constexpr int kQuestion = 71, kLeaving = 72, kForYourself = 73, kCardNumbers = 189;
 constexpr int kDelivered = 190, kRecipientGone = 101;
 constexpr int kCardTexts = 10;  // a gift of kind k offers the card of text k + 10
+// The longest message: the buyer's alias, the gift's name and the card's
+// inscription fit well inside it.
+constexpr std::size_t kCardMessage = 241;
+
+void gift_message(char* out, std::size_t size, const char* buyer, const char* gift,
+                  const char* inscription) {
+  std::snprintf(out, size, "`b r`%s `b y`has purchased a `b g`%s `b y`for you. `b bl`The card reads: \n\r`b m`%s",
+                buyer, gift, inscription);
+}
 
 // A refusal on row 17 that waits for a key; the caller's record is current again.
 void refuse(int text) {
@@ -133,12 +143,6 @@ void deliver(const char* to) {
 }
 
 }  // namespace
-
-void gift_message(char* out, std::size_t size, const char* buyer, const char* gift,
-                  const char* inscription) {
-  std::snprintf(out, size, "`b r`%s `b y`has purchased a `b g`%s `b y`for you. `b bl`The card reads: \n\r`b m`%s",
-                buyer, gift, inscription);
-}
 
 void buyromance() {
   boughtromance = 0;

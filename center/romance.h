@@ -3,8 +3,6 @@
 // gift as a message of type 4; the buyer earns the gift's romance points.
 #pragma once
 
-#include <cstddef>
-
 void buyromance();
 // Registers key A of room J.
 void romance_register();
@@ -16,10 +14,3 @@ void romance_register();
 // by the program's entry (core/areas.cpp): comm registers rooms of the
 // center, so the center does not include comm.
 extern int (*send_card)(const char* alias, const char* text);
-
-// The longest card message: the buyer's alias, the gift's name and the
-// card's inscription (the messages' longest text).
-constexpr std::size_t kCardMessage = 241;
-// The gift's message, cut to `size` - 1 characters.
-void gift_message(char* out, std::size_t size, const char* buyer, const char* gift,
-                  const char* inscription);

@@ -64,6 +64,16 @@ long agent_num(const GameDir& dir, const char* name, const char* field) {
   return agent ? agent->num(field) : -1;
 }
 
+// Hangs up; then the buyer has kept the money and the points, and no
+// message is kept.
+void expect_no_gift(PtyProgram& game, const GameDir& dir, long gleckles) {
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10);
+  EXPECT_EQ(agent_num(dir, kBuyer, "p_gleckles"), gleckles);
+  EXPECT_EQ(agent_num(dir, kBuyer, "p_invent2"), 3);
+  EXPECT_EQ(game_fixture::record_count(dir, "message"), 0);
+}
+
 TEST(Romance, AGiftOfKind32ChargesSendsOneCardAndGivesItsPoints) {
   GameDir dir;
   prepare(dir);
@@ -150,11 +160,7 @@ TEST(Romance, LeavingWithoutAGiftChangesNothing) {
     ASSERT_TRUE(c.leave(*game)) << game->last_failure();
     ASSERT_TRUE(game->wait_for(c.shown)) << game->last_failure();
     EXPECT_FALSE(game->screen().contains("Card reads:"));
-    game->hang_up();
-    EXPECT_EQ(game->wait_exit(), 10);
-    EXPECT_EQ(agent_num(dir, kBuyer, "p_gleckles"), c.gleckles);
-    EXPECT_EQ(agent_num(dir, kBuyer, "p_invent2"), 3);
-    EXPECT_EQ(game_fixture::record_count(dir, "message"), 0);
+    expect_no_gift(*game, dir, c.gleckles);
   }
 }
 
@@ -176,10 +182,7 @@ TEST(Romance, AGiftToADeletedAgentIsRefused) {
     ASSERT_TRUE(keys(*game, " "));
     ASSERT_TRUE(game->wait_for("Who is the lucky agent?")) << "the shop asks again\n" << game->last_failure();
     ASSERT_TRUE(keys(*game, "3"));
-    game->hang_up();
-    EXPECT_EQ(game->wait_exit(), 10);
-    EXPECT_EQ(agent_num(dir, kBuyer, "p_gleckles"), 900);
-    EXPECT_EQ(game_fixture::record_count(dir, "message"), 0);
+    expect_no_gift(*game, dir, 900);
   }
   {
     SCOPED_TRACE("deleted while the card is chosen");
@@ -194,11 +197,7 @@ TEST(Romance, AGiftToADeletedAgentIsRefused) {
     ASSERT_TRUE(game->wait_for("That agent has left the task force")) << game->last_failure();
     ASSERT_TRUE(keys(*game, " "));
     EXPECT_FALSE(game->screen().contains("romance points")) << game->screen().dump();
-    game->hang_up();
-    EXPECT_EQ(game->wait_exit(), 10);
-    EXPECT_EQ(agent_num(dir, kBuyer, "p_gleckles"), 900);
-    EXPECT_EQ(agent_num(dir, kBuyer, "p_invent2"), 3);
-    EXPECT_EQ(game_fixture::record_count(dir, "message"), 0);
+    expect_no_gift(*game, dir, 900);
   }
 }
 
@@ -211,11 +210,7 @@ TEST(Romance, AHangUpAtTheCardNeitherChargesNorSends) {
   ASSERT_TRUE(into_shop(*game)) << game->last_failure();
   ASSERT_TRUE(to_department(*game, "Rosa")) << game->last_failure();
   ASSERT_TRUE(buy_roses(*game)) << game->last_failure();
-  game->hang_up();
-  EXPECT_EQ(game->wait_exit(), 10);
-  EXPECT_EQ(agent_num(dir, kBuyer, "p_gleckles"), 900);
-  EXPECT_EQ(agent_num(dir, kBuyer, "p_invent2"), 3);
-  EXPECT_EQ(game_fixture::record_count(dir, "message"), 0);
+  expect_no_gift(*game, dir, 900);
 }
 
 // Two nodes on one game directory: the addressee, playing on node 2, reads
