@@ -12,6 +12,7 @@
 #include "share/screen.h"
 #include "zone/agents.h"
 #include "zone/keys.h"
+#include "zone/scatter.h"
 
 zonecell zone[ZONE_GRID];
 int zonemax = ZONE_CELLS;
@@ -95,6 +96,7 @@ void zonestruct() {
   }
   closezone();
   m_num = 0;
+  scatter_gleckles(SCATTER_LOAD);
 }
 
 void zonesetup() {

@@ -41,7 +41,8 @@ void zonevars();
 void openzone();
 void closezone();
 void assignzone();
-// Loads the agent's zone (p_zone) from the table into the grid.
+// Loads the agent's zone (p_zone) from the table into the grid and
+// scatters the day's diamonds on it (scatter_gleckles(SCATTER_LOAD)).
 void zonestruct();
 // Places the agent at p_position and draws the zone.
 void zonesetup();

@@ -1,10 +1,12 @@
 // Droid battles in the real program, local and in door mode. The random
-// generator is scripted to give 450 every time, a multiple of 25, 6, 5 and
-// 3, so randnum(n) is 1 for each of those: the battle is offered at the
-// 22nd step, the droid is design 1 with 2 life points, walks straight down
-// column 3 from row 2 and fires a volley every fourth turn along its
-// middle row, east toward the agent. randnum(864) is 451: a won battle's
-// diamonds start at row 9, column 19 of zone 1.
+// generator is scripted to give 450 and 1950 in turn, multiples of 25, 15,
+// 6, 5 and 3, so randnum(n) is 1 for each of those whichever comes: the
+// battle is offered at the 22nd step, the droid is design 1 with 2 life
+// points, walks straight down column 3 from row 2 and fires a volley every
+// fourth turn along its middle row, east toward the agent. randnum(864) is
+// 451 or 223: the day's diamonds of zone 1 and a won battle's ten lie in
+// runs from row 9, column 19 and row 5, column 7, away from the agent's
+// walk on row 4.
 //
 // The key that meets the offer is the battle's first turn after the
 // set-up's own: the agent steps west to (10, 44) and the droid to row 4.
@@ -23,7 +25,7 @@ using harness::PtyProgram;
 
 game_fixture::Play dice() {
   game_fixture::Play play;
-  play.random = "450";
+  play.random = "450,1950";
   return play;
 }
 
