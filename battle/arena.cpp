@@ -95,12 +95,12 @@ std::int16_t armour(int level) { return static_cast<std::int16_t>(blevel[level])
 
 // The cells of one body part get the level of the piece in its slot, when
 // the store has that piece and its level is one of the table's.
-void wear(FIELD4* slot, std::initializer_list<int> cells) {
+void wear(battlecell* figure, FIELD4* slot, std::initializer_list<int> cells) {
   const long number = f4int(slot);
   if (number <= 0 || store_item(number) != 1) return;
   const int level = f4int(s_deflect);
   if (level < 1 || level > 8) return;
-  for (int cell : cells) agent[cell].colour = armour(level);
+  for (int cell : cells) figure[cell].colour = armour(level);
 }
 
 }  // namespace
@@ -137,15 +137,25 @@ void battledroidcolor() {
   for (int cell = 0; cell < 9; ++cell) droid[cell].colour = armour(levels[cell]);
 }
 
-void agentdefaultcolor() {
-  for (battlecell& cell : agent) cell.colour = armour(1);
-  openstore();
-  wear(p_head, {1});
-  wear(p_arms, {0, 2, 3, 5});
-  wear(p_torso, {4});
-  wear(p_legs, {6, 7, 8});
+void wear_armour(battlecell* figure) {
+  for (int cell = 0; cell < 9; ++cell) figure[cell].colour = armour(1);
+  wear(figure, p_head, {1});
+  wear(figure, p_arms, {0, 2, 3, 5});
+  wear(figure, p_torso, {4});
+  wear(figure, p_legs, {6, 7, 8});
+}
+
+bool zapper_strength(int* strength) {
   const long zapper = f4int(p_zapper);
-  if (zapper > 0 && store_item(zapper) == 1) shots = f4int(s_deflect);
+  if (zapper <= 0 || store_item(zapper) != 1) return false;
+  *strength = f4int(s_deflect);
+  return true;
+}
+
+void agentdefaultcolor() {
+  openstore();
+  wear_armour(agent);
+  zapper_strength(&shots);
   closestore();
 }
 

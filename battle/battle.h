@@ -62,16 +62,17 @@ extern int battlecounter, maxmoves, battlerandom, battlecount, droidmove;
 // Cells loaded and drawn, cells per frame, the arena's bottom row.
 extern int b_num, b_max, maxbattle, screenlength;
 
-// What a challenge changes in the arena and the turn (set by the challenge
-// area; null outside one or before it exists).
+// What a challenge changes in the arena and the turn, set once at start-up
+// by challenge_register() (battle/challenge.h); a hook left null does
+// nothing.
 struct challenge_hooks {
   void (*start)();        // battle operation 5: loadchallengee(), the agent's record current
-  void (*load)();         // fill the opponent's figure, life and shots from its record
+  void (*load)();         // the set-up's opponent figure (start has read its record)
   void (*pose)(int direction);  // the opponent's walking pose for its direction
   void (*panel)();        // the side panel of a challenge
   void (*life)();         // chall_life(): the opponent's life lines
   void (*news)(int how);  // who_won(): 1 won, 2 lost, 3 wimped out
-  int (*weapon)();        // the opponent's weapon number
+  int (*weapon)();        // the opponent's weapon number; null: the droid's of `difficulty`
 };
 extern const challenge_hooks* challenge;
 
@@ -96,6 +97,14 @@ void droidlevel();
 void docolors();
 int getdroidweapon();
 void agentdefaultcolor();
+// The worn pieces of the current `players` record on a figure's nine
+// cells: level 1 everywhere, then each body part at the level of its piece
+// when the store has it. The store must be open.
+void wear_armour(battlecell* figure);
+// The strength (s_deflect) of the current record's zapper; false, and
+// *strength unchanged, when the slot is empty or the store lacks it. The
+// store must be open.
+bool zapper_strength(int* strength);
 void battledroidcolor();
 // The droid table.
 void opendroid();

@@ -1,6 +1,7 @@
 #include "core/areas.h"
 
 #include "battle/battle.h"
+#include "battle/challenge.h"
 #include "center/center.h"
 #include "center/romance.h"
 #include "center/store.h"
@@ -21,6 +22,7 @@ void register_areas() {
   center_register();
   store_register();
   battle_register();
+  challenge_register();
   scores_register();
   status_register();
   mission_register();

@@ -26,9 +26,8 @@
 //
 // The areas register their rows from their register functions, which
 // core/areas.cpp lists. A module no area registers (in this program the trap
-// game 0, the agent challenge 10 and the unassigned 7) enters and redraws
-// nothing and refuses every step; login sends an agent stored in one to the
-// center.
+// game 0 and the unassigned 7) enters and redraws nothing and refuses every
+// step; login sends an agent stored in one to the center.
 //
 // This header includes nothing: every area may include it for MODULE_*.
 #pragma once

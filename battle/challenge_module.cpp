@@ -1,0 +1,26 @@
+// Module 10, the agent challenge: its row of the module table and the
+// hooks through which the arena fights another agent's figure.
+#include "battle/battle.h"
+#include "battle/challenge.h"
+#include "core/modules.h"
+
+namespace {
+
+void enter() { battlecall(BATTLE_SETUP, 0); }
+void redraw_arena() { battlecall(BATTLE_REDRAW, 0); }
+void turn(int direction) { battlecall(BATTLE_TURN, direction); }
+
+const challenge_hooks kHooks = {
+    loadchallengee, challenge_setup_figure, challenge_pose, challmenu1, chall_life, who_won, nullptr,
+};
+
+}  // namespace
+
+void challenge_register() {
+  challenge = &kHooks;
+  module_row row = module_row_for(MODULE_CHALLENGE);
+  row.enter = enter;
+  row.redraw = redraw_arena;
+  row.arena_step = turn;
+  register_module(row);
+}
