@@ -36,4 +36,5 @@ void register_areas() {
   zonepack_register({[] { zonecall(ZONE_DIFFICULTY); }, [] { scanner(1); },
                      [] { messagecall(MESSAGE_LEAVE); }});
   lab_display = [] { zonepak(2); };
+  stranger_lab = [] { centercall(CENTER_LAB, 0); };
 }

@@ -1,4 +1,5 @@
 // The zone's entry point and its row of the module table.
+#include "core/events.h"
 #include "core/loop.h"
 #include "core/modules.h"
 #include "core/player.h"
@@ -15,6 +16,7 @@ void zonecall(int type) {
     case ZONE_SETUP: zonesetup(); break;
     case ZONE_DRAW_CELL: printzone(); break;
     case ZONE_SCATTER: scatter_gleckles(SCATTER_REWARD); break;
+    case ZONE_ROAMER: roamer(); break;
     default: unknown_operation("zonecall", type); break;
   }
 }
@@ -43,4 +45,5 @@ void zone_register() {
   row.after_step = zone_stepped;
   register_module(row);
   register_start_step(START_ZONE, zonediff);
+  register_event(EVENT_ROAMING, roaming_event);
 }

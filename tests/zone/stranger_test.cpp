@@ -1,0 +1,176 @@
+// The roaming stranger on the zone map: where it first shows up, how it
+// wanders, and its catch, which offers the lab once a day. The random
+// generator is scripted; 74 makes randnum(100) 75, the roll that starts the
+// stranger, and makes randnum(864) 75: row 2, column 22. The agent stands
+// still ("5") so that only the stranger moves.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
+#include "tests/fixture/world.h"
+#include "tests/harness/pty_program.h"
+
+namespace {
+
+using game_fixture::GameDir;
+using harness::PtyProgram;
+
+const char* const kCaller = "Rhea Roam";
+constexpr int kZone = 5;
+constexpr int kStrangerColour = 10;  // light green on black
+
+struct Spot {
+  int row = 0, col = 0;
+  bool found() const { return row != 0; }
+};
+
+// The stranger's figure: character 2 in light green (the agent's is light
+// cyan). Counts every such cell into *count.
+Spot stranger(const harness::Screen& s, int* count) {
+  Spot spot;
+  *count = 0;
+  for (int row = 1; row <= 16; ++row)
+    for (int col = 1; col <= 54; ++col)
+      if (s.cell(row, col).ch == U'☻' && s.cell(row, col).attribute() == kStrangerColour) {
+        spot = {row, col};
+        ++*count;
+      }
+  return spot;
+}
+
+// An agent on the zone map, refreshed today (so that the stored values
+// stand), with no other event of the step due: no trap, Venus or mission,
+// and the day's diamonds at most the one a quota of 0 can place.
+void place_agent(const GameDir& dir, int row, int col) {
+  game_fixture::add_agent(dir, kCaller, "Rhea",
+                          {{"p_zone", std::to_string(kZone)},
+                           {"p_position", std::to_string(world::zone_cell(row, col))},
+                           {"p_rank", "6"},
+                           {"p_exper", "30000"},
+                           {"p_quota", "0"},
+                           {"p_traplim", "0"},
+                           {"p_flag4", "0"},
+                           {"p_missflag", "0"}});
+}
+
+PtyProgram play(const GameDir& dir, const std::string& dice, const std::string& date = "19951021") {
+  game_fixture::Play p;
+  p.random = dice;
+  p.date = date;
+  return PtyProgram(game_fixture::local_play(dir, kCaller, p));
+}
+
+// Stands still until the first appearance's text shows; false after
+// `steps` steps without it.
+bool until_the_stranger_shows(PtyProgram& game, int steps) {
+  for (int i = 0; i < steps; ++i) {
+    game.type("5");
+    if (!game.wait_quiet()) return false;
+    if (game.screen().contains("starts to follow you")) return true;
+  }
+  return false;
+}
+
+// The draws cycle through 74 (the start, and the only cell of the three it
+// may stand on), 159 (randnum(864) 160: column 53) and 245 (246: a wall).
+// As directions they are left, up and down.
+TEST(RoamingStranger, ShowsUpOnAFreeCellLeftOfColumn53AndWandersOneFreeCellAStep) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  world::Layout z = world::open_zone();
+  z.put(5, 31, 0xDB);
+  ASSERT_TRUE(world::write_zone(dir, kZone, z));
+  place_agent(dir, 12, 30);
+  PtyProgram game = play(dir, "74,159,245");
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(until_the_stranger_shows(game, 3)) << game.last_failure();
+  const harness::Screen& s = game.screen();
+  int count = 0;
+  Spot at = stranger(s, &count);
+  EXPECT_EQ(count, 1) << s.dump_colours();
+  EXPECT_EQ(at.row, 2) << s.dump();
+  EXPECT_EQ(at.col, 22) << s.dump();
+  EXPECT_NE(s.row_text(18).find("A stranger in a stained lab coat"), std::string::npos) << s.dump();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_TRUE(game_fixture::agent_at(game, 12, 30)) << s.dump();
+  bool moved = false;
+  for (int step = 0; step < 8; ++step) {
+    game.type("5");
+    ASSERT_TRUE(game.wait_quiet());
+    const Spot next = stranger(s, &count);
+    ASSERT_EQ(count, 1) << "step " << step << "\n" << s.dump_colours();
+    // One cell along a row or a column, or none when every try met a wall
+    // or a diamond; never onto the layout's walls or past column 53.
+    EXPECT_LE(std::abs(next.row - at.row) + std::abs(next.col - at.col), 1) << "step " << step << "\n" << s.dump();
+    EXPECT_EQ(z.at(next.row, next.col), ' ') << "step " << step << "\n" << s.dump();
+    EXPECT_LE(next.col, 53) << s.dump();
+    // The cell it left shows the zone's own cell again.
+    if (next.row != at.row || next.col != at.col) {
+      moved = true;
+      EXPECT_EQ(s.cell(at.row, at.col).ch, U' ') << "step " << step << "\n" << s.dump();
+    }
+    at = next;
+  }
+  EXPECT_TRUE(moved) << s.dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  auto agent = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_flag2a"), 1);  // not caught: it may come back today
+}
+
+// The stranger shows up on the agent's own square: the catch offers the
+// lab; it clears p_roamer, so the stranger stays away for the rest of the
+// day, on this run and the next, and comes back with the next day's refresh.
+TEST(RoamingStranger, ItsCatchOffersTheLabOnceADay) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_zone(dir, kZone, world::open_zone()));
+  place_agent(dir, 2, 22);
+  {
+    PtyProgram game = play(dir, "74");
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(until_the_stranger_shows(game, 1)) << game.last_failure();
+    game.type(" ");
+    ASSERT_TRUE(game.wait_for("Step into the roaming lab?")) << game.last_failure();
+    game.type("N");
+    ASSERT_TRUE(game.wait_for("tips his hat")) << game.last_failure();
+    game.type("Y");
+    ASSERT_TRUE(game.wait_quiet());
+    for (int step = 0; step < 5; ++step) {
+      game.type("5");
+      ASSERT_TRUE(game.wait_quiet());
+      EXPECT_FALSE(game.screen().contains("starts to follow you")) << game.screen().dump();
+      EXPECT_FALSE(game.screen().contains("roaming lab")) << game.screen().dump();
+    }
+    game.type("Q");
+    EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  }
+  auto agent = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_flag2a"), 0);
+  {
+    PtyProgram game = play(dir, "74");
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    EXPECT_FALSE(until_the_stranger_shows(game, 3)) << game.screen().dump();
+    game.type("Q");
+    EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  }
+  {
+    PtyProgram game = play(dir, "74", "19951022");
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    EXPECT_TRUE(until_the_stranger_shows(game, 3)) << game.screen().dump();
+    game.hang_up();
+    EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  }
+}
+
+}  // namespace
