@@ -52,10 +52,17 @@ struct refresh {
   std::vector<int> drawn;                 // cells given a figure in this walk
 };
 
+// The node of local play, whose session takes no node lock: its mark alone
+// says it plays.
+constexpr int kLocalNode = 99;
+
 // A node's call runs while its node lock is held; each node is asked once
-// a walk.
+// a walk. Another record that names this node is an agent whose call here
+// ended without saving.
 bool node_on_line(refresh& r, int node) {
   if (node <= 0) return false;
+  if (node == kLocalNode) return true;
+  if (node == nodenum) return false;
   for (const auto& [n, live] : r.nodes)
     if (n == node) return live;
   const bool live = od::node_lock_holder(".", node) != 0;
@@ -153,7 +160,7 @@ void look_at(refresh& r, std::int32_t& seen, std::uint8_t& shown) {
   if (!here) return;
   if (module != MODULE_ZONE) {
     // Gone into the center, a battle or a mission: its last square once.
-    wipe(r, position);
+    if (position != old) wipe(r, position);
     seen = -1;
     return;
   }

@@ -7,8 +7,9 @@
 // caller's own record. A record that another node is writing at that moment
 // is read under its record lock, so it is seen whole, before or after the
 // write. An agent counts as on line while its record names a node (p_node)
-// whose node lock is held; an agent whose node process died without saving
-// keeps its p_node but is shown and counted as off line.
+// whose node lock is held (local play, node 99, holds none: its mark
+// counts); an agent whose node process died without saving keeps its
+// p_node but is shown and counted as off line.
 #pragma once
 
 #include <cstdint>

@@ -114,10 +114,25 @@ TEST_F(Others, TwoNodesOnOneZoneSeeEachOtherWalk) {
   EXPECT_TRUE(game_fixture::agent_at(bob, 8, 22)) << bob.screen().dump();
 }
 
+TEST_F(Others, TheSysopPlayingLocallyIsOnLine) {
+  place(dir, "Ann Able", "Ann", 5, 10);
+  place(dir, "Sysop", "Boss", 8, 20);
+  PtyProgram& ann = start("Ann Able");
+  nodes.push_back(std::make_unique<PtyProgram>(game_fixture::local_play(dir, "Sysop")));
+  PtyProgram& sysop = *nodes.back();
+  ASSERT_TRUE(game_fixture::known_agent(sysop)) << sysop.last_failure();
+  sysop.wait_quiet();
+  keys(ann, "5");
+  EXPECT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
+  EXPECT_EQ(at(ann, 8, 20).fg, 14) << ann.screen().dump();
+}
+
 TEST_F(Others, AnAgentOffLineIsWhiteAndAnInvisibleOneIsNeverDrawn) {
   place(dir, "Ann Able", "Ann", 5, 10);
   place(dir, "Cy Cole", "Cy", 6, 6);
   place(dir, "Di Dunn", "Di", 7, 7, {{"p_flag5", "1"}});
+  // Cy's last call on Ann's node 1 ended without saving.
+  ASSERT_TRUE(game_fixture::set_agent(dir, "Cy Cole", {{"p_node", "1"}}));
   PtyProgram& ann = start("Ann Able");
   EXPECT_EQ(at(ann, 6, 6).ch, kOther) << ann.screen().dump();
   EXPECT_EQ(at(ann, 6, 6).fg, 15) << "an agent off line is white";
