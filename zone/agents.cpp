@@ -36,8 +36,6 @@ constexpr const char* kGreeting = "`b g`Agent `b r`%s `b g`greets you as you pas
 constexpr int kMeetingRow = 22;
 // The bioscan's equipment view: its header on row 17, the slots below it.
 constexpr int kScanSlotsRow = 18;
-// Where an agent that leaves the center stands in zone 1.
-constexpr int kCenterExitCell = 211;
 
 // What one walk through the table has learned.
 struct refresh {
