@@ -1,7 +1,7 @@
 // The zone map as a caller on a door line meets it: one step (the events
 // between steps, the step check, the cell redraw and the agent) and a full
 // redraw of the zone screen, with a hundred agents in `players` and two
-// other nodes on line. Reports the time in the program and the bytes sent
+// other nodes on line (a child process holds their node locks). Reports the time in the program and the bytes sent
 // to the remote line per operation.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -10,9 +10,12 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "bench/game/door_line.h"
 #include "center/center.h"
@@ -22,6 +25,7 @@
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
+#include "platform/door/nodelock.h"
 #include "platform/door/od.h"
 #include "share/cells.h"
 #include "share/screen.h"
@@ -30,6 +34,36 @@
 #include "zone/zone.h"
 
 namespace {
+
+// A child process holds the node locks of `nodes` (as their calls would)
+// until this process ends.
+bool hold_nodes(const std::string& dir, std::initializer_list<int> nodes) {
+  int ready[2];
+  if (pipe(ready) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    close(ready[0]);
+    std::vector<std::unique_ptr<od::NodeLock>> held;
+    std::string error;
+    for (int node : nodes) {
+      held.push_back(std::make_unique<od::NodeLock>());
+      if (!held.back()->take(dir, node, error)) _exit(1);
+    }
+    if (write(ready[1], "!", 1) != 1) _exit(1);
+    // Ends with its parent: the parent's death closes nothing of ours, so
+    // watch for the new parent.
+    const pid_t parent = getppid();
+    while (getppid() == parent) usleep(100000);
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  const bool ok = read(ready[0], &c, 1) == 1;
+  close(ready[0]);
+  if (!ok) std::fprintf(stderr, "bench_game: the node locks of the other nodes could not be taken\n");
+  return ok;
+}
 
 struct Door {
   game_fixture::GameDir dir;
@@ -49,6 +83,7 @@ struct Door {
     }
     game_fixture::set_agent(dir, "Agent Number 0", {{"p_node", "1"}, {"p_zone", "1"}});
     game_fixture::set_agent(dir, "Agent Number 1", {{"p_node", "2"}, {"p_zone", "1"}});
+    if (!hold_nodes(dir.path(), {1, 2})) return false;
     game_fixture::add_agent(dir, "Bench Caller", "Bencher",
                             {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_battle", "0"}});
     if (!bench::door_login(dir.path(), dir.door_sys("Bench Caller", 3), 3)) return false;
