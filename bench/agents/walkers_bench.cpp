@@ -9,8 +9,12 @@
 // then while the other 31 walk too, each a step about every 20 ms. Reported
 // are p50 and p99 of each, the read and write calls the measured program
 // makes per step (/proc/PID/io, the terminal's included), and the ratio of
-// its p99 with the others walking to its p99 alone.
+// its p99 with the others walking to its p99 alone. Last, with strace
+// attached to the measured program (when strace is installed), its file
+// calls per step by kind, the record locks among them.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,6 +22,8 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -168,6 +174,39 @@ Phase measure(Walker& w) {
   return phase;
 }
 
+// The system calls on files of the measured program over `steps` steps,
+// per step, counted by strace attached to it; empty when strace cannot run.
+std::map<std::string, double> file_calls(const GameDir& dir, Walker& w, int steps) {
+  const std::string report = dir.file("strace.txt");
+  const std::string pid = std::to_string(w.game->pid());
+  const pid_t tracer = fork();
+  if (tracer == 0) {
+    execlp("strace", "strace", "-c", "-q", "-o", report.c_str(), "-p", pid.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::map<std::string, double> per_step;
+  if (tracer < 0) return per_step;
+  usleep(300000);  // attached
+  for (int i = 0; i < steps; ++i) timed_step(w);
+  kill(tracer, SIGINT);
+  int status = 0;
+  waitpid(tracer, &status, 0);
+  static const char* const kFileCalls[] = {"read", "write", "pread64", "pwrite64", "fcntl", "fstat", "newfstatat",
+                                           "statx", "openat", "close", "lseek", "flock", "fsync", "fdatasync"};
+  std::ifstream in(report);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::vector<std::string> column;
+    for (std::string word; words >> word;) column.push_back(word);
+    // "% time  seconds  usecs/call  calls  [errors]  syscall"
+    if (column.size() < 5 || column[0].find('.') == std::string::npos) continue;
+    for (const char* call : kFileCalls)
+      if (column.back() == call) per_step[call] = std::stod(column[3]) / steps;
+  }
+  return per_step;
+}
+
 bool start(const GameDir& dir, Walker& w) {
   const int node = w.n + 1;
   w.game = std::make_unique<PtyProgram>(game_fixture::door_play(dir, dir.door_sys(walker_name(w.n), node), node));
@@ -232,6 +271,7 @@ int main(int argc, char** argv) {
     });
   usleep(500000);  // every walker under way
   crowded = measure(measured);
+  const std::map<std::string, double> calls = file_calls(dir, measured, 100);
   stop = true;
   for (std::thread& t : threads) t.join();
 
@@ -252,6 +292,19 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::printf("p99 of a step with 31 others walking / alone: %.2f (goal: at most 2); p50 %.2f ms alone, %.2f ms with them\n",
               crowded.percentile(0.99) / alone.percentile(0.99), alone.percentile(0.50), crowded.percentile(0.50));
+  if (calls.empty()) {
+    std::printf("file calls per step: strace could not be attached\n");
+  } else {
+    double total = 0;
+    std::string kinds;
+    for (const auto& [call, n] : calls) {
+      total += n;
+      char part[64];
+      std::snprintf(part, sizeof part, " %s %.1f", call.c_str(), n);
+      kinds += part;
+    }
+    std::printf("file calls per step (the terminal's read and write included): %.1f:%s\n", total, kinds.c_str());
+  }
   for (Walker& w : walkers) {
     w.game->hang_up();
     w.game->wait_exit();
