@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "tests/center/case_name.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
@@ -54,45 +55,48 @@ std::string amount_line(long v) {
   return "    " + std::string(10 - digits.size(), ' ') + digits;
 }
 
-TEST(Bank, AmountsAtTheEdges) {
-  for (const bank_case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    GameDir dir;
-    ASSERT_TRUE(dir.ok()) << dir.error();
-    world::Layout center = world::small_center();
-    center.put_room(14, 13, 'B');
-    ASSERT_TRUE(world::write_center(dir, center));
-    game_fixture::add_agent(dir, kCaller, "Bea",
-                            {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
-                             {"p_gleckles", std::to_string(c.gleckles)},
-                             {"p_shares", std::to_string(c.shares)}});
-    PtyProgram game(game_fixture::local_play(dir, kCaller));
-    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game_fixture::press(game, "8"));
-    ASSERT_TRUE(game.wait_for("FIRST BANK OF SPARKTON")) << game.last_failure();
-    EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares)) << game.screen().dump();
-    EXPECT_EQ(game_fixture::cells(game.screen(), 10, 32, 14), amount_line(c.gleckles));
-    ASSERT_TRUE(game_fixture::press(game, std::string(1, c.key)));
-    ASSERT_TRUE(game.wait_for(c.key == 'A' ? "Deposit how many?" : "Withdraw how many?")) << game.last_failure();
-    game.type(std::string(c.typed) + "\r");
-    ASSERT_TRUE(game.wait_for(c.shown)) << game.last_failure();
-    if (std::string(c.shown) != "Gleckles in account:") {
-      game.type(" ");
-      ASSERT_TRUE(game.wait_quiet());
-      EXPECT_FALSE(game.screen().contains(c.shown)) << "the notice is cleared\n" << game.screen().dump();
-    }
+// Each case is a program of its own.
+class BankAmounts : public ::testing::TestWithParam<bank_case> {};
+
+TEST_P(BankAmounts, AtTheEdges) {
+  const bank_case& c = GetParam();
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  world::Layout center = world::small_center();
+  center.put_room(14, 13, 'B');
+  ASSERT_TRUE(world::write_center(dir, center));
+  game_fixture::add_agent(dir, kCaller, "Bea",
+                          {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
+                           {"p_gleckles", std::to_string(c.gleckles)},
+                           {"p_shares", std::to_string(c.shares)}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game_fixture::press(game, "8"));
+  ASSERT_TRUE(game.wait_for("FIRST BANK OF SPARKTON")) << game.last_failure();
+  EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares)) << game.screen().dump();
+  EXPECT_EQ(game_fixture::cells(game.screen(), 10, 32, 14), amount_line(c.gleckles));
+  ASSERT_TRUE(game_fixture::press(game, std::string(1, c.key)));
+  ASSERT_TRUE(game.wait_for(c.key == 'A' ? "Deposit how many?" : "Withdraw how many?")) << game.last_failure();
+  game.type(std::string(c.typed) + "\r");
+  ASSERT_TRUE(game.wait_for(c.shown)) << game.last_failure();
+  if (std::string(c.shown) != "Gleckles in account:") {
+    game.type(" ");
     ASSERT_TRUE(game.wait_quiet());
-    // The account lines show the balance and the gleckles carried; a
-    // refusal that leaves them on screen shows them unchanged.
-    EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares_after)) << game.screen().dump();
-    EXPECT_EQ(game_fixture::cells(game.screen(), 10, 32, 14), amount_line(c.gleckles_after));
-    game.hang_up();
-    EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
-    auto agent = game_fixture::read_agent(dir, kCaller);
-    ASSERT_TRUE(agent.has_value());
-    EXPECT_EQ(agent->num("p_gleckles"), c.gleckles_after);
-    EXPECT_EQ(agent->num("p_shares"), c.shares_after);
+    EXPECT_FALSE(game.screen().contains(c.shown)) << "the notice is cleared\n" << game.screen().dump();
   }
+  ASSERT_TRUE(game.wait_quiet());
+  // The account lines show the balance and the gleckles carried; a
+  // refusal that leaves them on screen shows them unchanged.
+  EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares_after)) << game.screen().dump();
+  EXPECT_EQ(game_fixture::cells(game.screen(), 10, 32, 14), amount_line(c.gleckles_after));
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+  auto agent = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->num("p_gleckles"), c.gleckles_after);
+  EXPECT_EQ(agent->num("p_shares"), c.shares_after);
 }
+
+INSTANTIATE_TEST_SUITE_P(Bank, BankAmounts, ::testing::ValuesIn(kCases), case_name<bank_case>);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/center/case_name.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
@@ -70,44 +71,47 @@ bool type_step(PtyProgram& game, const std::string& key) {
   return game.wait_quiet();
 }
 
-TEST(Lab, OfferVisitsAndPurchases) {
-  for (const lab_case& c : kCases) {
-    SCOPED_TRACE(c.name);
-    GameDir dir;
-    ASSERT_TRUE(dir.ok()) << dir.error();
-    ASSERT_TRUE(world::write_center(dir, world::small_center()));
-    game_fixture::add_agent(dir, kCaller, "Lou",
-                            {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
-                             {"p_gleckles", std::to_string(kGleckles)}});
-    const auto before = game_fixture::read_agent(dir, kCaller);
-    ASSERT_TRUE(before.has_value());
-    game_fixture::Play play;
-    play.random = c.dice;
-    harness::ProgramOptions options = game_fixture::local_play(dir, kCaller, play);
-    options.path = XYBOR_LAB_DOOR;
-    PtyProgram game(options);
-    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game_fixture::press(game, "8"));
-    ASSERT_TRUE(game.wait_for(kOffer)) << game.last_failure();
-    for (const step& s : c.steps) {
-      SCOPED_TRACE(s.key);
-      ASSERT_TRUE(type_step(game, s.key)) << game.last_failure();
-      ASSERT_TRUE(game.wait_for(s.shows)) << game.last_failure();
-      EXPECT_FALSE(game.screen().contains(s.hides)) << game.screen().dump();
-    }
-    // Text 146 waits for a key, then the center is drawn again and the
-    // step that the offer caught is taken.
-    ASSERT_TRUE(game_fixture::press(game, "y"));
-    ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
-    EXPECT_TRUE(game_fixture::agent_at(game, 14, 13)) << game.screen().dump();
-    game.hang_up();
-    EXPECT_EQ(game.wait_exit(), 10);
-    const auto after = game_fixture::read_agent(dir, kCaller);
-    ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(after->num("p_lifecaps"), before->num("p_lifecaps") + c.lifecaps_added);
-    EXPECT_EQ(after->num("p_flag2c"), before->num("p_flag2c") + c.waves_added);
-    EXPECT_EQ(after->num("p_gleckles"), kGleckles - c.spent);
+// Each case is a program of its own.
+class LabOffer : public ::testing::TestWithParam<lab_case> {};
+
+TEST_P(LabOffer, VisitsAndPurchases) {
+  const lab_case& c = GetParam();
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_center(dir, world::small_center()));
+  game_fixture::add_agent(dir, kCaller, "Lou",
+                          {{"p_flag1a", "1"}, {"p_rank", "6"}, {"p_exper", "30000"},
+                           {"p_gleckles", std::to_string(kGleckles)}});
+  const auto before = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(before.has_value());
+  game_fixture::Play play;
+  play.random = c.dice;
+  harness::ProgramOptions options = game_fixture::local_play(dir, kCaller, play);
+  options.path = XYBOR_LAB_DOOR;
+  PtyProgram game(options);
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game_fixture::press(game, "8"));
+  ASSERT_TRUE(game.wait_for(kOffer)) << game.last_failure();
+  for (const step& s : c.steps) {
+    SCOPED_TRACE(s.key);
+    ASSERT_TRUE(type_step(game, s.key)) << game.last_failure();
+    ASSERT_TRUE(game.wait_for(s.shows)) << game.last_failure();
+    EXPECT_FALSE(game.screen().contains(s.hides)) << game.screen().dump();
   }
+  // Text 146 waits for a key, then the center is drawn again and the
+  // step that the offer caught is taken.
+  ASSERT_TRUE(game_fixture::press(game, "y"));
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
+  EXPECT_TRUE(game_fixture::agent_at(game, 14, 13)) << game.screen().dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10);
+  const auto after = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(after.has_value());
+  EXPECT_EQ(after->num("p_lifecaps"), before->num("p_lifecaps") + c.lifecaps_added);
+  EXPECT_EQ(after->num("p_flag2c"), before->num("p_flag2c") + c.waves_added);
+  EXPECT_EQ(after->num("p_gleckles"), kGleckles - c.spent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Lab, LabOffer, ::testing::ValuesIn(kCases), case_name<lab_case>);
 
 }  // namespace

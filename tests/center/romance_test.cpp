@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/center/case_name.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
@@ -132,37 +133,41 @@ TEST(Romance, AGiftToOneselfIsChargedAndDelivered) {
 }
 
 // Ways out of the shop that buy nothing: no charge, no points, no message.
-TEST(Romance, LeavingWithoutAGiftChangesNothing) {
-  struct Case {
-    const char* name;
-    long gleckles;
-    bool (*leave)(PtyProgram&);  // from the shop's question
-    const char* shown;
-  };
-  const Case cases[] = {
-      {"3 at the question", 900, [](PtyProgram& g) { return keys(g, "3"); },
-       "Come back when your heart tells you to."},
-      {"leaving the department", 900,
-       [](PtyProgram& g) { return to_department(g, "Rosa") && keys(g, "X"); }, "ROMANCE SHOP"},
-      {"too little money", 499,
-       [](PtyProgram& g) {
-         return to_department(g, "Rosa") && keys(g, "B") && (g.type("63\r"), true) &&
-                g.wait_for("cannot afford") && keys(g, " X");
-       },
-       "ROMANCE SHOP"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    GameDir dir;
-    prepare(dir, c.gleckles);
-    auto game = play(dir, kBuyer);
-    ASSERT_TRUE(into_shop(*game)) << game->last_failure();
-    ASSERT_TRUE(c.leave(*game)) << game->last_failure();
-    ASSERT_TRUE(game->wait_for(c.shown)) << game->last_failure();
-    EXPECT_FALSE(game->screen().contains("Card reads:"));
-    expect_no_gift(*game, dir, c.gleckles);
-  }
+struct leave_case {
+  const char* name;
+  long gleckles;
+  bool (*leave)(PtyProgram&);  // from the shop's question
+  const char* shown;
+};
+
+const leave_case kLeaving[] = {
+    {"3 at the question", 900, [](PtyProgram& g) { return keys(g, "3"); },
+     "Come back when your heart tells you to."},
+    {"leaving the department", 900,
+     [](PtyProgram& g) { return to_department(g, "Rosa") && keys(g, "X"); }, "ROMANCE SHOP"},
+    {"too little money", 499,
+     [](PtyProgram& g) {
+       return to_department(g, "Rosa") && keys(g, "B") && (g.type("63\r"), true) &&
+              g.wait_for("cannot afford") && keys(g, " X");
+     },
+     "ROMANCE SHOP"},
+};
+
+class RomanceLeaving : public ::testing::TestWithParam<leave_case> {};
+
+TEST_P(RomanceLeaving, ChangesNothing) {
+  const leave_case& c = GetParam();
+  GameDir dir;
+  prepare(dir, c.gleckles);
+  auto game = play(dir, kBuyer);
+  ASSERT_TRUE(into_shop(*game)) << game->last_failure();
+  ASSERT_TRUE(c.leave(*game)) << game->last_failure();
+  ASSERT_TRUE(game->wait_for(c.shown)) << game->last_failure();
+  EXPECT_FALSE(game->screen().contains("Card reads:"));
+  expect_no_gift(*game, dir, c.gleckles);
 }
+
+INSTANTIATE_TEST_SUITE_P(Romance, RomanceLeaving, ::testing::ValuesIn(kLeaving), case_name<leave_case>);
 
 // A recipient marked deleted (a sysop's tool leaves its alias until the
 // maintenance run packs the table) is refused when named; one deleted on
