@@ -66,12 +66,20 @@ namespace {
 NodeLock door_lock;
 int door_node = 0;
 
-// The descriptor of the door's lock when `path` is the file it locks.
+// The descriptor of the door's lock when `path` is the file it locks. The
+// answer for the path asked last is kept: the lock file stays in place for
+// the run.
 int door_lock_fd(const std::string& path) {
+  static std::string asked;
+  static bool same = false;
   if (!door_lock.held()) return -1;
-  struct stat held {}, named {};
-  if (fstat(door_lock.fd(), &held) != 0 || stat(path.c_str(), &named) != 0) return -1;
-  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? door_lock.fd() : -1;
+  if (path != asked) {
+    struct stat held {}, named {};
+    same = fstat(door_lock.fd(), &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+    asked = same ? path : std::string();
+  }
+  return same ? door_lock.fd() : -1;
 }
 
 }  // namespace
