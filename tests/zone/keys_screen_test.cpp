@@ -1,16 +1,22 @@
 // The key quests under the real program, on small drawn zones: a droid door
 // drawn in its region's colour, what touching it shows and starts in every
-// ring of keys, and an open door passed through.
+// ring of keys, an open door passed through; each ring's items hidden in its
+// quest zone, the vault entered from one of them and its key taken.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
+#include "tests/fixture/shipped.h"
 #include "tests/fixture/world.h"
 #include "tests/harness/pty_program.h"
 #include "tests/harness/screen.h"
+#include "share/world.h"
 
 namespace {
 
@@ -117,5 +123,138 @@ INSTANTIATE_TEST_SUITE_P(
         DoorTouch{"BlueOwnedStartsLightCyan", 10, 18, 11, 317, 318, 19},
         DoorTouch{"EveryKeyOpensLightCyan", 10, 20, 11, 0, 0, 20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct Item {
+  int row, col;
+};
+
+// The hidden items the screen shows: character 20 drawn black on black.
+std::vector<Item> hidden_items(PtyProgram& game) {
+  std::vector<Item> items;
+  const harness::Screen& s = game.screen();
+  for (int row = 1; row <= 16; ++row)
+    for (int col = 1; col <= 54; ++col)
+      if (s.cell(row, col).ch == U'¶') items.push_back({row, col});
+  return items;
+}
+
+// One step of an agent at (row, col) toward (to_row, to_col) on an open zone.
+char toward(int row, int col, int to_row, int to_col) {
+  const int dr = (to_row > row) - (to_row < row), dc = (to_col > col) - (to_col < col);
+  static const char keys[3][3] = {{'7', '8', '9'}, {'4', '5', '6'}, {'1', '2', '3'}};
+  return keys[dr + 1][dc + 1];
+}
+
+struct Ring {
+  const char* name;
+  int key;         // the running quest
+  int zone;        // the zone hiding its items
+  int other_zone;  // a zone that hides another quest's items
+};
+
+void PrintTo(const Ring& c, std::ostream* os) { *os << c.name; }
+
+class KeyRing : public ::testing::TestWithParam<Ring> {};
+
+TEST_P(KeyRing, ItemsHiddenInItsZoneLeadToTheVaultAndItsKey) {
+  const Ring& r = GetParam();
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_zone(dir, r.zone, world::open_zone()));
+  place_agent(dir, r.zone, 9, 27, r.key);
+
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  std::vector<Item> items = hidden_items(game);
+  // Eleven, unless one lies under the agent's own glyph.
+  ASSERT_GE(items.size(), 10u) << game.screen().dump();
+  ASSERT_LE(items.size(), 11u) << game.screen().dump();
+  for (const Item& i : items) {
+    EXPECT_EQ(game.screen().cell(i.row, i.col).fg, 0) << i.row << "," << i.col;
+    EXPECT_LT(i.col, 53);
+  }
+
+  // Walk to the nearest; any item on the way starts the vault as well.
+  int row = 9, col = 27;
+  const Item target = *std::min_element(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    return std::max(std::abs(a.row - row), std::abs(a.col - col)) <
+           std::max(std::abs(b.row - row), std::abs(b.col - col));
+  });
+  for (int guard = 0; guard < 60; ++guard) {
+    const char k = toward(row, col, target.row, target.col);
+    const int dr = k == '7' || k == '8' || k == '9' ? -1 : k == '1' || k == '2' || k == '3' ? 1 : 0;
+    const int dc = k == '7' || k == '4' || k == '1' ? -1 : k == '9' || k == '6' || k == '3' ? 1 : 0;
+    if (game.screen().cell(row + dr, col + dc).ch == U'¶') {
+      game.type(std::string(1, k));
+      row += dr;
+      col += dc;
+      break;
+    }
+    ASSERT_TRUE(game_fixture::press_settled(game, k)) << game.last_failure();
+    row += dr;
+    col += dc;
+    ASSERT_TRUE(game_fixture::agent_at(game, row, col)) << game.screen().dump();
+  }
+  ASSERT_TRUE(game.wait_for(shown_line(dir, 320))) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  ASSERT_TRUE(game_fixture::press_settled(game, ' ')) << game.last_failure();
+  ASSERT_TRUE(game.screen().contains("Key Quest Life")) << game.screen().dump();
+
+  std::string why;
+  ASSERT_TRUE(shipped::cross_vault(game, why)) << why;
+  // The key of this quest's colour, in that colour.
+  const shipped::VaultWalk& walk = shipped::vault_walk();
+  ASSERT_EQ(game.screen().cell(walk.rows.back(), walk.cols.back()).ch, U'¶') << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(walk.rows.back(), walk.cols.back()).fg, key_pc_colour(r.key));
+  game.type(std::string(1, walk.keys.back()));
+  ASSERT_TRUE(game.wait_for(shown_line(dir, 238 + (r.key + 1) / 2))) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+  ASSERT_TRUE(game_fixture::press_settled(game, ' ')) << game.last_failure();
+  // Back on the zone map where the item lay.
+  EXPECT_TRUE(game_fixture::agent_at(game, row, col)) << game.screen().dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  auto agent = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->num("p_invent1"), r.key + 1);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);
+  EXPECT_EQ(agent->num("p_zone"), r.zone);
+  EXPECT_EQ(agent->num("p_position"), world::zone_cell(row, col));
+
+  // With the key owned, or in another quest's zone, nothing is hidden.
+  for (int zone : {r.zone, r.other_zone}) {
+    ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, {{"p_zone", std::to_string(zone)}}));
+    ASSERT_TRUE(world::write_zone(dir, zone, world::open_zone()));
+    PtyProgram again(game_fixture::local_play(dir, kCaller));
+    ASSERT_TRUE(game_fixture::known_agent(again)) << again.last_failure();
+    ASSERT_TRUE(again.wait_quiet());
+    EXPECT_TRUE(hidden_items(again).empty()) << "zone " << zone << "\n" << again.screen().dump();
+    again.type("Q");
+    EXPECT_EQ(again.wait_exit(), 10);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quests, KeyRing,
+    ::testing::Values(Ring{"Red", 1, 21, 3}, Ring{"LightGreen", 3, 3, 21}, Ring{"LightBlue", 5, 14, 6},
+                      Ring{"Cyan", 7, 6, 14}, Ring{"Purple", 9, 18, 20}, Ring{"White", 11, 20, 18},
+                      Ring{"Brown", 13, 40, 58}, Ring{"Green", 15, 58, 40}, Ring{"Blue", 17, 34, 98},
+                      Ring{"LightCyan", 19, 98, 34}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyItems, NoBattlesLeftHidesNothingAndTheAgentWalksOver) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_zone(dir, 3, world::open_zone()));
+  place_agent(dir, 3, 9, 27, 3);
+  ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, {{"p_battle", "0"}}));
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_TRUE(hidden_items(game).empty()) << game.screen().dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+}
 
 }  // namespace
