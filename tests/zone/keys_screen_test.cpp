@@ -1,7 +1,8 @@
 // The key quests under the real program, on small drawn zones: a droid door
 // drawn in its region's colour, what touching it shows and starts in every
 // ring of keys, an open door passed through; each ring's items hidden in its
-// quest zone, the vault entered from one of them and its key taken.
+// quest zone, the vault entered from one of them and its key taken; the
+// chief tester's way straight into the vault.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -256,5 +257,62 @@ TEST(KeyItems, NoBattlesLeftHidesNothingAndTheAgentWalksOver) {
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
 }
+
+struct TesterKey {
+  const char* name;
+  bool chief_tester;
+  int keyquest;
+  int key_text;  // shown when the key is taken; 0: none (no quest runs)
+  int after;
+};
+
+void PrintTo(const TesterKey& c, std::ostream* os) { *os << c.name; }
+
+class ChiefTesterVault : public ::testing::TestWithParam<TesterKey> {};
+
+TEST_P(ChiefTesterVault, ExclamationMarkOpensTheVault) {
+  const TesterKey& c = GetParam();
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  if (c.chief_tester) dir.config({std::string("Tester ") + kCaller});
+  ASSERT_TRUE(world::write_zone(dir, 5, world::open_zone()));
+  place_agent(dir, 5, 9, 27, c.keyquest);
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("!");
+  ASSERT_TRUE(game.wait_quiet());
+  if (!c.chief_tester) {
+    // Nothing at all, not even a step.
+    EXPECT_TRUE(game_fixture::agent_at(game, 9, 27)) << game.screen().dump();
+    EXPECT_FALSE(game.screen().contains("Key Quest Life"));
+  } else {
+    ASSERT_TRUE(game.screen().contains("Key Quest Life")) << game.screen().dump();
+    std::string why;
+    ASSERT_TRUE(shipped::cross_vault(game, why)) << why;
+    game.type(std::string(1, shipped::vault_walk().keys.back()));
+    if (c.key_text) {
+      ASSERT_TRUE(game.wait_for(shown_line(dir, c.key_text))) << game.last_failure();
+    }
+    ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
+    ASSERT_TRUE(game_fixture::press_settled(game, ' ')) << game.last_failure();
+    // Back where the agent stood on the zone map.
+    EXPECT_TRUE(game_fixture::agent_at(game, 9, 27)) << game.screen().dump();
+  }
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  const auto agent = game_fixture::read_agent(dir, kCaller);
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->num("p_invent1"), c.after);
+  EXPECT_EQ(agent->num("p_flag1a"), 2);
+  EXPECT_EQ(agent->num("p_position"), world::zone_cell(9, 27));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ChiefTesterVault,
+    ::testing::Values(TesterKey{"QuestRunningTakesItsKey", true, 5, 241, 6},
+                      TesterKey{"NoQuestRunningTakesNothing", true, 6, 0, 6},
+                      TesterKey{"AnyoneElseGetsNothing", false, 5, 0, 5}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
