@@ -18,11 +18,6 @@ void leave_mission() {
   setmodule();
 }
 
-void start_keyquest() {
-  f4assign_int(p_module, MODULE_KEYQUEST);
-  setmodule();
-}
-
 void enter_lair() {
   f4assign_int(p_module, MODULE_LAIR);
   setmodule();

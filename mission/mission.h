@@ -115,9 +115,6 @@ void capture();  // Dr. Xybor reached
 void keycolor2();
 void keycolor1();   // the key's colour for the cell at m_num
 int keycolor3();    // the key quest's layout, 75
-// The key quest's start, from the zone where its items lie: stores the
-// agent's position and enters module 9.
-void start_keyquest();
 // The lair's start, once Dr. Xybor's droid is beaten at his door.
 void enter_lair();
 // Back on the zone map, saved (p_module 2, setmodule).
