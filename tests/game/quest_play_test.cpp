@@ -11,7 +11,6 @@
 // wherever the game hides them, read off the screen.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <algorithm>
 #include <deque>
@@ -277,10 +276,6 @@ class Play {
       call();
       return false;
     }
-    if (std::getenv("XYBOR_PLAY_TRACE"))
-      std::cerr << "zone " << pos_.zone << " cell " << pos_.cell << " p_keyquest " << keyquest_ << " goal "
-                << goal.kind << " " << goal.value << " items " << goal.item_cells.size() << " keys " << keys
-                << "\n";
     EXPECT_FALSE(keys.empty()) << "no way from zone " << pos_.zone << " cell " << pos_.cell << " with p_keyquest "
                                << keyquest_;
     if (keys.empty()) {
