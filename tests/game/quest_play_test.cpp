@@ -5,10 +5,10 @@
 // Xybor's door in zone 42 and into the battle with his droid.
 //
 // The walk is planned on the shipped layouts by the game's step rules and
-// checked on the screen step by step. The dice are scripted so that no
-// droid battle is offered within a call (every call stays below the offer's
-// step count) and the roaming stranger never starts; the quest items lie
-// wherever the game hides them, read off the screen.
+// checked on the screen step by step. The dice keep the walk quiet
+// (tests/fixture/dice.h) and every call stays below the first battle
+// offer's step count; the quest items lie wherever the game hides them,
+// read off the screen.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "share/world.h"
+#include "tests/fixture/dice.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/shipped.h"
@@ -33,20 +34,6 @@ using harness::PtyProgram;
 
 const char* const kCaller = "Quinn Seeker";
 
-// Every value is 24 modulo 25 (both dice of the battle count give 25: the
-// first offer comes at the 70th zone step of a call) and none is 74 modulo
-// 100 (the stranger's start); they spread over the zone's cells for the
-// items.
-std::string scripted_dice() {
-  std::string values;
-  unsigned m = 7;
-  for (int i = 0; i < 200; ++i) {
-    m = (m * 1103515245u + 12345u) % 1300u;
-    if (m % 4 == 2) ++m;
-    values += (i ? "," : "") + std::to_string(25 * m + 24);
-  }
-  return values;
-}
 // The fixture's first day plus `days`, as YYYYMMDD.
 std::string date_after(int days) {
   std::tm day{};
@@ -62,9 +49,9 @@ std::string date_after(int days) {
   return text;
 }
 
-// Zone steps after which a call ends when it can: below the first battle
-// offer at 70.
-constexpr int kStepsPerCall = 62;
+// Zone steps after which a call ends when it can, below the first battle
+// offer of the quiet dice.
+constexpr int kStepsPerCall = game_fixture::kQuietSteps - 7;
 
 struct Pos {
   int zone, cell;
@@ -218,7 +205,7 @@ class Play {
   void call() {
     game_.reset();
     game_fixture::Play play;
-    play.random = scripted_dice();
+    play.random = game_fixture::quiet_dice();
     // Each call on a day of its own: the day's battles are whole again.
     play.date = date_after(calls_);
     game_ = std::make_unique<PtyProgram>(game_fixture::local_play(dir_, kCaller, play));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixture/dice.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/shipped.h"
@@ -37,6 +38,13 @@ void place_agent(const GameDir& dir, int zone, int row, int col, int keyquest) {
                            {"p_year", "1995"},
                            {"p_month", "10"},
                            {"p_day", "21"}});
+}
+
+// Dice with which no battle offer or roaming stranger breaks into a walk.
+game_fixture::Play quiet() {
+  game_fixture::Play play;
+  play.random = game_fixture::quiet_dice();
+  return play;
 }
 
 // The first line of text `number` as the screen shows it: colour codes out.
@@ -79,7 +87,7 @@ TEST_P(KeyDoor, TouchShowsItsTextsOrOpens) {
   ASSERT_TRUE(world::write_zone(dir, c.zone + 10, world::open_zone()));
   place_agent(dir, c.zone, 9, 52, c.keyquest);
 
-  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   ASSERT_TRUE(game.wait_quiet());
   EXPECT_EQ(game.screen().cell(9, 53).ch, U'\\');
@@ -164,7 +172,7 @@ TEST_P(KeyRing, ItemsHiddenInItsZoneLeadToTheVaultAndItsKey) {
   ASSERT_TRUE(world::write_zone(dir, r.zone, world::open_zone()));
   place_agent(dir, r.zone, 9, 27, r.key);
 
-  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   ASSERT_TRUE(game.wait_quiet());
   std::vector<Item> items = hidden_items(game);
@@ -227,7 +235,7 @@ TEST_P(KeyRing, ItemsHiddenInItsZoneLeadToTheVaultAndItsKey) {
   for (int zone : {r.zone, r.other_zone}) {
     ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, {{"p_zone", std::to_string(zone)}}));
     ASSERT_TRUE(world::write_zone(dir, zone, world::open_zone()));
-    PtyProgram again(game_fixture::local_play(dir, kCaller));
+    PtyProgram again(game_fixture::local_play(dir, kCaller, quiet()));
     ASSERT_TRUE(game_fixture::known_agent(again)) << again.last_failure();
     ASSERT_TRUE(again.wait_quiet());
     EXPECT_TRUE(hidden_items(again).empty()) << "zone " << zone << "\n" << again.screen().dump();
@@ -250,7 +258,7 @@ TEST(KeyItems, NoBattlesLeftHidesNothingAndTheAgentWalksOver) {
   ASSERT_TRUE(world::write_zone(dir, 3, world::open_zone()));
   place_agent(dir, 3, 9, 27, 3);
   ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, {{"p_battle", "0"}}));
-  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   ASSERT_TRUE(game.wait_quiet());
   EXPECT_TRUE(hidden_items(game).empty()) << game.screen().dump();
@@ -277,7 +285,7 @@ TEST_P(ChiefTesterVault, ExclamationMarkOpensTheVault) {
   if (c.chief_tester) dir.config({std::string("Tester ") + kCaller});
   ASSERT_TRUE(world::write_zone(dir, 5, world::open_zone()));
   place_agent(dir, 5, 9, 27, c.keyquest);
-  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   ASSERT_TRUE(game.wait_quiet());
   game.type("!");
