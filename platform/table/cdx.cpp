@@ -20,36 +20,74 @@ constexpr size_t kCacheLimit = 8192;  // pages per tag before the cache starts o
 
 using Page = std::array<uint8_t, kPageSize>;
 
-// Packs sorted entries into a fresh tree whose pages are appended to `out`,
-// the first at offset `base`. Returns the root's offset.
-uint32_t build_tree(const std::vector<NodeEntry>& es, int keylen, uint8_t pad, uint32_t base,
-                    std::vector<Page>& out) {
-  std::vector<Node> level;
-  Node cur;
+// Interior nodes above `children` (the last entry of each child, its page
+// in `child`), at most `cap` a node.
+std::vector<Node> parents_of(const std::vector<NodeEntry>& children, int keylen) {
+  std::vector<Node> up;
+  size_t cap = size_t(interior_capacity(keylen));
+  for (size_t i = 0; i < children.size(); i += cap) {
+    Node in;
+    in.attr = 0;
+    in.entries.assign(children.begin() + long(i), children.begin() + long(std::min(children.size(), i + cap)));
+    up.push_back(std::move(in));
+  }
+  return up;
+}
+
+// Packs a sorted build into a fresh tree whose pages are appended to `out`,
+// the first at offset `base`. Returns the root's offset. Leaves are encoded
+// straight from the build's side-by-side entries.
+uint32_t build_tree(const TagBuild& b, uint32_t base, std::vector<Page>& out) {
+  const int keylen = b.keylen;
+  const uint8_t pad = b.pad;
+  struct Run {
+    size_t first = 0, count = 0;
+  };
+  std::vector<Run> leaves;
+  Run cur;
   uint32_t sum_own = 0, max_rec = 0, prev_trail = 0;
-  for (const NodeEntry& e : es) {
-    uint32_t trail = leaf_trail(e.key, keylen, pad);
-    const std::string* prev = cur.entries.empty() ? nullptr : &cur.entries.back().key;
-    uint32_t own = uint32_t(keylen) - leaf_dup(prev, prev_trail, e.key, keylen, trail);
-    own -= trail;
-    uint32_t m = std::max(max_rec, e.recno);
-    size_t need = 24 + (cur.entries.size() + 1) * size_t(leaf_bytes_per_entry(m, keylen)) + sum_own + own;
-    if (need > kPageSize && !cur.entries.empty()) {
-      level.push_back(std::move(cur));
-      cur = Node();
+  for (size_t i = 0; i < b.size(); ++i) {
+    const uint8_t* k = b.key(i);
+    const uint32_t rec = b.recnos[i];
+    uint32_t trail = leaf_trail(k, keylen, pad);
+    const uint8_t* prev = cur.count ? b.key(i - 1) : nullptr;
+    uint32_t own = uint32_t(keylen) - leaf_dup(prev, prev_trail, k, keylen, trail) - trail;
+    uint32_t m = std::max(max_rec, rec);
+    size_t need = 24 + (cur.count + 1) * size_t(leaf_bytes_per_entry(m, keylen)) + sum_own + own;
+    if (need > kPageSize && cur.count) {
+      leaves.push_back(cur);
+      cur = Run{i, 0};
       sum_own = 0;
-      m = e.recno;
+      m = rec;
       own = uint32_t(keylen) - trail;
     }
-    cur.entries.push_back({e.key, e.recno, 0});
+    ++cur.count;
     sum_own += own;
     max_rec = m;
     prev_trail = trail;
   }
-  if (!cur.entries.empty() || level.empty()) level.push_back(std::move(cur));
-  for (auto& n : level) n.attr = kAttrLeaf;
+  if (cur.count || leaves.empty()) leaves.push_back(cur);
 
   uint32_t next_off = base + uint32_t(out.size()) * kPageSize;
+  const uint32_t first_leaf = next_off;
+  std::vector<NodeEntry> lasts;
+  for (size_t i = 0; i < leaves.size(); ++i) {
+    const Run& r = leaves[i];
+    uint32_t off = first_leaf + uint32_t(i) * kPageSize;
+    uint16_t attr = kAttrLeaf | (leaves.size() == 1 ? kAttrRoot : 0);
+    out.emplace_back();
+    if (!encode_leaf_run(b.keys.data() + r.first * size_t(keylen), b.recnos.data() + r.first, r.count, attr,
+                         i ? off - kPageSize : kNoPage, i + 1 < leaves.size() ? off + kPageSize : kNoPage, keylen,
+                         pad, out.back().data()))
+      fail(e4index, "internal error: a built node does not fit its page");
+    if (r.count)
+      lasts.push_back({std::string(reinterpret_cast<const char*>(b.key(r.first + r.count - 1)), size_t(keylen)),
+                       b.recnos[r.first + r.count - 1], off});
+  }
+  if (leaves.size() == 1) return first_leaf;
+  next_off += uint32_t(leaves.size()) * kPageSize;
+
+  std::vector<Node> level = parents_of(lasts, keylen);
   for (;;) {
     // Give this level its offsets and sibling links, then encode it.
     std::vector<uint32_t> offs(level.size());
@@ -64,22 +102,14 @@ uint32_t build_tree(const std::vector<NodeEntry>& es, int keylen, uint8_t pad, u
     if (level.size() == 1) level[0].attr |= kAttrRoot;
     for (auto& n : level) {
       out.emplace_back();
-      bool ok = n.leaf() ? encode_leaf(n, keylen, pad, out.back().data()) : encode_interior(n, keylen, out.back().data());
-      if (!ok) fail(e4index, "internal error: a built node does not fit its page");
+      if (!encode_interior(n, keylen, out.back().data()))
+        fail(e4index, "internal error: a built node does not fit its page");
     }
     if (level.size() == 1) return offs[0];
-    std::vector<Node> up;
-    size_t cap = size_t(interior_capacity(keylen));
-    for (size_t i = 0; i < level.size(); i += cap) {
-      Node in;
-      in.attr = 0;
-      for (size_t j = i; j < std::min(level.size(), i + cap); ++j)
-        in.entries.push_back({level[j].entries.back().key, level[j].entries.back().recno, offs[j]});
-      up.push_back(std::move(in));
-    }
-    // A last interior node with a single child is legal, but keep the tree
-    // balanced-looking: borrow from the node before it.
-    level = std::move(up);
+    std::vector<NodeEntry> children;
+    for (size_t j = 0; j < level.size(); ++j)
+      children.push_back({level[j].entries.back().key, level[j].entries.back().recno, offs[j]});
+    level = parents_of(children, keylen);
   }
 }
 
@@ -131,19 +161,21 @@ void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t 
     pages.emplace_back();
     pages.emplace_back();
   }
-  std::vector<NodeEntry> dir;
+  TagBuild dir;
+  dir.keylen = 10;
+  dir.pad = 0;
   for (size_t i = 0; i < tags.size(); ++i) {
     std::string k = tags[i].def.name;
     k.resize(10, '\0');
-    dir.push_back({k, header_off[i], 0});
+    std::memcpy(dir.add(header_off[i]), k.data(), 10);
   }
-  std::sort(dir.begin(), dir.end(), [](const NodeEntry& a, const NodeEntry& b) { return a.key < b.key; });
+  dir.sort();
   for (size_t i = 1; i < dir.size(); ++i)
-    if (dir[i].key == dir[i - 1].key) fail(e4index, "tag " + tags[0].def.name + ": two tags have one name");
-  uint32_t dir_root = build_tree(dir, 10, 0, kHeaderSize, pages);
+    if (std::memcmp(dir.key(i), dir.key(i - 1), 10) == 0) fail(e4index, "tag " + tags[0].def.name + ": two tags have one name");
+  uint32_t dir_root = build_tree(dir, kHeaderSize, pages);
   for (size_t i = 0; i < tags.size(); ++i) {
     const TagBuild& t = tags[i];
-    uint32_t root = build_tree(t.entries, t.keylen, t.pad, kHeaderSize, pages);
+    uint32_t root = build_tree(t, kHeaderSize, pages);
     uint8_t options = 0x60 | (t.def.unique ? 0x01 : 0) | (t.def.filter.empty() ? 0 : 0x08);
     uint8_t* h = pages[2 * i].data();
     uint8_t tmp[kHeaderSize];

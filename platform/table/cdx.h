@@ -82,12 +82,25 @@ struct Cursor {
 // ("" the directory), for a rebuild to keep.
 using KeptHeaders = std::map<std::string, std::vector<uint8_t>>;
 
-// What a (re)build writes for one tag.
+// What a (re)build writes for one tag: its entries side by side, key i
+// (keylen bytes, padded) at key(i) with record number recnos[i]. A build
+// handed to write_image is sorted by (key, record number); sort() puts it in
+// that order, keeping entries of equal keys in record order.
 struct TagBuild {
   TagDef def;
   int keylen = 0;
   uint8_t pad = ' ';
-  std::vector<NodeEntry> entries;  // sorted by (key, recno)
+  std::vector<uint8_t> keys;
+  std::vector<uint32_t> recnos;
+
+  size_t size() const { return recnos.size(); }
+  const uint8_t* key(size_t i) const { return keys.data() + i * size_t(keylen); }
+  // Room for n more entries.
+  void reserve(size_t n);
+  // Appends an entry; its key bytes (keylen of them) are to be written at
+  // the pointer returned.
+  uint8_t* add(uint32_t recno);
+  void sort();
 };
 
 class CdxIndex {

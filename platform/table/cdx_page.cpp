@@ -166,13 +166,17 @@ bool encode_leaf_entries(size_t n, Key key, Recno recno, uint16_t attr, uint32_t
 
 }  // namespace
 
-uint32_t leaf_trail(const std::string& key, int keylen, uint8_t pad) {
-  return trail_of(reinterpret_cast<const uint8_t*>(key.data()), keylen, pad);
+uint32_t leaf_trail(const uint8_t* key, int keylen, uint8_t pad) { return trail_of(key, keylen, pad); }
+
+uint32_t leaf_dup(const uint8_t* prev, uint32_t prev_trail, const uint8_t* key, int keylen, uint32_t trail) {
+  return dup_of(prev, prev_trail, key, keylen, trail);
 }
 
-uint32_t leaf_dup(const std::string* prev, uint32_t prev_trail, const std::string& key, int keylen, uint32_t trail) {
-  return dup_of(prev ? reinterpret_cast<const uint8_t*>(prev->data()) : nullptr, prev_trail,
-                reinterpret_cast<const uint8_t*>(key.data()), keylen, trail);
+bool encode_leaf_run(const uint8_t* keys, const uint32_t* recnos, size_t n, uint16_t attr, uint32_t left,
+                     uint32_t right, int keylen, uint8_t pad, uint8_t* p) {
+  return encode_leaf_entries(
+      n, [&](size_t i) { return keys + i * size_t(keylen); }, [&](size_t i) { return recnos[i]; }, attr, left, right,
+      keylen, pad, p);
 }
 
 bool encode_leaf(const Node& node, int keylen, uint8_t pad, uint8_t* p) {

@@ -71,6 +71,16 @@ std::string field_key(const FieldDesc& fd, const uint8_t* rec) {
   return numeric_key(parse_numeric(p, fd.len));
 }
 
+// The same key written at `out` (the tag's key length).
+void field_key_into(const FieldDesc& fd, const uint8_t* rec, uint8_t* out) {
+  if (fd.type == 'C') {
+    std::memcpy(out, rec + fd.offset, size_t(fd.len));
+    return;
+  }
+  const std::string k = numeric_key(parse_numeric(reinterpret_cast<const char*>(rec + fd.offset), fd.len));
+  std::memcpy(out, k.data(), k.size());
+}
+
 // Per-file bookkeeping of table opens inside this process, so that two
 // opens of one table here follow the same rules as two programs.
 struct OpenCount {
@@ -424,18 +434,16 @@ std::vector<TagBuild> Table::build_all() const {
 
 void Table::add_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields, const uint8_t* rec,
                         uint32_t recno) const {
-  for (size_t k = 0; k < builds.size(); ++k)
-    builds[k].entries.push_back({field_key(layout_.fields[size_t(fields[k])], rec), recno, 0});
+  for (size_t k = 0; k < builds.size(); ++k) field_key_into(layout_.fields[size_t(fields[k])], rec, builds[k].add(recno));
 }
 
 void Table::sort_entries(std::vector<TagBuild>& builds) {
-  for (auto& b : builds)
-    std::sort(b.entries.begin(), b.entries.end(),
-              [](const NodeEntry& a, const NodeEntry& c) { return compare_entry(a.key, a.recno, c.key, c.recno) < 0; });
+  for (auto& b : builds) b.sort();
 }
 
 void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const {
   uint32_t n = count();
+  for (auto& b : builds) b.reserve(n);
   const uint32_t chunk = 4096;
   std::vector<uint8_t> buf(size_t(chunk) * layout_.record_len);
   for (uint32_t first = 1; first <= n; first += chunk) {
@@ -570,6 +578,9 @@ bool Table::alone_here() const {
   return it != open_counts().end() && it->second.shared + it->second.exclusive == 1;
 }
 
+// The file system's page: the first one holds the header.
+constexpr uint64_t kFirstPage = 4096;
+
 // Writes the live records to a new file beside the table and renames it over
 // the table, so that a program killed at any moment leaves either the whole
 // old table or the whole packed one: no record lost, none twice. The index
@@ -603,6 +614,7 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std:
     std::vector<uint8_t> head(layout_.header_len);
     dbf_->read(0, head.data(), head.size());
     uint32_t n = count();
+    for (auto& b : *builds) b.reserve(n);
     const uint32_t chunk = 4096;
     const size_t len = layout_.record_len;
     std::vector<uint8_t> in(size_t(chunk) * len), kept_recs;
@@ -621,7 +633,12 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std:
         add_entries(*builds, tag_fields_, rec, kept);
       }
       out->write(at, kept_recs.data(), kept_recs.size());
-      at += kept_recs.size();
+      // The disk starts on what is written while the rest is read, so the
+      // sync at the end has little left to wait for. The first page is left
+      // alone: the header is written into it last.
+      const uint64_t from = std::max<uint64_t>(at, kFirstPage), to = at + kept_recs.size();
+      if (to > from) ::sync_file_range(out->fd(), off_t(from), off_t(to - from), SYNC_FILE_RANGE_WRITE);
+      at = to;
     }
     uint8_t eof = kEndOfFile;
     out->write(at, &eof, 1);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "platform/table/d4.h"
 #include "platform/table/fpt.h"
@@ -87,15 +89,21 @@ void check_tag(Table& table, Tag& t, const TagBuild& want, CheckReport* r) {
     r->problems.push_back(where + e.message);
     return;
   }
-  if (have.size() != want.entries.size())
-    r->problems.push_back(where + "holds " + std::to_string(have.size()) + " keys for " +
-                          std::to_string(want.entries.size()) + " records");
+  const size_t want_n = want.size(), len = size_t(want.keylen);
+  auto want_key = [&](size_t j) { return std::string(reinterpret_cast<const char*>(want.key(j)), len); };
+  auto order = [&](const NodeEntry& h, size_t j) {
+    int c = std::string_view(h.key).compare(std::string_view(reinterpret_cast<const char*>(want.key(j)), len));
+    if (c != 0) return c < 0 ? -1 : 1;
+    return h.recno < want.recnos[j] ? -1 : (h.recno > want.recnos[j] ? 1 : 0);
+  };
+  if (have.size() != want_n)
+    r->problems.push_back(where + "holds " + std::to_string(have.size()) + " keys for " + std::to_string(want_n) +
+                          " records");
   size_t shown = 0;
-  for (size_t i = 0, j = 0; (i < have.size() || j < want.entries.size()) && shown < 10;) {
+  for (size_t i = 0, j = 0; (i < have.size() || j < want_n) && shown < 10;) {
     int c = i == have.size() ? 1
-            : j == want.entries.size()
-                ? -1
-                : compare_entry(have[i].key, have[i].recno, want.entries[j].key, want.entries[j].recno);
+            : j == want_n    ? -1
+                             : order(have[i], j);
     if (c == 0) {
       ++i, ++j;
       continue;
@@ -106,8 +114,8 @@ void check_tag(Table& table, Tag& t, const TagBuild& want, CheckReport* r) {
                             " does not match the record");
       ++i;
     } else {
-      r->problems.push_back(where + "no key " + show_key(t, want.entries[j].key) + " for record " +
-                            std::to_string(want.entries[j].recno));
+      r->problems.push_back(where + "no key " + show_key(t, want_key(j)) + " for record " +
+                            std::to_string(want.recnos[j]));
       ++j;
     }
   }

@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <random>
 
+#include "platform/table/cdx.h"
 #include "platform/table/d4.h"
 #include "platform/table/key.h"
 #include "platform/table/verify.h"
 #include "tests/table/fixture.h"
 
 using tabletest::AgentTable;
+using xtable::TagBuild;
 using fixture::TempDir;
 
 namespace {
@@ -168,6 +171,62 @@ TEST_F(BigTable, KeyChangesDeletionsAndPacksKeepEveryTag) {
   ASSERT_EQ(d4pack(d), 0);
   rows.clear();
   expect_consistent();
+}
+
+// A bulk build's order is (key bytes, record number) whatever the keys
+// share: a long common beginning, differences only past the first eight
+// bytes after it, keys shorter than eight bytes, bytes above 0x7F, equal
+// keys gathered out of record order.
+TEST(TagBuildSort, OrdersByKeyBytesThenRecordNumber) {
+  struct Case {
+    const char* what;
+    int keylen;
+    std::vector<std::string> keys;  // gathered for records 1, 2, ... unless recnos say otherwise
+    std::vector<uint32_t> recnos;
+  };
+  std::mt19937 rng(7);
+  auto random_keys = [&](const std::string& prefix, int keylen, int n, int alphabet) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < n; ++i) {
+      std::string k = prefix;
+      while (int(k.size()) < keylen) k += char('A' + rng() % unsigned(alphabet));
+      keys.push_back(k);
+    }
+    return keys;
+  };
+  std::vector<Case> cases = {
+      {"already in order", 4, {"AAAA", "AAAB", "BBBB"}, {}},
+      {"reversed", 4, {"DDDD", "CCCC", "BBBB", "AAAA"}, {}},
+      {"all keys equal, records out of order", 6, {"SAME  ", "SAME  ", "SAME  ", "SAME  "}, {9, 3, 7, 1}},
+      {"a long common beginning", 36, random_keys("Caller 0000000000", 36, 500, 3), {}},
+      {"differences only past eight bytes", 24, random_keys("XY", 24, 400, 2), {}},
+      {"keys of two bytes", 2, random_keys("", 2, 300, 5), {}},
+      {"bytes above 0x7F sort after ASCII", 3, {"\xC4" "AA", "ZZZ", "\x80" "BB", "AAA"}, {}},
+      {"equal heads, equal rests, recno decides", 12,
+       {"Caller 1  ab", "Caller 1  aa", "Caller 1  ab", "Caller 1  aa"}, {4, 3, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TagBuild b;
+    b.keylen = c.keylen;
+    std::vector<std::pair<std::string, uint32_t>> want;
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      uint32_t rec = c.recnos.empty() ? uint32_t(i + 1) : c.recnos[i];
+      ASSERT_EQ(int(c.keys[i].size()), c.keylen);
+      std::memcpy(b.add(rec), c.keys[i].data(), c.keys[i].size());
+      want.push_back({c.keys[i], rec});
+    }
+    std::sort(want.begin(), want.end(), [](const auto& x, const auto& y) {
+      int k = std::memcmp(x.first.data(), y.first.data(), x.first.size());
+      return k < 0 || (k == 0 && x.second < y.second);
+    });
+    b.sort();
+    ASSERT_EQ(b.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(std::string(reinterpret_cast<const char*>(b.key(i)), size_t(c.keylen)), want[i].first) << i;
+      ASSERT_EQ(b.recnos[i], want[i].second) << i;
+    }
+  }
 }
 
 }  // namespace
