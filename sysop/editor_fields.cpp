@@ -79,6 +79,8 @@ void show_field(const edit_field& f, int row, int col) {
 }
 
 void show_fields() {
+  // What the agent holds now, also what its node wrote since the last look.
+  d4refresh(players);
   clearscreen(1);
   colorback(0);
   talk(523, 1, 1);

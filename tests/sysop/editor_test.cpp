@@ -156,6 +156,35 @@ TEST(Editor, ValuesInRangeAreWrittenOthersRefusedWithNothingWritten) {
   EXPECT_EQ(game_fixture::read_agent(dir, "Cedric Holt")->text("p_alias"), "Cedric");
 }
 
+// The record is read afresh for every change: what a node (or a sysop's
+// xBase tool) wrote after the agent was picked is not written over.
+TEST(Editor, AChangeKeepsWhatOthersWroteSinceThePick) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Anna Berg", "Zapper", {{"p_gleckles", "300"}, {"p_zone", "5"}});
+  auto editor = open_editor(dir);
+  pick(*editor, "Zapper", "Anna Berg");
+  ASSERT_TRUE(game_fixture::set_agent(dir, "Anna Berg", {{"p_gleckles", "4444"}}));
+  command(*editor, "E");
+  ASSERT_TRUE(editor->wait_for("EDIT AGENT VALUES")) << editor->last_failure();
+  editor->type("B");
+  ASSERT_TRUE(editor->wait_for("New Rank")) << editor->last_failure();
+  editor->type("3\r");
+  ASSERT_TRUE(editor->wait_for("Letter of the value")) << editor->last_failure();
+  ASSERT_TRUE(game_fixture::set_agent(dir, "Anna Berg", {{"p_exper", "9000"}}));
+  command(*editor, "\r");
+  command(*editor, "M");
+  ASSERT_TRUE(editor->wait_for("is now moved.")) << editor->last_failure();
+  editor->type(" ");
+  quit(*editor);
+  auto agent = game_fixture::read_agent(dir, "Anna Berg");
+  ASSERT_TRUE(agent);
+  EXPECT_EQ(agent->num("p_rank"), 3);
+  EXPECT_EQ(agent->num("p_gleckles"), 4444);
+  EXPECT_EQ(agent->num("p_exper"), 9000);
+  EXPECT_EQ(agent->num("p_zone"), 1);
+}
+
 // Without a chosen agent (an alias nobody has, and the sysop has no agent)
 // every change is refused and nothing is written.
 TEST(Editor, ChangesNeedAChosenAgent) {
