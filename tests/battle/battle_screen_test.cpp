@@ -56,14 +56,14 @@ bool walk_to_offer(PtyProgram& game) {
 bool into_battle(PtyProgram& game) {
   if (!walk_to_offer(game)) return false;
   game.type("Y");
-  return game.wait_for("Droid Life:") && game.wait_quiet();
+  return game.wait_for("Droid Life:") && game.wait_reply();
 }
 
 // Keys one at a time, each turn drawn before the next.
 bool turns(PtyProgram& game, const std::string& keys) {
   for (char key : keys) {
     game.type(std::string(1, key));
-    if (!game.wait_quiet()) return false;
+    if (!game.wait_reply()) return false;
   }
   return true;
 }
@@ -200,7 +200,7 @@ TEST(DroidBattleAtTheDoor, ElevenWavesAVolleyAndYLeavesBelowTheDoor) {
   game.type("8");
   ASSERT_TRUE(game.wait_for("(Y)es or (N)o")) << game.last_failure();
   game.type("Y");
-  ASSERT_TRUE(game.wait_for("Droid Life:")) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("Droid Life:") && game.wait_reply()) << game.last_failure();
   ASSERT_TRUE(game.wait_quiet());
   const harness::Screen& s = game.screen();
   EXPECT_NE(s.row_text(19).find("Droid Weapon: 15"), std::string::npos) << s.dump();
@@ -237,7 +237,7 @@ TEST(DroidBattleAtTheDoor, TheWinLeadsIntoTheLair) {
   game.type("8");
   ASSERT_TRUE(game.wait_for("(Y)es or (N)o")) << game.last_failure();
   game.type("Y");
-  ASSERT_TRUE(game.wait_for("Droid Life:")) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("Droid Life:") && game.wait_reply()) << game.last_failure();
   // The droid sinks to the bottom of the arena and stays about row 17:
   // down there, fifteen waves a key wear it down.
   ASSERT_TRUE(turns(game, "222222")) << game.last_failure();

@@ -5,13 +5,16 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -238,7 +241,71 @@ void PtyProgram::write_all(std::string_view bytes) {
 
 void PtyProgram::type(std::string_view keys) {
   failure_.clear();
+  read_available();
+  typed_at_ = output_.size();
   write_all(keys);
+}
+
+PtyProgram::KeyWait PtyProgram::key_wait() const {
+  if (pid_ <= 0 || reaped_) return KeyWait::unknown;
+  std::ifstream in("/proc/" + std::to_string(pid_) + "/syscall");
+  std::string nr, fds;
+  if (!(in >> nr)) return KeyWait::unknown;
+  if (nr == "running") return KeyWait::busy;
+  in >> fds;
+  const long number = std::strtol(nr.c_str(), nullptr, 10);
+  bool poll_call = false;
+#ifdef SYS_poll
+  poll_call = poll_call || number == SYS_poll;
+#endif
+#ifdef SYS_ppoll
+  poll_call = poll_call || number == SYS_ppoll;
+#endif
+  return poll_call && fds != "0x0" ? KeyWait::waiting : KeyWait::busy;
+}
+
+bool PtyProgram::typed_keys_taken() const {
+  if (master_ < 0) return true;
+  char name[128];
+  if (ptsname_r(master_, name, sizeof name) != 0) return true;
+  const int fd = open(name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;
+  int unread = 0;
+  const bool known = ioctl(fd, FIONREAD, &unread) == 0;
+  close(fd);
+  return !known || unread == 0;
+}
+
+bool PtyProgram::wait_reply(int timeout_ms) {
+  failure_.clear();
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::milliseconds(timeout_ms);
+  bool seen_busy = false;
+  for (;;) {
+    read_available();
+    if (eof_ || master_ < 0) return true;
+    const KeyWait state = key_wait();
+    if (state == KeyWait::unknown) {
+      // Output after the keys, then a pause.
+      while (output_.size() == typed_at_ && ms_left(deadline) > 0 && pump(ms_left(deadline))) {
+      }
+      return wait_quiet(150, std::max(ms_left(deadline), 1));
+    }
+    if (state == KeyWait::busy) {
+      seen_busy = true;
+    } else {
+      // Waiting for a key: after the program woke for the keys, answered them,
+      // or had time to take keys that changed nothing.
+      const bool answered = seen_busy || output_.size() > typed_at_ ||
+                            Clock::now() - start > std::chrono::milliseconds(250);
+      if (answered && typed_keys_taken() && !pump(20) && key_wait() == KeyWait::waiting) return true;
+    }
+    if (Clock::now() >= deadline) {
+      fail("the program did not come back to wait for a key within " + std::to_string(timeout_ms) + " ms");
+      return false;
+    }
+    pump(5);
+  }
 }
 
 bool PtyProgram::wait_for(std::string_view utf8, int timeout_ms) {

@@ -47,6 +47,14 @@ class PtyProgram {
   // Waits until nothing arrives for quiet_ms (at once when the program has
   // closed its terminal); false when it never settles.
   bool wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
+  // Waits until the program has taken the keys typed last and waits for the
+  // next one: the command loop clears the keyboard buffer before it reads a
+  // key, so a key typed while it still works on the last is lost. On a busy
+  // machine the program can pause longer than any quiet window mid-answer;
+  // where the program's state can be read (/proc/PID/syscall, the kit's key
+  // wait is the only poll that blocks on the line) this waits for the key
+  // wait itself, elsewhere for output after the keys and a quiet pause.
+  bool wait_reply(int timeout_ms = 5000);
   // Waits for the program to end; its exit code, or -1 on timeout, 128+N on signal N.
   int wait_exit(int timeout_ms = 5000);
   bool running();
@@ -61,6 +69,9 @@ class PtyProgram {
 
  private:
   bool pump(int timeout_ms);  // true when output arrived
+  enum class KeyWait { waiting, busy, unknown };
+  KeyWait key_wait() const;
+  bool typed_keys_taken() const;  // no typed byte left unread on the program's side
   bool read_available();
   void write_all(std::string_view bytes);
   bool reap(bool block);
@@ -73,6 +84,7 @@ class PtyProgram {
   bool reaped_ = false;
   bool eof_ = false;  // every slave descriptor closed: nothing more can arrive
   std::string output_;
+  std::size_t typed_at_ = 0;  // output_.size() when type() last wrote
   std::string failure_;
   Screen screen_;
 };
