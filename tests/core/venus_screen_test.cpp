@@ -124,7 +124,7 @@ TEST(Venus, DeclinedKeepsThePoints) {
   EXPECT_EQ(agent->num("p_flag4"), 0);
 }
 
-TEST(Venus, TheFifthStepWithNineBattlesLeftBringsHerAndNineteenPointsAreTooFew) {
+TEST(Venus, TheFifthStepWithNineBattlesLeftBringsHerOnceADayAndNineteenPointsAreTooFew) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
   add_lover(dir, {{"p_invent2", "19"}, {"p_battle", "9"}, {"p_flag4", "1"}});
@@ -155,6 +155,15 @@ TEST(Venus, TheFifthStepWithNineBattlesLeftBringsHerAndNineteenPointsAreTooFew) 
   EXPECT_EQ(agent->num("p_invent2"), 19);
   EXPECT_EQ(agent->num("p_battle"), 9);
   EXPECT_EQ(agent->num("p_flag4"), 0);
+
+  // The next day's first call makes her due again.
+  game_fixture::Play tomorrow = dice(0);
+  tomorrow.date = "19951022";
+  PtyProgram next(game_fixture::local_play(dir, "Val Venus", tomorrow));
+  ASSERT_TRUE(game_fixture::known_agent(next)) << next.last_failure();
+  next.type("Q");
+  EXPECT_EQ(next.wait_exit(), 10);
+  EXPECT_EQ(game_fixture::read_agent(dir, "Val Venus")->num("p_flag4"), 1);
 }
 
 }  // namespace
