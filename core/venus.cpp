@@ -71,8 +71,10 @@ standing_value venus_reward(int r) {
 void romance() {
   clearscreen(1);
   f4assign_int(p_venus, 0);
+  const bool pausing = od_control.page_pausing;
   od_control.page_pausing = false;
   od_send_file("VENUS0.ANS");
+  od_control.page_pausing = pausing;
   talk2(122, 2, 48);
   yes(20, 3);
   if (f4int(p_romance) >= kPrice) {

@@ -37,8 +37,10 @@ key_answer zonepack_key(int) {
 }  // namespace
 
 void drmap() {
+  const bool pausing = od_control.page_pausing;
   od_control.page_pausing = false;
   od_send_file("DRMAP.ANS");
+  od_control.page_pausing = pausing;
   anykey2();
   redraw();
 }
