@@ -2,6 +2,10 @@
 // effect and what it uses, and the teleport's answers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +29,17 @@ struct step {
   const char* keys;
   const char* shown;  // awaited after the keys; "" for a quiet screen
 };
+
+// Waits until the stored record shows the value (a teleport writes it when
+// the agent enters its new module, once the zone's walk is done).
+bool wait_stored(const GameDir& dir, const std::string& field, long value) {
+  for (int tries = 0; tries < 200; ++tries) {
+    auto agent = game_fixture::read_agent(dir, "Pia Pack");
+    if (agent && agent->num(field) == value) return true;
+    usleep(50 * 1000);
+  }
+  return false;
+}
 
 bool play(PtyProgram& game, const std::vector<step>& steps) {
   for (const step& s : steps) {
@@ -142,10 +157,10 @@ struct teleport_case {
 constexpr int kBeside = 3 * 54 + 48;  // row 4, column 49
 constexpr int kAbove = 2 * 54 + 49;   // row 3, column 50
 const teleport_case teleports[] = {
-    {"ToTwelveKeepsTheCellIndex", "20", kBeside, "12\r", "Map/Danger:", 12, kBeside, 2, 0},
+    {"ToTwelveKeepsTheCellIndex", "20", kBeside, "12\r", "Map/Danger:      12/", 12, kBeside, 2, 0},
     // Of the four free cells beside the wall the first in the map's order.
-    {"ToAWallLandsOnTheNearestFreeCell", "20", 211, "12\r", "Map/Danger:", 12, kAbove, 2, 0},
-    {"ToOneLandsInTheCenterOutsideItsDoor", "20", kBeside, "1\r", "", 1, 211, 1, 0},
+    {"ToAWallLandsOnTheNearestFreeCell", "20", 211, "12\r", "Map/Danger:      12/", 12, kAbove, 2, 0},
+    {"ToOneLandsInTheCenterOutsideItsDoor", "20", kBeside, "1\r", "[Letter] Room", 1, 211, 1, 0},
     {"ToThirtyThreeIsRefusedAndFree", "20", 211, "33\r", "will not lock on", 1, 211, 2, 1},
     {"ToThirtyTwoIsRefusedAndFree", "20", 211, "32\r", "will not lock on", 1, 211, 2, 1},
     {"PastTheLastZoneIsRefusedAndFree", "20", 211, "101\r", "will not lock on", 1, 211, 2, 1},
@@ -176,6 +191,7 @@ TEST_P(Teleport, GoesWhereTheZoneSaysOrNowhere) {
   ASSERT_TRUE(game.wait_quiet());
   EXPECT_EQ(game.screen().text().find("Teleport to which"), std::string::npos) << game.screen().dump();
   // Every change of module flushes the record; a refused teleport changes nothing.
+  EXPECT_TRUE(wait_stored(dir, "p_invent4", c.teleports));
   auto agent = game_fixture::read_agent(dir, "Pia Pack");
   ASSERT_TRUE(agent);
   EXPECT_EQ(agent->num("p_zone"), c.zone);
@@ -197,9 +213,14 @@ TEST(Teleport, IntoAZoneTheKeysDoNotOpenLandsInTheNearestOpenOne) {
   ASSERT_TRUE(play(game, {{"Z", "Use which gadget"}, {"2", "Teleport to which zone?"},
                           {"42\r", "shields turn the beam aside"}, {" ", ""}}))
       << game.last_failure();
+  ASSERT_TRUE(wait_stored(dir, "p_invent4", 0));
   auto agent = game_fixture::read_agent(dir, "Pia Pack");
   ASSERT_TRUE(agent);
   const long zone = agent->num("p_zone");
+  char drawn[32];
+  std::snprintf(drawn, sizeof drawn, "Map/Danger:     %3ld/", zone);
+  ASSERT_TRUE(game.wait_for(drawn)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
   EXPECT_NE(zone, 42);
   EXPECT_EQ(agent->num("p_flag1a"), 2);
   EXPECT_EQ(agent->num("p_invent4"), 0);

@@ -90,8 +90,9 @@ TEST(TrapGame, TheChiefTestersKeyKeepsTheBetterScoreTheModuleAndNoTrapsBelowNone
     game.type("\r");
     ASSERT_TRUE(game.wait_for("Bonus Experience: 80")) << game.last_failure();
     game.type(" ");
+    // Back in the center, redrawn after the record was written.
+    ASSERT_TRUE(game.wait_for("[Letter] Room")) << game.last_failure();
     ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
-    ASSERT_EQ(game.screen().text().find("Bonus Experience"), std::string::npos) << game.screen().dump();
   }
   // The record is flushed after each game.
   auto agent = game_fixture::read_agent(dir, "Tia Trap");
