@@ -8,9 +8,6 @@
 // its middle row (Bo's Dash Zapper has strength 3: droid level 21).
 #include <gtest/gtest.h>
 
-#include <initializer_list>
-#include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -35,16 +32,13 @@ constexpr int kRow = 9, kCol = 30;  // where both stand
 // Both agents on the same square of an open zone, refreshed today, with no
 // other event of the step due. Bo wears a level-5 arms piece and a level-2
 // helmet, carries the Dash Zapper and has 1 life point left.
-void add_agents(const GameDir& dir, std::initializer_list<std::pair<std::string, std::string>> ace = {}) {
+void add_agents(const GameDir& dir) {
   ASSERT_TRUE(world::write_zone(dir, kZone, world::open_zone()));
   const std::string zone = std::to_string(kZone);
   const std::string cell = std::to_string(world::zone_cell(kRow, kCol));
   game_fixture::add_agent(dir, kAce, "Ace",
                           {{"p_zone", zone}, {"p_position", cell}, {"p_rank", "6"}, {"p_exper", "30000"},
                            {"p_quota", "0"}, {"p_traplim", "0"}, {"p_flag4", "0"}, {"p_missflag", "0"}});
-  if (ace.size() > 0) {
-    ASSERT_TRUE(game_fixture::set_agent(dir, kAce, ace));
-  }
   game_fixture::add_agent(dir, kBo, "Bo",
                           {{"p_zone", zone}, {"p_position", cell}, {"p_rank", "7"}, {"p_exper", "41000"},
                            {"p_zapper", "52"}, {"p_arms", "16"}, {"p_head", "6"}, {"p_life", "1"},
@@ -57,8 +51,10 @@ game_fixture::Play dice() {
   return play;
 }
 
-// Stands still on Bo's square and takes the challenge of the meeting.
+// From the opening screen to the map, then a step standing still on Bo's
+// square, and the challenge of the meeting taken.
 bool challenge_bo(PtyProgram& game) {
+  if (!game_fixture::known_agent(game) || !game.wait_quiet()) return false;
   game.type("5");
   if (!game.wait_for("This is Agent Bo.")) return false;
   game.type("C");
@@ -97,8 +93,6 @@ TEST(Challenge, BosStoredFigureIsTheOpponentAndItsDefeatPaysAndMakesTheNews) {
   const auto bo_before = game_fixture::read_agent(dir, kBo);
   ASSERT_TRUE(bo_before);
   PtyProgram game(game_fixture::local_play(dir, kAce, dice()));
-  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
   ASSERT_TRUE(challenge_bo(game)) << game.last_failure();
   const harness::Screen& s = game.screen();
 
@@ -195,8 +189,6 @@ TEST_P(ChallengeEnd, WritesItsNewsLineAndUsesAChallenge) {
   const auto bo_before = game_fixture::read_agent(dir, kBo);
   ASSERT_TRUE(bo_before);
   PtyProgram game(game_fixture::local_play(dir, kAce, dice()));
-  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
   ASSERT_TRUE(challenge_bo(game)) << game.last_failure();
   ASSERT_TRUE(turns(game, e.keys)) << game.last_failure();
   ASSERT_TRUE(game.wait_for(e.shown)) << game.last_failure();
@@ -245,8 +237,6 @@ TEST(ChallengeNodes, ThirdNodesNewsShowsTheResult) {
   ASSERT_TRUE(bo.wait_quiet());
   {
     PtyProgram ace(game_fixture::door_play(dir, dir.door_sys(kAce, 2), 2, dice()));
-    ASSERT_TRUE(game_fixture::known_agent(ace)) << ace.last_failure();
-    ASSERT_TRUE(ace.wait_quiet());
     ASSERT_TRUE(challenge_bo(ace)) << ace.last_failure();
     ASSERT_TRUE(turns(ace, "2222")) << ace.last_failure();
     ace.type("3");
