@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
@@ -122,6 +123,49 @@ TEST(RoamingStranger, ShowsUpOnAFreeCellLeftOfColumn53AndWandersOneFreeCellAStep
   auto agent = game_fixture::read_agent(dir, kCaller);
   ASSERT_TRUE(agent);
   EXPECT_EQ(agent->num("p_flag2a"), 1);  // not caught: it may come back today
+}
+
+// The stranger's position is a screen position kept across zones: after
+// the agent walks into the zone to the right, the stranger's next step
+// leaves a cell that is a wall there, and the wall shows again. Draws: 74
+// (the start; left) and 105 (randnum(864) 106, in column 53; down). In zone
+// 5 the stranger is walled in on row 2, column 22.
+TEST(RoamingStranger, TheCellItLeavesInAnotherZoneShowsThatZonesLayout) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  world::Layout five = world::open_zone();
+  for (auto [row, col] : {std::pair{2, 21}, {2, 23}, {3, 22}}) five.put(row, col, 0xDB);
+  five.put(9, 53, '/');
+  ASSERT_TRUE(world::write_zone(dir, kZone, five));
+  world::Layout fifteen = world::open_zone();
+  fifteen.put(2, 22, 0xDB);
+  ASSERT_TRUE(world::write_zone(dir, kZone + 10, fifteen));
+  place_agent(dir, 9, 52);
+  PtyProgram game = play(dir, "74,105");
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(until_the_stranger_shows(game, 3)) << game.last_failure();
+  const harness::Screen& s = game.screen();
+  int count = 0;
+  const Spot at = stranger(s, &count);
+  ASSERT_EQ(at.row, 2) << s.dump();
+  ASSERT_EQ(at.col, 22) << s.dump();
+  game.type(" ");
+  ASSERT_TRUE(game.wait_quiet());
+  game.type("6");
+  ASSERT_TRUE(game.wait_for(world::danger_line(kZone + 10, 16))) << game.last_failure();
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_EQ(s.cell(2, 22).ch, U'█') << s.dump();
+  for (int step = 0; step < 3 && !stranger(s, &count).found(); ++step) {
+    game.type("5");
+    ASSERT_TRUE(game.wait_quiet());
+  }
+  const Spot next = stranger(s, &count);
+  ASSERT_TRUE(next.found()) << s.dump();
+  EXPECT_EQ(std::abs(next.row - 2) + std::abs(next.col - 22), 1) << s.dump();
+  EXPECT_EQ(s.cell(2, 22).ch, U'█') << s.dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
 }
 
 // The stranger shows up on the agent's own square: the catch offers the
