@@ -289,7 +289,7 @@ class Play {
         case XYBOR: enter_the_doctors_battle(k); return true;
         default: break;
       }
-      if (!game_fixture::press_settled(*game_, k) && !decline_the_battle()) {
+      if (!game_fixture::press_settled(*game_, k) || !decline_any_battle()) {
         ADD_FAILURE() << "step " << k << ": " << game_->last_failure() << "\n" << game_->screen().dump();
         stuck_ = true;
         return false;
@@ -320,9 +320,9 @@ class Play {
   }
 
   // A crossing of zone 33 longer than a call's quiet steps meets the
-  // battle offer: declined, the step goes on.
-  bool decline_the_battle() {
-    if (!game_->screen().contains("(N)o")) return false;
+  // battle offer: declined, the step goes on. False when that fails.
+  bool decline_any_battle() {
+    if (!game_->screen().contains("(N)o")) return true;
     ++declined_;
     return game_fixture::press_settled(*game_, 'N');
   }
