@@ -261,6 +261,10 @@ void SshServer::run(Session* s) {
       ssh_channel_request_send_exit_status(s->channel, 0);
       ssh_channel_send_eof(s->channel);
       ssh_channel_close(s->channel);
+      // The session is non-blocking: what is queued (the last screen, the
+      // exit status, the close) goes out before the disconnect, or the
+      // client sees the connection cut and ends with an error.
+      ssh_blocking_flush(s->session, 5000);
     }
   }
   if (event) {
