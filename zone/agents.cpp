@@ -173,16 +173,20 @@ void make_room(size_t records) {
   if (looks.size() < where.size()) looks.resize(where.size(), LOOK_NONE);
 }
 
-int skip_one(DATA4* table) { return d4skip(table, 1); }
-
-// Every move of the table reads the record it lands on from the file. Under
-// the record's lock, a record that another node is writing at that moment
-// is read as it was before the write or after it, never half of each.
-int read_whole(int (*move_to)(DATA4*)) {
+// Every move of the table reads the record it lands on from the file. A
+// record that may be drawn (an agent seen in this zone, or one that has
+// just come into it) is read under its record lock, taken without waiting:
+// a record that another node is writing at that moment is left for the
+// next walk (r4locked), never read half old and half new. The others are
+// read as they lie.
+int read_whole(long recno) {
   const int read_lock = code.read_lock;
+  const int attempts = code.lock_attempts;
   code.read_lock = 1;
-  const int rc = move_to(players);
+  code.lock_attempts = 1;
+  const int rc = d4go(players, recno);
   code.read_lock = read_lock;
+  code.lock_attempts = attempts;
   return rc;
 }
 
@@ -208,13 +212,26 @@ int printothers(int mode) {
   if (mode == OTHERS_STEP) dontrepeat = 0;
 
   d4tag_select(players, nullptr);
+  // Agents appended during the walk are met by the next one.
   const long count = d4reccount(players);
   if (count > 0) make_room(static_cast<size_t>(count));
-  for (int rc = read_whole(d4top); rc == 0 && !d4eof(players); rc = read_whole(skip_one)) {
-    const long recno = d4recno(players);
+  // The caller's own changes go out first, with the run's lock waits.
+  d4flush(players);
+  for (long recno = 1; recno <= count; ++recno) {
+    const size_t entry = static_cast<size_t>(recno - 1);
+    const bool seen_here = where[entry] != 0;
+    const int rc = seen_here ? read_whole(recno) : d4go(players, recno);
+    if (rc == r4locked) continue;
+    if (rc != 0) break;
     if (current_is_caller()) continue;
-    make_room(static_cast<size_t>(recno));
-    look_at(r, where[static_cast<size_t>(recno - 1)], looks[static_cast<size_t>(recno - 1)]);
+    if (!seen_here) {
+      if (f4int(p_zone) != r.own_zone) {
+        if (!r.any_on_line && node_on_line(r, f4int(p_node))) r.any_on_line = true;
+        continue;
+      }
+      if (read_whole(recno) != 0 || current_is_caller()) continue;
+    }
+    look_at(r, where[entry], looks[entry]);
     if (r.stopped) break;
   }
 

@@ -4,9 +4,9 @@
 // challenge, the bioscan, the greeting).
 //
 // The walk reads every record in record order and leaves the table on the
-// caller's own record. A record that another node is writing at that moment
-// is read under its record lock, so it is seen whole, before or after the
-// write. An agent counts as on line while its record names a node (p_node)
+// caller's own record. A record it may draw is read under its record lock,
+// so one that another node is writing at that moment is seen whole, before
+// or after the write. An agent counts as on line while its record names a node (p_node)
 // whose node lock is held (local play, node 99, holds none: its mark
 // counts); an agent whose node process died without saving keeps its
 // p_node but is shown and counted as off line.

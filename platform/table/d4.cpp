@@ -76,12 +76,17 @@ void to_eof(DATA4* d) {
   blank_record(d);
 }
 
-void load(DATA4* d, uint32_t recno) {
+// Reads record recno into the current record. With give_up, a record lock
+// (read_lock) that stays refused reads nothing and answers false; otherwise
+// the record is read all the same.
+bool load(DATA4* d, uint32_t recno, bool give_up = false) {
   xtable::ScopedLock lock;
   if (d->code->read_lock && !d->table->read_only()) {
     // Reading under the record lock sees no half-written record.
-    lock.take(d->table->dbf_file(), d->table->lock_places().record(recno), 1,
-              xtable::LockMode::exclusive, d->code->lock_attempts);
+    if (!lock.take(d->table->dbf_file(), d->table->lock_places().record(recno), 1, xtable::LockMode::exclusive,
+                   d->code->lock_attempts) &&
+        give_up)
+      return false;
   }
   d->table->read_record(recno, d->rec.data());
   d->recno = recno;
@@ -89,6 +94,7 @@ void load(DATA4* d, uint32_t recno) {
   d->changed = false;
   d->memos.clear();
   d->ahead_count = 0;
+  return true;
 }
 
 // The next record of a forward walk in record order on a read-only table,
@@ -448,7 +454,7 @@ int d4go(DATA4* d, long recno) {
       to_eof(d);
       return int(r4eof);
     }
-    load(d, uint32_t(recno));
+    if (!load(d, uint32_t(recno), true)) return int(r4locked);
     d->cursor_synced = false;
     return 0;
   });

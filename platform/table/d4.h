@@ -105,6 +105,9 @@ TAG4* d4tag_selected(DATA4* data);
 
 int d4top(DATA4* data);
 int d4bottom(DATA4* data);
+// With read_lock on and a limited lock_attempts, a record whose lock stays
+// refused (another program is writing it) is not read: r4locked, and the
+// table stays on the record it was on.
 int d4go(DATA4* data, long recno);
 int d4skip(DATA4* data, long n);
 int d4eof(DATA4* data);

@@ -287,6 +287,12 @@ TEST(Peer, RecordAndWholeFileLocksHoldTheOthersChanges) {
       d4go(d, 4);
       f4assign(d4field(d, "NAME"), "FOUR");
       EXPECT_EQ(d4flush(d), 0) << "another record than Harbour's is free";
+      // Reading under record locks without waiting: the held record is not read.
+      code.read_lock = 1;
+      EXPECT_EQ(d4go(d, 3), r4locked) << "read a record Harbour holds";
+      EXPECT_EQ(d4recno(d), 4) << "the table left the record it was on";
+      EXPECT_EQ(d4go(d, 5), 0);
+      code.read_lock = 0;
       d4go(d, 3);
       f4assign(d4field(d, "NAME"), "CHANGED");
       EXPECT_EQ(d4flush(d), r4locked) << "changed a record Harbour holds";
