@@ -141,7 +141,7 @@ void fill_header(uint8_t* h, uint32_t root, uint32_t counter, int keylen, uint8_
 
 void CdxIndex::damaged(const std::string& what) { fail(e4index, file_->name() + ": " + what); }
 
-void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t counter, const KeptHeaders& kept) {
+CdxIndex::Image CdxIndex::compose_image(const std::vector<TagBuild>& tags, uint32_t counter, const KeptHeaders& kept) {
   auto kept_for = [&](const std::string& name) -> const std::vector<uint8_t>* {
     auto it = kept.find(name);
     return it == kept.end() ? nullptr : &it->second;
@@ -183,13 +183,22 @@ void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t 
     std::memcpy(h, tmp, kPageSize);
     std::memcpy(pages[2 * i + 1].data(), tmp + kPageSize, kPageSize);
   }
-  std::vector<uint8_t> image(pages.size() * kPageSize);
-  for (size_t i = 0; i < pages.size(); ++i) std::memcpy(image.data() + i * kPageSize, pages[i].data(), kPageSize);
-  f.write(kHeaderSize, image.data(), image.size());
-  f.truncate(kHeaderSize + image.size());
-  uint8_t h[kHeaderSize];
-  fill_header(h, dir_root, counter, 10, 0xE0, nullptr, kept_for(""));
-  f.write(0, h, kHeaderSize);  // last: the root of everything written before
+  Image image;
+  image.pages.resize(pages.size() * kPageSize);
+  for (size_t i = 0; i < pages.size(); ++i) std::memcpy(image.pages.data() + i * kPageSize, pages[i].data(), kPageSize);
+  image.header.resize(kHeaderSize);
+  fill_header(image.header.data(), dir_root, counter, 10, 0xE0, nullptr, kept_for(""));
+  return image;
+}
+
+void CdxIndex::write_image(File& f, const Image& image) {
+  f.write(kHeaderSize, image.pages.data(), image.pages.size());
+  f.truncate(kHeaderSize + image.pages.size());
+  f.write(0, image.header.data(), image.header.size());  // last: the root of everything written before
+}
+
+void CdxIndex::write_image(File& f, const std::vector<TagBuild>& tags, uint32_t counter, const KeptHeaders& kept) {
+  write_image(f, compose_image(tags, counter, kept));
 }
 
 std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file, const std::string& mark_path, bool may_write) {
@@ -462,6 +471,16 @@ void CdxIndex::recover() {
   changing_ = false;
   mark_->clear();
   repaired_ = true;
+}
+
+CdxIndex::Image CdxIndex::compose_rebuild(const std::vector<TagBuild>& builds) {
+  return compose_image(builds, dir_counter_ + 1, kept_headers());
+}
+
+void CdxIndex::rebuild(const Image& composed) {
+  if (!changing_) fail(e4index, file_->name() + ": a composed index is written only inside its change scope");
+  write_image(*file_, composed);
+  load_headers();
 }
 
 void CdxIndex::rebuild(std::vector<TagBuild>* builds) {

@@ -109,8 +109,16 @@ class CdxIndex {
   // change mark is kept in the file at mark_path (made there when the index
   // may be written).
   static std::unique_ptr<CdxIndex> open(std::shared_ptr<File> file, const std::string& mark_path, bool may_write);
-  // Writes a complete index file (used for a new table and for rebuilds),
-  // with the header bytes of other programs in `kept`.
+  // A complete index file composed in memory: its pages from offset 1024
+  // on, and the directory's header, which is written last.
+  struct Image {
+    std::vector<uint8_t> pages;
+    std::vector<uint8_t> header;
+  };
+  // Composes a complete index file (for a new table and for rebuilds), with
+  // the header bytes of other programs in `kept`.
+  static Image compose_image(const std::vector<TagBuild>& tags, uint32_t counter, const KeptHeaders& kept = {});
+  static void write_image(File& file, const Image& image);
   static void write_image(File& file, const std::vector<TagBuild>& tags, uint32_t counter,
                           const KeptHeaders& kept = {});
 
@@ -138,6 +146,11 @@ class CdxIndex {
   // Rebuilds every tag now (inside a change scope, or taking one), from
   // `builds` when given, else from the rebuild source.
   void rebuild(std::vector<TagBuild>* builds = nullptr);
+  // The same in two steps, both inside one change scope, so that the work
+  // of building can be done while something else waits (the pack's sync):
+  // compose, then write what was composed.
+  Image compose_rebuild(const std::vector<TagBuild>& builds);
+  void rebuild(const Image& composed);
 
   // Lookups (each safe against other programs' changes).
   void first(Tag& t, Cursor* c);

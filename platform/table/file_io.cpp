@@ -242,7 +242,7 @@ void File::truncate(uint64_t len) {
     fail(e4write, name_ + ": cannot set its length: " + std::strerror(errno));
 }
 
-void File::sync() { ::fdatasync(fd_); }
+bool File::sync() { return ::fdatasync(fd_) == 0; }
 
 bool File::still_at_path() const {
   struct stat st;

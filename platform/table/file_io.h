@@ -72,7 +72,8 @@ class File {
   size_t read_some(uint64_t off, void* buf, size_t n) const;
   void write(uint64_t off, const void* buf, size_t n);
   void truncate(uint64_t len);
-  void sync();
+  // fdatasync; false with errno set when the data may not be on the disk.
+  bool sync();
   // True while `path` still names this file (a pack may have put a new
   // file in its place).
   bool still_at_path() const;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -564,10 +566,11 @@ bool Table::pack() {
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
   ScopedLock new_whole, new_header;
-  std::vector<TagBuild> builds;
-  bool fresh = alone_here() && pack_to_new_file(&new_whole, &new_header, &builds);
+  CdxIndex::Image index;
+  bool fresh = alone_here() && pack_to_new_file(&new_whole, &new_header, &index);
   if (!fresh) pack_in_place();
-  if (cdx_) cdx_->rebuild(fresh ? &builds : nullptr);
+  if (cdx_ && fresh) cdx_->rebuild(index);
+  if (cdx_ && !fresh) cdx_->rebuild();
   scope.finish();
   return true;
 }
@@ -589,10 +592,10 @@ constexpr uint64_t kFirstPage = 4096;
 // open: a shared open is made exclusive for the moment of the rename (it
 // cannot wait: the locks held keep others from writing, not from opening).
 // The index's entries for the packed records are gathered on the way, and
-// sorted while the new file goes to the disk. Returns false, with nothing
-// changed, when another program has it open or no file can be made beside
-// the table.
-bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std::vector<TagBuild>* builds) {
+// sorted and composed into the new index (*index) while the new file goes
+// to the disk. Returns false, with nothing changed, when another program has
+// it open or no file can be made beside the table.
+bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, CdxIndex::Image* index) {
   std::string why;
   std::string temp = dbf_->path() + ".pack";
   ::unlink(temp.c_str());  // what a killed pack left is never used
@@ -610,11 +613,11 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std:
   const LockMode mode = opt_.exclusive ? LockMode::exclusive : LockMode::shared;
   bool made_exclusive = false;
   try {
-    *builds = empty_builds();
+    std::vector<TagBuild> builds = empty_builds();
     std::vector<uint8_t> head(layout_.header_len);
     dbf_->read(0, head.data(), head.size());
     uint32_t n = count();
-    for (auto& b : *builds) b.reserve(n);
+    for (auto& b : builds) b.reserve(n);
     const uint32_t chunk = 4096;
     const size_t len = layout_.record_len;
     std::vector<uint8_t> in(size_t(chunk) * len), kept_recs;
@@ -630,7 +633,7 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std:
         if (rec[0] == '*') continue;
         kept_recs.insert(kept_recs.end(), rec, rec + len);
         ++kept;
-        add_entries(*builds, tag_fields_, rec, kept);
+        add_entries(builds, tag_fields_, rec, kept);
       }
       out->write(at, kept_recs.data(), kept_recs.size());
       // The disk starts on what is written while the rest is read, so the
@@ -645,8 +648,17 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std:
     out->write(0, head.data(), head.size());
     write_dbf_count(*out, kept);
     ::sync_file_range(out->fd(), 0, 0, SYNC_FILE_RANGE_WRITE);
-    sort_entries(*builds);
-    out->sync();
+    // The table is replaced only once the new file is on the disk, so a
+    // power loss cannot leave an empty table; the index is made meanwhile.
+    int sync_error = 0;
+    {
+      std::jthread sync([&] {
+        if (!out->sync()) sync_error = errno;
+      });
+      sort_entries(builds);
+      if (cdx_) *index = cdx_->compose_rebuild(builds);
+    }
+    if (sync_error != 0) fail(e4write, out->name() + ": cannot be written to the disk: " + std::strerror(sync_error));
     // The new file is the table's before anyone can find it.
     lock_range(*out, kOpenByte, 1, mode, 1);
     share_lock(*out, mode);

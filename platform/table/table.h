@@ -115,7 +115,7 @@ class Table {
   static void sort_entries(std::vector<TagBuild>& builds);
   void take_share_modes(LockMode mode);
   void release_share_modes();
-  bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, std::vector<TagBuild>* builds);
+  bool pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, CdxIndex::Image* index);
   void pack_in_place();
 
   OpenOptions opt_;
