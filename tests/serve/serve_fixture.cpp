@@ -33,14 +33,14 @@ long now_ms() {
       .count();
 }
 
+}  // namespace
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream all;
   all << in.rdbuf();
   return all.str();
 }
-
-}  // namespace
 
 Server::Server(const game_fixture::GameDir& dir, std::vector<std::string> config) {
   std::string text = "TelnetPort 0\nSSHPort 0\nWebPort 0\n";

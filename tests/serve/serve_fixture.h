@@ -108,6 +108,9 @@ bool new_agent(NetCaller& caller, const std::string& alias);
 // An account made beforehand, as the dialogue would make it.
 void add_account(const game_fixture::GameDir& dir, const std::string& name, const std::string& password);
 
+// The whole file, or "" when it cannot be read.
+std::string read_file(const std::string& path);
+
 // A client program on PATH, or "" (the test then says so and is skipped).
 std::string find_program(const std::string& name);
 

@@ -2,8 +2,6 @@
 // against a real server on 127.0.0.1.
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +12,7 @@ namespace {
 
 using game_fixture::GameDir;
 using serve_fixture::Server;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using serve_fixture::read_file;
 
 // ssh as a caller runs it, the password typed by sshpass; "" when a
 // client is missing.

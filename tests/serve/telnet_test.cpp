@@ -4,8 +4,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -18,13 +16,7 @@ namespace {
 using game_fixture::GameDir;
 using serve_fixture::NetCaller;
 using serve_fixture::Server;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using serve_fixture::read_file;
 
 // The game's process for a node, from the server's log line.
 pid_t game_pid(const Server& server, int node) {
