@@ -97,22 +97,7 @@ struct Node {
     if (!bench::door_login(dir.path(), drop, 3)) return false;
     phonecall(PHONE_OPEN);
     phonecall(PHONE_LOGON);
-    f4assign_int(p_module, MODULE_ZONE);
-    zonecall(ZONE_DIFFICULTY);
-    centercall(CENTER_LOAD, 0);
-    setmodule();
-    const struct {
-      int delta;
-      char out, back;
-    } sides[] = {{1, '6', '4'}, {-1, '4', '6'}, {54, '2', '8'}, {-54, '8', '2'}};
-    int here = gorec(crow, ccol, startrow, length, startcol);
-    for (const auto& s : sides)
-      if (zone[here + s.delta].glyph[0] == ' ') {
-        step_out = s.out;
-        step_back = s.back;
-        return true;
-      }
-    return false;
+    return bench::enter_zone_map(step_out, step_back);
   }
 };
 

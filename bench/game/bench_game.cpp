@@ -88,23 +88,8 @@ struct Door {
                             {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_battle", "0"}});
     if (!bench::door_login(dir.path(), dir.door_sys("Bench Caller", 3), 3)) return false;
     f4assign_int(p_node, 3);
-    f4assign_int(p_module, MODULE_ZONE);
-    zonecall(ZONE_DIFFICULTY);
-    centercall(CENTER_LOAD, 0);
-    setmodule();
     // A cell beside the agent that it may walk to and back from.
-    const struct {
-      int delta;
-      char out, back;
-    } sides[] = {{1, '6', '4'}, {-1, '4', '6'}, {54, '2', '8'}, {-54, '8', '2'}};
-    int here = gorec(crow, ccol, startrow, length, startcol);
-    for (const auto& s : sides)
-      if (zone[here + s.delta].glyph[0] == ' ') {
-        step_out = s.out;
-        step_back = s.back;
-        return true;
-      }
-    return false;
+    return bench::enter_zone_map(step_out, step_back);
   }
 };
 

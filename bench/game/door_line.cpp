@@ -9,14 +9,19 @@
 #include <cstring>
 #include <thread>
 
+#include "center/center.h"
 #include "core/areas.h"
 #include "core/code.h"
+#include "core/loop.h"
+#include "core/modules.h"
 #include "core/move.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/cells.h"
 #include "share/screen.h"
 #include "sysop/maint.h"
+#include "zone/zone.h"
 
 namespace bench {
 
@@ -79,6 +84,27 @@ void run_reporting_to_stderr() {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   _exit(0);
+}
+
+bool enter_zone_map(char& out, char& back) {
+  f4assign_int(p_module, MODULE_ZONE);
+  zonecall(ZONE_DIFFICULTY);
+  centercall(CENTER_LOAD, 0);
+  setmodule();
+  const struct {
+    int delta;
+    char out, back;
+  } sides[] = {{1, '6', '4'}, {-1, '4', '6'}, {54, '2', '8'}, {-54, '8', '2'}};
+  const int here = gorec(crow, ccol, startrow, length, startcol);
+  for (const auto& s : sides) {
+    const int cell = here + s.delta;
+    if (cell >= 0 && cell < ZONE_CELLS && zone[cell].glyph[0] == ' ') {
+      out = s.out;
+      back = s.back;
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace bench

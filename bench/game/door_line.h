@@ -19,6 +19,12 @@ extern std::atomic<long long> remote_bytes;
 // step fails. A scripted random source is installed before the call.
 bool door_login(const std::string& game_dir, const std::string& drop, int node);
 
+// After door_login: puts the caller on the zone map of its record (the zone's
+// difficulty, the center's layout, the module entered) and finds a free cell
+// beside it: `out` is the key that steps there and `back` the key that
+// returns. False when every side is blocked.
+bool enter_zone_map(char& out, char& back);
+
 // Sends what the kit holds and waits until the drain has counted it; the
 // bytes counted so far.
 long long sent_so_far();
