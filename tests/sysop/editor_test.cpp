@@ -170,7 +170,8 @@ TEST(Editor, AChangeKeepsWhatOthersWroteSinceThePick) {
   editor->type("B");
   ASSERT_TRUE(editor->wait_for("New Rank")) << editor->last_failure();
   editor->type("3\r");
-  ASSERT_TRUE(editor->wait_for("Letter of the value")) << editor->last_failure();
+  // The rank is written before the editor waits for the next key.
+  ASSERT_TRUE(editor->wait_for("Letter of the value") && editor->wait_reply()) << editor->last_failure();
   ASSERT_TRUE(game_fixture::set_agent(dir, "Anna Berg", {{"p_exper", "9000"}}));
   command(*editor, "\r");
   command(*editor, "M");
