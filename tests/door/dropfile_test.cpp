@@ -71,6 +71,9 @@ TEST(DropFile, EveryFormatGivesCallerTimeEmulationAndLine) {
       {"DOOR.SYS",  // 31 lines, no graphics, local
        lines(31, {{1, "COM0:"}, {4, "1"}, {10, "Plain User"}, {18, ""}, {19, "12"}, {20, "NG"}}),
        "Plain User", "", "", 1, 12 * 60, Emulation::plain, Comm::local, 0},
+      {"DOOR.SYS",  // 31 lines and 21 blank ones, LF only, as Synchronet writes the original kind for a native door
+       lines(31, {{1, "COM0:"}, {4, "2"}, {10, "Gap Caller"}, {18, "600"}, {20, "GR"}}, "\n") + std::string(21, '\n'),
+       "Gap Caller", "", "", 2, 600, Emulation::ansi, Comm::local, 0},
       {"DORINFO1.DEF",
        lines(13, {{1, "The Board"}, {2, "SAM"}, {3, "SYSOP"}, {4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "MARY"},
                   {8, "SMITH"}, {10, "2"}, {12, "25"}}),
