@@ -57,6 +57,12 @@ int seconds_of(long seconds) { return bounded(seconds, 0, INT_MAX); }
 
 bool upper_is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+std::string upper(const std::string& s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
 // "COM0", "COM0:", "0": local; "COMn": serial port n.
 bool com_is_local(const std::string& s) {
   std::string t = s;
@@ -294,8 +300,7 @@ bool parse_drop_file(const std::string& kind, const std::string& contents, DropI
 }
 
 std::string drop_file_kind(const std::string& name) {
-  std::string kind;
-  for (char c : name) kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string kind = upper(name);
   for (const char* k : {"DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT", "SFDOORS.DAT", "CALLINFO.BBS", "EXITINFO.BBS"})
     if (kind == k) return kind;
   if (kind.size() > 11 && kind.rfind("DORINFO", 0) == 0 && kind.compare(kind.size() - 4, 4, ".DEF") == 0)
@@ -357,9 +362,7 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
       error = where + " is not a drop file the door reads (" + kEveryKind + ")";
       return false;
     }
-    std::string kind;
-    for (char c : name) kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return read_one(where, name, kind, info, error);
+    return read_one(where, name, upper(name), info, error);
   }
   DIR* d = opendir(where.c_str());
   if (!d) {
