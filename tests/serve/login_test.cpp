@@ -53,7 +53,7 @@ TEST(Accounts, HashesOnlyAndNamesAreOneWithoutRegardToCase) {
   name = "Anna";
   EXPECT_EQ(accounts.verify(name, "Secret99"), Accounts::Check::wrong);
   name = "Nobody";
-  EXPECT_EQ(accounts.verify(name, "secret99"), Accounts::Check::wrong);
+  EXPECT_EQ(accounts.verify(name, "secret99"), Accounts::Check::unknown);
   EXPECT_EQ(accounts.number("Anna"), 1);
   EXPECT_EQ(accounts.number("Bo"), 2);
 

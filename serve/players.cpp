@@ -1,0 +1,53 @@
+#include "serve/players.h"
+
+#include <strings.h>
+
+#include "platform/table/d4.h"
+
+namespace serve {
+
+namespace {
+
+std::string trimmed(const char* text) {
+  std::string s = text ? text : "";
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? std::string() : s.substr(0, e + 1);
+}
+
+}  // namespace
+
+AgentFound find_agent(const std::string& name, std::string& alias, std::string& error, bool any_case) {
+  CODE4 code;
+  d4init(&code);
+  code.read_only = 1;
+  code.lock_attempts = 1;
+  AgentFound result = AgentFound::none;
+  DATA4* players = d4open(&code, "PLAYERS");
+  FIELD4* p_name = players ? d4field(players, "p_name") : nullptr;
+  FIELD4* p_alias = players ? d4field(players, "p_alias") : nullptr;
+  if (!players || !p_name || !p_alias) {
+    error = std::string("cannot read PLAYERS.DBF: ") + e4text_last(&code);
+    d4init_undo(&code);
+    return AgentFound::unreadable;
+  }
+  // Record order: the agents' records without the index, which a damaged
+  // CDX cannot lead astray.
+  d4tag_select(players, nullptr);
+  for (int rc = d4top(players); rc == 0 && !d4eof(players); rc = d4skip(players, 1)) {
+    if (d4deleted(players)) continue;
+    std::string stored = trimmed(f4str(p_name));
+    if (any_case ? strcasecmp(stored.c_str(), name.c_str()) == 0 : stored == name) {
+      alias = trimmed(f4str(p_alias));
+      result = AgentFound::found;
+      break;
+    }
+  }
+  if (code.error_code < 0) {
+    error = std::string("cannot read PLAYERS.DBF: ") + e4text_last(&code);
+    result = AgentFound::unreadable;
+  }
+  d4init_undo(&code);
+  return result;
+}
+
+}  // namespace serve
