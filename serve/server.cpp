@@ -109,6 +109,7 @@ Server::~Server() {
     if (c->fd >= 0) close(c->fd);
     if (c->game_fd >= 0) close(c->game_fd);
   }
+  if (spare_fd_ >= 0) close(spare_fd_);
   if (wake_[0] >= 0) close(wake_[0]);
   if (wake_[1] >= 0) close(wake_[1]);
   g_wake_fd = -1;
@@ -192,6 +193,7 @@ bool Server::open(std::string& error) {
     }
   }
   keep_private(kAccountsFile);
+  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   for (int i = 0; i < kPasswordWorkers; ++i) workers_.emplace_back(&Server::password_worker, this);
   if (settings_.ssh_port >= 0) {
     ssh_ = std::make_unique<SshServer>(accounts_, throttle_, *this);
@@ -317,10 +319,16 @@ void Server::accept_on(const Listener& l) {
         // The connection stays queued and the listener readable: the
         // listeners rest a moment (or until a line closes) rather than spin.
         accept_paused_until_ = now_ms() + kAcceptPauseMs;
-        if (!out_of_descriptors_)
-          log_line(0, std::string("Serve: cannot take new connections: ") + std::strerror(errno) +
+        if (!out_of_descriptors_) {
+          std::string why = std::strerror(errno);
+          // The log opens its file for each line: the spare descriptor is
+          // given up for it.
+          if (spare_fd_ >= 0) close(spare_fd_);
+          log_line(0, "Serve: cannot take new connections: " + why +
                           "; new callers wait until lines close (the open files limit: ulimit -n, "
                           "LimitNOFILE)");
+          spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
         out_of_descriptors_ = true;
       }
       return;  // EAGAIN, or a connection that went before it was taken
