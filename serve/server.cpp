@@ -319,7 +319,10 @@ void Server::accept_on(const Listener& l) {
         // The connection stays queued and the listener readable: the
         // listeners rest a moment (or until a line closes) rather than spin.
         accept_paused_until_ = now_ms() + kAcceptPauseMs;
-        if (!out_of_descriptors_) {
+        // Logged once, and again only a minute after: lines that come and
+        // go at the limit would otherwise log each time.
+        if (!out_of_descriptors_ && (descriptors_logged_ms_ == 0 || now_ms() - descriptors_logged_ms_ >= 60000)) {
+          descriptors_logged_ms_ = now_ms();
           std::string why = std::strerror(errno);
           // The log opens its file for each line: the spare descriptor is
           // given up for it.
@@ -333,7 +336,6 @@ void Server::accept_on(const Listener& l) {
       }
       return;  // EAGAIN, or a connection that went before it was taken
     }
-    if (out_of_descriptors_) log_line(0, "Serve: taking new connections again");
     out_of_descriptors_ = false;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

@@ -101,6 +101,7 @@ class Server {
   bool stopping_ = false;
   long accept_paused_until_ = 0;  // out of descriptors: listeners rest until then
   bool out_of_descriptors_ = false;
+  long descriptors_logged_ms_ = 0;
   int spare_fd_ = -1;  // given up to write the log when descriptors run out
   long problems_checked_ms_ = 0;
   std::string xterm_dir_;
