@@ -556,7 +556,9 @@ bool Server::agent_is_the_accounts(Call& c) {
     return false;
   }
   Accounts::Agent bound = accounts_.agent(c.account);
-  c.bind_pending = bound.kind != Accounts::Agent::Kind::alias;
+  // A first call, or one whose agent is gone: the game makes a new agent,
+  // and the server records it as soon as it is there.
+  c.bind_pending = bound.kind != Accounts::Agent::Kind::alias || found == AgentFound::none;
   if (found == AgentFound::none) return true;
   bool ours = bound.kind == Accounts::Agent::Kind::unrecorded ||
               (bound.kind == Accounts::Agent::Kind::alias && bound.alias == alias);
@@ -581,6 +583,7 @@ void Server::record_agent(Call& c) {
   if (found == AgentFound::none && c.pid > 0) return;  // not made yet
   if (!accounts_.bind(c.account, found == AgentFound::found ? alias : "", error)) {
     log_line(0, "Accounts: " + error);
+    c.bind_pending = false;  // tried once more when the call ends, not every moment
     return;
   }
   c.bind_pending = found == AgentFound::none;
