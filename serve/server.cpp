@@ -485,11 +485,8 @@ void Server::start_login(Call& c) {
   o.utf8 = c.utf8;
   o.jobs_elsewhere = true;
   o.log = [](const std::string& line) { log_line(0, line); };
-  o.agent_named = [](const std::string& name) {
-    // Any case: an agent "ANNA" is no name for a new account "Anna" either.
-    std::string alias, error;
-    return find_agent(name, alias, error, true) != AgentFound::none;
-  };
+  // Any case: an agent "ANNA" is no name for a new account "Anna" either.
+  o.agent_named = [this](const std::string& name) { return agent_names_.taken(name); };
   c.login = std::make_unique<Login>(accounts_, throttle_, o);
   c.phase = Phase::login;
   std::string out;

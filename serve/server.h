@@ -19,6 +19,7 @@
 #include "serve/call.h"
 #include "serve/lines.h"
 #include "serve/login.h"
+#include "serve/players.h"
 #include "serve/settings.h"
 #include "serve/throttle.h"
 
@@ -93,6 +94,7 @@ class Server {
   Accounts accounts_;
   Throttle throttle_;
   LineLimit lines_;
+  AgentNames agent_names_;
   std::unique_ptr<SshServer> ssh_;
   std::vector<Listener> listeners_;
   std::map<int, std::unique_ptr<Call>> calls_;
