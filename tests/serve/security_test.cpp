@@ -97,6 +97,41 @@ TEST(Throttle, ParallelLinesOfAThrottledAddressGetOneAnswerAWait) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// SSH sessions of a throttled address wait for their turns the same way.
+TEST(Throttle, SshSessionsOfAThrottledAddressWaitTheirTurns) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  serve_fixture::add_account(dir, "Anna", "secret99");
+  Server server(dir, {"WebPort Off", "ServeLinesPerAddress 16"});
+  ASSERT_TRUE(server.ok()) << server.error();
+  {
+    NetCaller first(server.port("telnet"));
+    ASSERT_TRUE(first.wait_for("Name:")) << first.failure();
+    for (int i = 0; i < 5; ++i) {
+      first.type("Anna\rwrong" + std::to_string(i) + "\r");
+      ASSERT_TRUE(wait_count(first, kWrong, i + 1)) << first.failure();
+    }
+  }
+  constexpr int kSessions = 3;
+  std::vector<long> answered_ms(kSessions, -1);
+  std::vector<std::thread> sessions;
+  long start = now_ms();
+  for (int i = 0; i < kSessions; ++i)
+    sessions.emplace_back([&, i] {
+      NetCaller guess(server.port("SSH"), "Anna", "guess" + std::to_string(i));
+      if (!guess.connected()) answered_ms[static_cast<size_t>(i)] = now_ms() - start;
+    });
+  for (std::thread& t : sessions) t.join();
+  int early = 0;
+  for (long ms : answered_ms) {
+    EXPECT_GE(ms, 0);
+    early += ms >= 0 && ms < 2500;
+  }
+  // The waits of 1 s and 2 s: no more than two answers in the first 2.5 s.
+  EXPECT_LE(early, 2);
+  EXPECT_EQ(server.stop(), 0);
+}
+
 // One address holds its share of the lines, however many it opens; the
 // next address still gets a line, and the refusals do not fill the log.
 TEST(Lines, ManyLinesOfOneAddressLeaveALineForAnother) {
