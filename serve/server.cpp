@@ -63,7 +63,12 @@ std::string peer_text(const sockaddr_storage& sa, std::string& address) {
     port = ntohs(a->sin_port);
   } else if (sa.ss_family == AF_INET6) {
     const auto* a = reinterpret_cast<const sockaddr_in6*>(&sa);
-    inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+    // An IPv4 caller on an IPv6 port is named by its IPv4 address, as the
+    // settings and the throttle know it.
+    if (IN6_IS_ADDR_V4MAPPED(&a->sin6_addr))
+      inet_ntop(AF_INET, &a->sin6_addr.s6_addr[12], host, sizeof host);
+    else
+      inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
     port = ntohs(a->sin6_port);
   }
   address = host;

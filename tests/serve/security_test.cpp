@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "serve/accounts.h"
+#include "tests/harness/pty_program.h"
 #include "tests/serve/serve_fixture.h"
 
 namespace {
@@ -166,6 +167,8 @@ TEST(Lines, TheSettingsOfTheShareAndTheSysopsOwnAddresses) {
   } cases[] = {
       {{"ServeLinesPerAddress 2"}, 2},
       {{"ServeLinesPerAddress 2", "ServeOwnAddresses 10.1.1.1 127.0.0.1"}, 3},
+      // On an IPv6 port an IPv4 caller is still its IPv4 address.
+      {{"ServeAddress ::ffff:127.0.0.1", "ServeLinesPerAddress 2", "ServeOwnAddresses 127.0.0.1"}, 3},
   };
   for (const Case& c : cases) {
     GameDir dir;
@@ -181,6 +184,7 @@ TEST(Lines, TheSettingsOfTheShareAndTheSysopsOwnAddresses) {
       admitted += lines.back()->wait_for("Name:", 3000);
     }
     EXPECT_EQ(admitted, c.admitted) << c.config.back();
+    EXPECT_TRUE(server.wait_output("Connect: telnet from 127.0.0.1:")) << server.output();
     EXPECT_EQ(server.stop(), 0);
   }
 }
@@ -190,8 +194,14 @@ TEST(Lines, TheSettingsOfTheShareAndTheSysopsOwnAddresses) {
 TEST(Agents, ANewAccountNeverTakesAnAgentItDidNotMake) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
-  game_fixture::add_agent(dir, "Anna Berg", "ANNAB");
-  Server server(dir, {"WebPort Off", "SSHPort Off"});
+  {
+    // A BBS door's caller makes the agent, as the BBS names her.
+    harness::PtyProgram door(game_fixture::door_play(dir, dir.door_sys("Anna Berg", 1), 1));
+    ASSERT_TRUE(game_fixture::new_agent(door, "ANNAB")) << door.last_failure();
+    door.type("Q");
+    ASSERT_EQ(door.wait_exit(), 10) << door.last_failure();
+  }
+  Server server(dir, {"WebPort Off", "SSHPort Off", "ServeNodes 2"});
   ASSERT_TRUE(server.ok()) << server.error();
 
   // Asked for another name when the account is opened ...
@@ -218,6 +228,13 @@ TEST(Agents, ANewAccountNeverTakesAnAgentItDidNotMake) {
   EXPECT_TRUE(cleo.wait_closed());
   EXPECT_EQ(server.output().find("Cleo Dahl plays"), std::string::npos) << server.output();
   EXPECT_EQ(game_fixture::read_agent(dir, "Cleo Dahl")->num("p_node"), 0);
+
+  // The door's caller goes on playing her agent from the BBS.
+  harness::PtyProgram door(game_fixture::door_play(dir, dir.door_sys("Anna Berg", 3), 3));
+  ASSERT_TRUE(game_fixture::known_agent(door)) << door.last_failure();
+  EXPECT_TRUE(door.screen().contains("ANNAB")) << door.screen().dump();
+  door.type("Q");
+  EXPECT_EQ(door.wait_exit(), 10) << door.last_failure();
   EXPECT_EQ(server.stop(), 0);
 }
 
