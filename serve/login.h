@@ -67,6 +67,10 @@ class Login {
   // The answer of the job taken.
   void job_done(PasswordJob& job, long now_ms, std::string& out);
 
+  // When tick() has something to do next (a password check held back);
+  // 0 when only the time-out is due.
+  long wake_ms() const { return state_ == State::checking && !job_waiting_ && !job_out_ ? check_at_ms_ : 0; }
+
   bool done() const { return state_ == State::done; }
   bool closed() const { return state_ == State::closed; }
   const std::string& account() const { return account_; }

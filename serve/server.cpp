@@ -903,11 +903,14 @@ void Server::tick(long now) {
 long Server::next_wake(long now) const {
   long wake = now + 1000;
   if (accept_paused_until_ > now && accept_paused_until_ < wake) wake = accept_paused_until_;
-  for (const auto& [id, c] : calls_)
+  for (const auto& [id, c] : calls_) {
+    if (c->phase == Phase::login && c->login && c->login->wake_ms() > 0 && c->login->wake_ms() < wake)
+      wake = c->login->wake_ms();
     if (c->deadline_ms > 0 && c->deadline_ms < wake &&
         (c->phase == Phase::detect || c->phase == Phase::http || c->phase == Phase::ending ||
          c->phase == Phase::closing))
       wake = c->deadline_ms;
+  }
   return wake < now ? now : wake;
 }
 
