@@ -271,6 +271,7 @@ void SshServer::run(Session* s) {
   }
   if (!handed) log_line(0, "Disconnect: " + s->what + " (" + reason + ")");
   if (s->bridge >= 0) close(s->bridge);  // the server's loop sees the caller go
+  s->bridge = -1;  // keys that still come are dropped, never written to a reused descriptor
   if (s->channel) {
     if (ssh_channel_is_open(s->channel)) {
       // The call is over: the client ends as after a shell that exited.
@@ -281,6 +282,12 @@ void SshServer::run(Session* s) {
       // exit status, the close) goes out before the disconnect, or the
       // client sees the connection cut and ends with an error.
       ssh_blocking_flush(s->session, 5000);
+      // The client closes the connection once it has the close; until then
+      // what it still sends is read, so that the connection does not end
+      // with a reset that could overtake the last screen.
+      long until = now_ms() + 2000;
+      while (event && ssh_is_connected(s->session) && now_ms() < until)
+        if (ssh_event_dopoll(event, 100) == SSH_ERROR) break;
     }
   }
   if (event) {
