@@ -238,6 +238,36 @@ TEST(Agents, ANewAccountNeverTakesAnAgentItDidNotMake) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// A name the accounts file would read as something else: a line of one is
+// logged and skipped (its password opens nothing), and no new account
+// takes one.
+TEST(AccountNames, WhatTheFileWouldMisreadIsLoggedAndRefused) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  dir.write("ACCOUNTS.TXT", "# accounts\n#Bob\t" + serve::hash_password("secret99") + "\t-\n");
+  chmod(dir.file("ACCOUNTS.TXT").c_str(), 0600);
+  Server server(dir, {"WebPort Off", "SSHPort Off"});
+  ASSERT_TRUE(server.ok()) << server.error();
+  ASSERT_TRUE(server.wait_output("Accounts: ")) << server.output();
+  EXPECT_NE(read_file(dir.file("DOOR.LOG")).find("ACCOUNTS.TXT line 2: \"#Bob\" is no account name"),
+            std::string::npos)
+      << read_file(dir.file("DOOR.LOG"));
+  NetCaller caller(server.port("telnet"));
+  ASSERT_TRUE(caller.wait_for("Name:")) << caller.failure();
+  try_login(caller, "#Bob", "secret99");
+  ASSERT_TRUE(wait_count(caller, kWrong, 1)) << caller.failure();
+  caller.type("new\r");
+  // The dialogue takes blanks off the ends and tabs out of what is typed.
+  for (const char* name : {"#Bob", "  #Bob "}) {
+    ASSERT_TRUE(caller.wait_for("Name (2 to 12")) << caller.failure();
+    caller.type(std::string(name) + "\r");
+  }
+  EXPECT_TRUE(wait_count(caller, "A name does not begin with #.", 2)) << caller.failure();
+  caller.type("Bob\t\r");
+  EXPECT_TRUE(caller.wait_for("Password (6")) << caller.failure();
+  EXPECT_EQ(server.stop(), 0);
+}
+
 // The agent an account made is recorded with it: the account comes back to
 // it, and once the sysop removes the account nobody opens the name again to
 // play it. An account of an older server takes the agent of its name.
