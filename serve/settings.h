@@ -16,6 +16,9 @@ struct Settings {
   int nodes = 16;                     // ServeNodes: nodes 1 .. nodes are the server's
   int minutes = 60;                   // ServeMinutes: time a call may play
   std::string xterm_dir;              // XtermDir: where xterm.js and xterm.css are
+  int lines_per_address = 4;          // ServeLinesPerAddress: lines one address may hold at once
+  std::vector<std::string> own_addresses;  // ServeOwnAddresses: the sysop's, held to no share
+  bool end_first_call = false;        // ServeSecondLogin EndFirst (or Refuse): an account's second login
   std::string log_file = "DOOR.LOG";  // the kit's LogFileName
 };
 
