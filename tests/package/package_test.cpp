@@ -118,7 +118,9 @@ class Package : public ::testing::Test {
   // Made and installed once; a failure is told by every case.
   static void SetUpTestSuite() {
     if (geteuid() != 0) return;
-    const Ran made = run({"make", "-C", XYBOR_SOURCE_DIR, "--no-print-directory", "deb", "BUILD=" XYBOR_BUILD_DIR});
+    // A make of its own, not a job of a make that runs the suite.
+    const Ran made = run({"make", "-C", XYBOR_SOURCE_DIR, "--no-print-directory", "deb", "BUILD=" XYBOR_BUILD_DIR},
+                         "", {"MAKEFLAGS=", "MAKELEVEL=", "MFLAGS="});
     const std::string last = trimmed(made.out).substr(trimmed(made.out).rfind('\n') + 1);
     if (made.status != 0 || !fs::is_regular_file(last)) {
       failure_ = "make deb failed:\n" + said(made);
