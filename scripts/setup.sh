@@ -24,8 +24,8 @@ for p in libssh-dev libsodium-dev telnet sshpass openssh-client chromium chromiu
   have_pkg "$p" || need+=("$p")
 done
 # `make deb` and its test: dpkg-shlibdeps, Debian's package checker, and
-# what checks the systemd units and renders the manual pages.
-for p in dpkg-dev lintian systemd man-db; do
+# what checks the systemd units, renders the manual pages and rotates the log.
+for p in dpkg-dev lintian systemd man-db logrotate; do
   have_pkg "$p" || need+=("$p")
 done
 # The web page's terminal, xterm.js, from the npm registry; never copied

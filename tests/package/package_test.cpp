@@ -314,6 +314,32 @@ TEST_F(Package, InstallerUpgradesACopyOfTheGameDirectory) {
   EXPECT_EQ(snapshot(game), before);
 }
 
+TEST_F(Package, LogrotateRotatesTheDoorLogAndTheNextLineStartsANewOne) {
+  fixture::TempDir copy("package-log");
+  const fs::path game = copy.path() / "game";
+  copy_game_dir(game);
+  copy.write("game/DOOR.LOG", "yesterday\n");
+  // The package's snippet, on this copy; the copy is root's, not xybor's.
+  std::string conf = slurp(root() / "etc/logrotate.d/xybor");
+  const std::pair<std::string, std::string> changes[] = {{"/var/games/xybor/DOOR.LOG", (game / "DOOR.LOG").string()},
+                                                         {"su xybor xybor", "su root root"}};
+  for (const auto& [from, to] : changes) {
+    const size_t at = conf.find(from);
+    ASSERT_NE(at, std::string::npos) << from << " is not in the snippet:\n" << conf;
+    conf.replace(at, from.size(), to);
+  }
+  copy.write("logrotate.conf", conf);
+  const Ran rotated = run({"logrotate", "-f", "-s", copy.file("state"), copy.file("logrotate.conf")});
+  ASSERT_EQ(rotated.status, 0) << said(rotated);
+  EXPECT_EQ(slurp(game / "DOOR.LOG.1"), "yesterday\n");
+  EXPECT_FALSE(fs::exists(game / "DOOR.LOG"));
+
+  const Ran maint = run({program("xybor"), "maint"}, game.string());
+  EXPECT_EQ(maint.status, 0) << said(maint);
+  EXPECT_NE(slurp(game / "DOOR.LOG").find("maintenance run is done"), std::string::npos) << slurp(game / "DOOR.LOG");
+  EXPECT_EQ(slurp(game / "DOOR.LOG.1"), "yesterday\n");
+}
+
 TEST_F(Package, SystemdAcceptsTheUnitsAndInstallEnablesNone) {
   // The root gets the host's targets, which the units' dependencies name.
   const fs::path targets = root() / "usr/lib/systemd/system";
