@@ -33,8 +33,12 @@ gzip -9nf "$stage"/usr/share/man/man6/*.6
 doc="$stage/usr/share/doc/xybor"
 date=$(git log -1 --format=%aD 2>/dev/null || date -R)
 commit=$(git log -1 --format=%h 2>/dev/null || echo "no commit")
+# A version with a Debian revision (XYBOR_VERSION=1.0-2) is a packaging of
+# its own, whose changelog has the Debian name.
+changelog=changelog.gz
+case "$version" in *-*) changelog=changelog.Debian.gz ;; esac
 printf 'xybor (%s) unstable; urgency=medium\n\n  * Built from commit %s.\n\n -- %s  %s\n' \
-  "$version" "$commit" "$maintainer" "$date" | gzip -9n > "$doc/changelog.gz"
+  "$version" "$commit" "$maintainer" "$date" | gzip -9n > "$doc/$changelog"
 
 control="$stage/DEBIAN"
 mkdir -p "$control"
