@@ -432,6 +432,39 @@ TEST_F(Package, TheManualNamesEveryCommandAndOnlySettingsTheProgramReads) {
     EXPECT_NE(std::find(settings.begin(), settings.end(), k), settings.end()) << k << " is not in xybor(6)";
 }
 
+// The scratch root runs the maintainer scripts with DPKG_ROOT set; here they
+// run as on a sysop's machine: dpkg in a chroot on an overlay of this very
+// system, in a mount namespace of its own, thrown away at the end.
+TEST_F(Package, InstallsAndPurgesOnAThrowawayOverlayOfThisSystem) {
+  fixture::TempDir overlay("package-overlay");
+  const char* const script = R"sh(set -e
+d=$1
+deb=$2
+mount --make-rprivate /
+mkdir -p "$d/upper" "$d/work" "$d/merged"
+mount -t overlay overlay -o "lowerdir=/,upperdir=$d/upper,workdir=$d/work" "$d/merged"
+mount --bind /proc "$d/merged/proc"
+mount --bind /dev "$d/merged/dev"
+on() { chroot "$d/merged" "$@"; }
+on dpkg --log=/dev/null -i "$deb"
+echo "user: $(on getent passwd xybor)"
+if on test -f /var/games/xybor/XYBOR.LST; then echo "game directory built"; fi
+on stat -c "owner: %U %a" /var/games/xybor
+on /usr/games/xybor --version
+on dpkg --log=/dev/null -i "$deb"
+if on test -f /var/games/xybor/XYBOR.LST; then echo "game directory kept"; fi
+on dpkg --log=/dev/null --purge xybor
+if ! on test -e /var/games/xybor; then echo "game directory purged"; fi
+)sh";
+  const Ran ran = run({"unshare", "--mount", "sh", "-c", script, "sh", overlay.path().string(), deb_});
+  ASSERT_EQ(ran.status, 0) << said(ran);
+  for (const std::string& line : {std::string("user: xybor:x:"), std::string("game directory built"),
+                                  std::string("owner: xybor 750"), "xybor " + version() + "\n",
+                                  std::string("game directory kept"), std::string("game directory purged")})
+    EXPECT_NE(ran.out.find(line), std::string::npos) << line << "\n" << said(ran);
+  EXPECT_FALSE(fs::exists("/usr/games/xybor-install")) << "the overlay's install reached this system";
+}
+
 // Last: it upgrades the package and then removes and purges it.
 TEST_F(Package, UpgradeKeepsTheGameDirectoryAndOnlyPurgeRemovesIt) {
   const fs::path dir = root() / kGameDir;
