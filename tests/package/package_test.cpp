@@ -8,6 +8,7 @@
 // Installing a package needs root, as CI runs the suite; the cases skip,
 // saying so, for anyone else.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -338,6 +339,43 @@ TEST_F(Package, LogrotateRotatesTheDoorLogAndTheNextLineStartsANewOne) {
   EXPECT_EQ(maint.status, 0) << said(maint);
   EXPECT_NE(slurp(game / "DOOR.LOG").find("maintenance run is done"), std::string::npos) << slurp(game / "DOOR.LOG");
   EXPECT_EQ(slurp(game / "DOOR.LOG.1"), "yesterday\n");
+}
+
+// The service's journal holds what the server writes to standard error.
+TEST_F(Package, ServerLogsOnStandardErrorAndStopsCleanlyOnSigterm) {
+  fixture::TempDir copy("package-serve");
+  const fs::path game = copy.path() / "game";
+  copy_game_dir(game);
+  copy.write("game/XYBOR.CFG", "TelnetPort 0\nSSHPort 0\nWebPort Off\n");
+  const std::string out = copy.file("out"), err = copy.file("err");
+  const std::string path = program("xybor"), dir = game.string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    execl(path.c_str(), path.c_str(), "serve", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  // Up once it names its SSH port (or gone), within 15 s.
+  int status = -1;
+  for (int i = 0; i < 1500 && slurp(err).find("Serve: SSH on") == std::string::npos; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    usleep(10000);
+  }
+  kill(pid, SIGTERM);
+  if (status == -1) waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << slurp(err);
+  const std::string said_err = slurp(err);
+  for (const char* line : {"xybor serve: Serve: telnet on 127.0.0.1 port ", "xybor serve: Serve: SSH on",
+                           "xybor serve: Serve: stopped"})
+    EXPECT_NE(said_err.find(line), std::string::npos) << line << " is not on standard error:\n" << said_err;
+  EXPECT_EQ(slurp(out).find("Serve:"), std::string::npos) << slurp(out);
+  EXPECT_NE(slurp(game / "DOOR.LOG").find("Serve: stopped"), std::string::npos) << slurp(game / "DOOR.LOG");
 }
 
 TEST_F(Package, SystemdAcceptsTheUnitsAndInstallEnablesNone) {
