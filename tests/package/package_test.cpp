@@ -1,9 +1,11 @@
 // The Debian package of this build as a sysop meets it: `make deb` makes it,
 // lintian finds no error in it, and installed into a scratch root (dpkg
 // --root, its maintainer scripts run against that root) its programs run
-// from there, its game directory plays and upgrades, systemd accepts its
+// from there, its game directory plays and upgrades, its server logs for the
+// journal, its logrotate snippet rotates the door log, systemd accepts its
 // units and its manual pages render cleanly. Upgrading the package keeps the
-// game directory; purging it removes the directory.
+// game directory; purging it removes the directory. Once more, as on a
+// sysop's machine: installed and purged in a chroot on a throwaway overlay.
 //
 // Installing a package needs root, as CI runs the suite; the cases skip,
 // saying so, for anyone else.
