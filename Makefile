@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all setup build test play release bench sanitize fuzz clean
+.PHONY: all setup build test play release deb bench sanitize fuzz clean
 
 all: build
 
@@ -20,6 +20,9 @@ play: build
 
 release: build
 	@bash scripts/release.sh $(BUILD)
+
+deb: build
+	@bash scripts/deb.sh $(BUILD)
 
 bench: setup
 	@bash scripts/bench.sh

@@ -1,5 +1,6 @@
 #include <strings.h>
 
+#include "core/about.h"
 #include "core/areas.h"
 #include "core/startup.h"
 #include "serve/server.h"
@@ -10,6 +11,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  if (int status; about_request(argc, argv, status)) return status;
   if (argc >= 2 && strcasecmp(argv[1], "serve") == 0) return serve::serve_main(argc - 1, argv + 1);
 #ifdef XYBOR_SEAMED
   install_scripted_seams();

@@ -23,6 +23,11 @@ done
 for p in libssh-dev libsodium-dev telnet sshpass openssh-client chromium chromium-driver; do
   have_pkg "$p" || need+=("$p")
 done
+# `make deb` and its test: dpkg-shlibdeps, Debian's package checker, and
+# what checks the systemd units, renders the manual pages and rotates the log.
+for p in dpkg-dev lintian systemd man-db logrotate; do
+  have_pkg "$p" || need+=("$p")
+done
 # The web page's terminal, xterm.js, from the npm registry; never copied
 # into the repository.
 xterm_dir=/usr/local/share/xybor/npm
