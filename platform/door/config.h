@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,13 @@ struct Config {
   bool remote_utf8 = false;
   bool status_line = true;
   int time_warning = 5;            // minutes left when the caller is warned
+
+  bool operator==(const Config&) const = default;
 };
+
+// Every keyword the kit reads, spelled as the file's own documentation
+// spells it. The reader takes these and no others.
+std::span<const char* const> config_keywords();
 
 // Hands a keyword the kit does not know to the program; false: nobody knows it.
 using ConfigCustom = bool (*)(const char* keyword, const char* value);
