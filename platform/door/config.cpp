@@ -44,6 +44,7 @@ bool parse_bool(const std::string& value, bool& out) {
   return false;
 }
 
+// The keywords apply_config_keyword reads; one not listed here is not read.
 const char* const kKeywords[] = {"Node",           "BBSDir",    "DoorDir",           "LogFileName",
                                  "DisableLogging", "SysopName", "SystemName",        "SerialPort",
                                  "SysopConsole",   "LockedBPS", "InactivityTimeout", "MaximumDoorTime",
