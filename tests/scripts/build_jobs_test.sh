@@ -14,7 +14,7 @@ FAKE
 printf '#!/bin/sh\necho 7\n' > "$tmp/bin/nproc"
 chmod +x "$tmp/bin/cmake" "$tmp/bin/nproc"
 export PATH="$tmp/bin:$PATH" CMAKE_LOG="$tmp/cmake.log"
-unset JOBS MAKEFLAGS MFLAGS CI
+unset JOBS MAKEFLAGS MFLAGS MAKELEVEL CI
 
 failures=0
 # One case: a name, the configure and build lines expected (as patterns), a
