@@ -27,7 +27,8 @@ const std::string& config_file_text() {
 ; BBS software told that the door speaks UTF-8.
 RemoteCharset CP437
 
-; Seconds without a key before the call ends (0: never).
+; Seconds without a key before a caller's call ends (0: never). Local play
+; and the sysop's tools have no time-out.
 InactivityTimeout 300
 
 ; Minutes a call may stay in the game at most (0: the time the drop file
