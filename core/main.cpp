@@ -4,6 +4,8 @@
 #include "core/areas.h"
 #include "core/startup.h"
 #include "serve/server.h"
+#include "serve/settings.h"
+#include "share/tester.h"
 
 #ifdef XYBOR_SEAMED
 #include "core/scripted_seams.h"
@@ -18,5 +20,8 @@ int main(int argc, char** argv) {
   set_faults_abort(true);
 #endif
   register_areas();
+  // The game directory's XYBOR.CFG holds the server's settings beside the
+  // game's; a door leaves them to the server.
+  tester_config_others([](const char* keyword) { return serve::is_server_keyword(keyword); });
   return xybor_main(argc, argv);
 }

@@ -18,6 +18,9 @@ out="$dir/release"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$data" build "$work/game"
+# The sysop's settings are his own: the release brings no XYBOR.CFG that
+# the upgrade would put over them.
+rm -f "$work/game/XYBOR.CFG"
 cp "$program" "$work/game/ixybor"
 # Every file the release brings must be a plain file the installer unpacks
 # without folders.

@@ -43,7 +43,10 @@ bool is_server_keyword(const std::string& keyword) {
   return false;
 }
 
+std::span<const char* const> server_keywords() { return kKeywords; }
+
 bool apply_setting(Settings& s, const std::string& keyword, const std::string& value, std::string& error) {
+  if (!is_server_keyword(keyword)) return false;
   auto port = [&](int& field) {
     if (is(value, "off"))
       field = -1;
