@@ -9,7 +9,7 @@ trap 'rm -rf "$tmp"' EXIT
 mkdir -p "$tmp/build/core" "$tmp/build/tools/xybor_data" "$tmp/build/install"
 ln -s "$2" "$tmp/build/core/xybor"
 ln -s "$3" "$tmp/build/tools/xybor_data/xybor-data"
-ln -s "$4" "$tmp/build/install/install"
+ln -s "$4" "$tmp/build/install/xybor-install"
 
 failures=0
 fail() { echo "FAIL $*"; failures=$((failures + 1)); }
