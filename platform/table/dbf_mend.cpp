@@ -100,6 +100,10 @@ bool Table::mend_cut_end() {
            ", the file holds " + std::to_string(end.whole) + ": the " + whole + " kept";
   }
   if (end.header_count != end.whole) {
+    if (dbf_->size() == cut_at) {  // the end mark went with the records
+      uint8_t eof = kEndOfFile;
+      dbf_->write(cut_at, &eof, 1);
+    }
     write_dbf_count(*dbf_, end.whole);
     said += ", the header counts " + std::string(end.whole == 1 ? "it" : "them");
   }
