@@ -74,6 +74,8 @@ struct Damaged {
   const char* says;
 };
 
+void PrintTo(const Damaged& d, std::ostream* os) { *os << d.name; }
+
 class ADamagedContentTable : public ::testing::TestWithParam<Damaged> {};
 
 TEST_P(ADamagedContentTable, IsRefusedNamingTheFileTheDamageAndTheRemedy) {

@@ -194,7 +194,7 @@ class LockHolder {
       fl.l_len = 1;
       char c = ::fcntl(fd, F_SETLK, &fl) == 0 ? 'y' : 'n';
       if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-      ::read(done[0], &c, 1);
+      if (::read(done[0], &c, 1) < 0) ::_exit(1);
       ::_exit(0);
     }
     ::close(ready[1]);
