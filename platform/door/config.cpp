@@ -9,6 +9,7 @@
 #include <fstream>
 #include <type_traits>
 
+#include "platform/door/dropfile.h"
 #include "platform/door/trim.h"
 
 namespace od {
@@ -93,6 +94,18 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     number(0, 1440, config.max_door_time, "a number of minutes");
   } else if (is(keyword, "TimeWarning")) {
     number(0, 60, config.time_warning, "a number of minutes");
+  } else if (is(keyword, "MaximumDropFileAge")) {
+    number(0, 1440, config.drop_file_max_age, "a number of minutes");
+  } else if (is(keyword, "DropFileType")) {
+    std::string kind = drop_file_kind(value);
+    if (is(value, "Any"))
+      config.drop_file_type.clear();
+    else if (!kind.empty())
+      config.drop_file_type = kind;
+    else
+      error = "DropFileType needs DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, "
+              "EXITINFO.BBS or Any, not " + quoted(value) + "; using " +
+              (config.drop_file_type.empty() ? std::string("Any") : config.drop_file_type);
   } else if (is(keyword, "LocalMode")) {
     flag(config.local_mode);
   } else if (is(keyword, "StatusLine")) {

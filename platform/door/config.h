@@ -28,6 +28,8 @@ struct Config {
   bool remote_utf8 = false;
   bool status_line = true;
   int time_warning = 5;            // minutes left when the caller is warned
+  std::string drop_file_type;      // the one drop-file kind read (drop_file_kind's name); "" any
+  int drop_file_max_age = 5;       // minutes a folder's drop file may be older than the call; 0 any age
 };
 
 // Hands a keyword the kit does not know to the program; false: nobody knows it.
