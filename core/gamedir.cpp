@@ -55,7 +55,8 @@ void check_content_tables(const std::vector<std::string>& files) {
   CODE4 check;
   d4init(&check);
   for (const char* table : kContentTables) {
-    if (d4check_records(&check, table) != e4data) continue;
+    const int rc = d4check_records(&check, table);
+    if (rc != e4data && rc != e4index) continue;
     const std::string damage = e4text_last(&check);
     std::string upper;
     for (const char* c = table; *c; ++c) upper += char(*c - 'a' + 'A');

@@ -4,8 +4,8 @@
 // door log, and exit code 3, before it opens or writes anything. A killed
 // build or a directory copied in part is never played in. Nor is a table
 // the game only reads (the texts, zones, missions, droids and goods) that is
-// damaged: a record cut short, or a header count other than the records
-// there, ends the program the same way, naming the file, the damage and how
+// damaged: a record cut short, a header count other than the records
+// there, or an index that cannot be read ends the program the same way, naming the file, the damage and how
 // to get a sound copy.
 #pragma once
 

@@ -96,9 +96,10 @@ DATA4* d4open(CODE4* code, const char* name);
 // it holds.
 const char* d4mended(DATA4* data);
 // Checks that a table's file holds its records as its header says: none
-// cut short, as many as the header counts; the files are only read. 0 when
-// so; otherwise e4data (or the error of the open), with what is wrong for
-// e4text_last.
+// cut short, as many as the header counts, and that its index opens; the
+// files are only read. 0 when so; otherwise e4data (a damaged table),
+// e4index (an index that cannot be read) or the error of the open, with
+// what is wrong for e4text_last.
 int d4check_records(CODE4* code, const char* name);
 DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields,
                 const TAG4INFO* tags);  // arrays end with a null name

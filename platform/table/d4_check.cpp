@@ -12,7 +12,6 @@ int d4check_records(CODE4* code, const char* name) {
   if (!name || !*name) return d4_error(code, e4parm, "d4check_records: no table name given");
   xtable::OpenOptions opt;
   opt.read_only = true;
-  opt.open_index = false;
   opt.lock_attempts = 1;
   std::unique_ptr<xtable::Table> table;
   xtable::Status st = xtable::Table::open(name, opt, &table);

@@ -90,7 +90,8 @@ TEST_P(ADamagedContentTable, IsRefusedNamingTheFileTheDamageAndTheRemedy) {
   const std::string log = slurp(dir.file("DOOR.LOG"));
   for (const std::string& says :
        {"the game directory " + std::filesystem::canonical(dir.path()).string() + " holds a damaged table: " + c.says,
-        std::string("from a fresh build (xybor-data build NEWDIR)"), "xbase-check " + std::string(c.file)}) {
+        std::string("from a fresh build (xybor-data build NEWDIR)"),
+        "xbase-check " + std::filesystem::path(c.file).stem().string() + ".DBF"}) {
     EXPECT_NE(game.output().find(says), std::string::npos) << game.output();
     EXPECT_NE(log.find(says), std::string::npos) << log;
   }
@@ -105,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                   std::filesystem::resize_file(path, s.header + 40 * s.record + 5);
                 },
                 {"local", "Anna Berg"}, "TALK.DBF: record 41 is cut short (5 of its "},
+        Damaged{"GoodsIndexCutShort", "STORE.CDX",
+                [](const std::string& path, const Shape&) { std::filesystem::resize_file(path, 1000); },
+                {"local", "Anna Berg"}, "STORE.CDX: "},
         Damaged{"ZonesCutToHalf", "ZONE.DBF",
                 [](const std::string& path, const Shape&) {
                   std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
