@@ -176,6 +176,29 @@ TEST(CutTables, AReaderIsToldAndAWriterKeepsTheWholeRecordsAndThePiece) {
   }
 }
 
+// Nothing of a cut record is thrown away: a piece that cannot be put aside
+// stays where it is, and the header counts only the whole records.
+TEST(CutTables, APieceThatCannotBePutAsideStaysInTheFile) {
+  TempDir dir;
+  make_agents(dir.path(), 10);
+  const std::string dbf = dir.file("AGENTS.DBF");
+  Bytes b = slurp(dbf);
+  b.resize(kHeader + 9 * kRecord + 10);
+  spill(dbf, b);
+  std::filesystem::create_directory(dir.file("AGENTS.CUT"));  // no file can be written there
+  const Opened o = open_for_writing(dir.file("agents"));
+  EXPECT_NE(o.mended.find("record 10 was cut short (10 of its 24 bytes): the 9 whole records are kept; the piece "
+                          "stays in the file, for it cannot be put aside in"),
+            std::string::npos)
+      << o.mended;
+  EXPECT_EQ(o.count, 9);
+  EXPECT_EQ(o.names.size(), 9u);
+  const Bytes after = slurp(dbf);
+  EXPECT_EQ(get_count(after), 9u);
+  EXPECT_TRUE(std::equal(after.begin() + 32, after.end(), b.begin() + 32)) << "the piece was touched";
+  EXPECT_EQ(after.size(), b.size());
+}
+
 // Another program holding a lock byte of the DBF until told to let go.
 class LockHolder {
  public:
