@@ -411,8 +411,11 @@ TEST(BuildProgram, ARebuildKeepsTheDirectorysModeAndGrantsOthersNoWrite) {
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(mode_of(game), c.dir);
     make_table_later(game);
-    for (const auto& e : fs::directory_iterator(game))
-      if (e.path().filename() != "XYBOR.CFG") EXPECT_EQ(mode_of(e.path()), c.file) << e.path();
+    for (const auto& e : fs::directory_iterator(game)) {
+      if (e.path().filename() != "XYBOR.CFG") {
+        EXPECT_EQ(mode_of(e.path()), c.file) << e.path();
+      }
+    }
     EXPECT_EQ(mode_of(game / "XYBOR.CFG"), 0644u) << "the sysop's file is carried over as it was";
   }
 }
