@@ -124,4 +124,107 @@ TEST(PeerKeys, NamesThatContinueAnotherPastABlankKeepEveryTagWhereHarbourFindsIt
   }
 }
 
+// The bytes of a file.
+std::vector<uint8_t> slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The root page of tag K of the CDX at path ("" when it cannot be found).
+std::string root_page(const std::string& path) {
+  auto f = slurp(path);
+  auto headers = tabletest::tag_header_offsets(path);
+  if (!headers.count("K") || headers["K"] + 1024 > f.size()) return "";
+  const uint8_t* h = f.data() + headers["K"];
+  uint32_t root = h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24;
+  if (uint64_t(root) + 512 > f.size()) return "";
+  return std::string(reinterpret_cast<const char*>(f.data() + root), 512);
+}
+
+std::string hex(const std::string& page) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < page.size(); ++i) {
+    if (i % 32 == 0) out += "\n";
+    out += digits[static_cast<unsigned char>(page[i]) >> 4];
+    out += digits[static_cast<unsigned char>(page[i]) & 15];
+  }
+  return out;
+}
+
+// Harbour and the store, given the same keys in the same order, write the
+// same leaf, and the store encodes Harbour's leaf again to the same bytes.
+TEST(PeerKeys, BothEncodersWriteTheSameLeafForEveryShapeOfKey) {
+  NEED_PEER();
+  struct Shape {
+    const char* what;
+    bool numeric;
+    std::vector<std::string> values;
+  } shapes[] = {
+      {"trailing blanks", false, {"AB", "AB  ", "A B", "AB C", "ABC", "A", "AB   C"}},
+      {"a key that begins the next", false, {"Bob", "Bob Smith", "Bob Smithson", "Bo", "Bob S", "B", "Bob Smith"}},
+      {"keys of all blanks", false, {"", " ", "A", "", " A", "            "}},
+      {"bytes above 0x7F", false, {"\x80", "\xff\xfe", "Caf\x82", "\xdb\xdb\xdb", "\xe1 \xe1", "z", "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff"}},
+      {"numeric keys with NUL pad", true, {"0", "1", "-1", "0.25", "-0.5", "256", "65536", "-65536", "1234567.89", "2", "1"}},
+  };
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.what);
+    TempDir dir;
+    const std::string field = shape.numeric ? "K:N:10:2" : "K:C:12";
+    auto made = run_peer(dir.path(), {"create", "HB", field, "--tag", "K:K"});
+    ASSERT_EQ(made.status, 0) << made.out;
+    for (const std::string& v : shape.values) {
+      auto a = run_peer(dir.path(), {"append", "HB", "1", "K=" + v});
+      ASSERT_EQ(a.status, 0) << a.out;
+    }
+    {
+      CODE4 code;
+      d4init(&code);
+      FIELD4INFO fields[] = {{"K", char(shape.numeric ? 'N' : 'C'), shape.numeric ? 10 : 12, shape.numeric ? 2 : 0},
+                             {nullptr, 0, 0, 0}};
+      TAG4INFO tags[] = {{"K", "K", nullptr, 0, 0}, {nullptr, nullptr, nullptr, 0, 0}};
+      DATA4* d = d4create(&code, dir.file("gm").c_str(), fields, tags);
+      ASSERT_NE(d, nullptr) << e4text_last(&code);
+      FIELD4* k = d4field(d, "K");
+      for (const std::string& v : shape.values) {
+        d4append_start(d, 0);
+        d4blank(d);
+        if (shape.numeric) f4assign_double(k, std::stod(v));
+        else f4assign(k, v.c_str());
+        ASSERT_EQ(d4append(d), 0) << e4text_last(&code);
+      }
+      d4close(d);
+      // The store finds every key in Harbour's tag.
+      DATA4* hb = d4open(&code, dir.file("hb").c_str());
+      ASSERT_NE(hb, nullptr) << e4text_last(&code);
+      d4tag_select(hb, d4tag(hb, "K"));
+      for (const std::string& v : shape.values) {
+        if (shape.numeric) {
+          EXPECT_EQ(d4seek_double(hb, std::stod(v)), 0) << v;
+        } else {
+          std::string padded = (v + std::string(12, ' ')).substr(0, 12);
+          EXPECT_EQ(d4seek(hb, padded.c_str()), 0) << v;
+        }
+      }
+      d4init_undo(&code);
+    }
+    const std::string theirs = root_page(dir.file("HB.CDX")), ours = root_page(dir.file("GM.CDX"));
+    ASSERT_EQ(theirs.size(), 512u);
+    ASSERT_EQ(ours.size(), 512u);
+    EXPECT_EQ(hex(ours), hex(theirs)) << "the store's leaf differs from Harbour's";
+    const int keylen = shape.numeric ? 8 : 12;
+    const uint8_t pad = shape.numeric ? 0 : ' ';
+    xtable::Node node;
+    std::string why;
+    ASSERT_TRUE(xtable::decode_node(reinterpret_cast<const uint8_t*>(theirs.data()), keylen, pad, &node, &why)) << why;
+    ASSERT_EQ(node.entries.size(), shape.values.size());
+    uint8_t again[512];
+    ASSERT_TRUE(xtable::encode_leaf(node, keylen, pad, again));
+    EXPECT_EQ(hex(std::string(reinterpret_cast<const char*>(again), 512)), hex(theirs))
+        << "Harbour's leaf encoded again by the store differs";
+    expect_three_checkers_pass(dir, "GM");
+    expect_three_checkers_pass(dir, "HB");
+  }
+}
+
 }  // namespace
