@@ -5,8 +5,14 @@
 // encoders write the same leaf for the same keys.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -129,14 +135,17 @@ std::vector<uint8_t> slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+void spill(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()), long(b.size()));
+}
+uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
 
 // The root page of tag K of the CDX at path ("" when it cannot be found).
 std::string root_page(const std::string& path) {
   auto f = slurp(path);
   auto headers = tabletest::tag_header_offsets(path);
   if (!headers.count("K") || headers["K"] + 1024 > f.size()) return "";
-  const uint8_t* h = f.data() + headers["K"];
-  uint32_t root = h[0] | h[1] << 8 | h[2] << 16 | uint32_t(h[3]) << 24;
+  uint32_t root = le32(f.data() + headers["K"]);
   if (uint64_t(root) + 512 > f.size()) return "";
   return std::string(reinterpret_cast<const char*>(f.data() + root), 512);
 }
@@ -224,6 +233,148 @@ TEST(PeerKeys, BothEncodersWriteTheSameLeafForEveryShapeOfKey) {
         << "Harbour's leaf encoded again by the store differs";
     expect_three_checkers_pass(dir, "GM");
     expect_three_checkers_pass(dir, "HB");
+  }
+}
+
+// Pages of a tag's tree, by offset, walked from the root its header names.
+std::map<uint32_t, std::string> tree_pages(const std::vector<uint8_t>& f, uint32_t header, int keylen) {
+  std::map<uint32_t, std::string> out;
+  std::vector<uint32_t> todo{le32(f.data() + header)};
+  while (!todo.empty() && out.size() < 100000) {
+    uint32_t off = todo.back();
+    todo.pop_back();
+    if (uint64_t(off) + 512 > f.size() || out.count(off)) continue;
+    const uint8_t* p = f.data() + off;
+    out[off] = std::string(reinterpret_cast<const char*>(p), 512);
+    if (p[0] & 2) continue;
+    unsigned n = p[2] | p[3] << 8;
+    for (unsigned i = 0; i < n && 12 + (i + 1) * unsigned(keylen + 8) <= 512; ++i) {
+      const uint8_t* c = p + 12 + i * unsigned(keylen + 8) + unsigned(keylen) + 4;
+      todo.push_back(uint32_t(c[0]) << 24 | c[1] << 16 | c[2] << 8 | c[3]);
+    }
+  }
+  return out;
+}
+
+// What a program changing the table does while another has it open: a
+// repair of a damaged tag, of an index a killed writer left half-changed,
+// xbase-check --reindex and a pack all keep every tag header where it was
+// and the file whole, and a repair of one tag leaves the others' pages.
+TEST(PeerKeys, RepairsAndRebuildsWhileTheTableIsOpenElsewhereMoveNoTagHeader) {
+  NEED_PEER();
+  struct Case {
+    const char* what;
+    bool harbour_holds;  // else another game process has the table open
+    std::function<void(const TempDir&)> damage;
+    std::function<void(const TempDir&)> act;
+    bool other_tags_kept;
+  };
+  auto rename_one = [](const TempDir& dir) {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    d4tag_select(d, d4tag(d, "NAME"));
+    EXPECT_EQ(d4seek(d, caller(40).c_str()), 0) << e4text_last(&code);
+    ASSERT_EQ(d4go(d, 40), 0);
+    f4assign(d4field(d, "NAME"), caller(40, " Jr Jr").c_str());
+    EXPECT_EQ(d4flush(d), 0) << e4text_last(&code);
+    d4init_undo(&code);
+  };
+  const Case cases[] = {
+      {"a damaged leaf met by a change", true,
+       [](const TempDir& dir) {
+         auto f = slurp(dir.file("AGENTS.CDX"));
+         uint32_t header = tabletest::tag_header_offsets(dir.file("AGENTS.CDX"))["NAME"];
+         for (auto& [off, page] : tree_pages(f, header, 20))
+           if (static_cast<unsigned char>(page[0]) == 2) {  // a leaf
+             f[off + 2] = 0xFF;
+             f[off + 3] = 0x7F;
+             break;
+           }
+         spill(dir.file("AGENTS.CDX"), f);
+       },
+       rename_one, true},
+      {"an index left half-changed", true,
+       [](const TempDir& dir) { spill(dir.file("AGENTS.CHG"), {'C', 'H', 'N', 'G'}); }, rename_one, false},
+      {"xbase-check --reindex", true, nullptr,
+       [](const TempDir& dir) {
+         std::string out;
+         int st = tabletest::run_xbase_check("--reindex " + dir.file("agents"), &out);
+         if (st == -1) return;
+         EXPECT_EQ(st, 0) << out;
+         EXPECT_NE(out.find("below its own header"), std::string::npos) << out;
+       },
+       false},
+      {"a pack", false, nullptr,
+       [](const TempDir& dir) {
+         CODE4 code;
+         d4init(&code);
+         DATA4* d = d4open(&code, dir.file("agents").c_str());
+         ASSERT_NE(d, nullptr) << e4text_last(&code);
+         for (long r = 2; r < 3000; r += 17) {
+           d4go(d, r);
+           d4delete(d);
+         }
+         EXPECT_EQ(d4pack(d), 0) << e4text_last(&code);
+         d4init_undo(&code);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(run_peer(dir.path(), {"create", "AGENTS", "NAME:C:20", "SCORE:N:8", "--tag", "NAME:NAME", "--tag",
+                                    "SCORE:SCORE:desc"})
+                  .status,
+              0);
+    ASSERT_EQ(run_peer(dir.path(), {"append", "AGENTS", "1500", "NAME=Caller {i}", "SCORE={i}"}).status, 0);
+    ASSERT_EQ(run_peer(dir.path(), {"append", "AGENTS", "1500", "NAME=Caller {i} Jr", "SCORE={i}"}).status, 0);
+    ASSERT_EQ(run_peer(dir.path(), {"reindex", "AGENTS"}).status, 0);
+    const std::string cdx = dir.file("AGENTS.CDX");
+    const auto headers = tabletest::tag_header_offsets(cdx);
+    ASSERT_EQ(headers.size(), 2u);
+    if (c.damage) c.damage(dir);
+    const auto f0 = slurp(cdx);
+    const auto score_pages = tree_pages(f0, headers.at("SCORE"), 8);
+    std::unique_ptr<PeerProcess> hold;
+    int go[2] = {-1, -1};
+    pid_t other = -1;
+    if (c.harbour_holds) {
+      hold = std::make_unique<PeerProcess>(dir.path(), std::vector<std::string>{"hold", "AGENTS", "record", "-", "3000"});
+      ASSERT_EQ(hold->line(), "held");
+    } else {
+      ASSERT_EQ(::pipe(go), 0);
+      other = ::fork();
+      if (other == 0) {
+        ::close(go[1]);
+        CODE4 code;
+        d4init(&code);
+        DATA4* d = d4open(&code, dir.file("agents").c_str());
+        char b;
+        if (::read(go[0], &b, 1) < 0) ::_exit(3);
+        ::_exit(d ? 0 : 2);
+      }
+      ::close(go[0]);
+    }
+    c.act(dir);
+    const auto f1 = slurp(cdx);
+    EXPECT_EQ(tabletest::tag_header_offsets(cdx), headers) << "a tag header moved";
+    EXPECT_GE(f1.size(), f0.size()) << "the index was cut";
+    if (c.other_tags_kept) {
+      EXPECT_EQ(le32(f1.data() + headers.at("SCORE")), le32(f0.data() + headers.at("SCORE")));
+      EXPECT_TRUE(tree_pages(f1, headers.at("SCORE"), 8) == score_pages) << "another tag's pages changed";
+    }
+    if (hold) {
+      hold->close_input();
+      EXPECT_EQ(hold->wait(), 0) << hold->rest();
+    } else {
+      ::close(go[1]);
+      int st = 0;
+      ::waitpid(other, &st, 0);
+      EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    }
+    expect_three_checkers_pass(dir, "AGENTS");
   }
 }
 
