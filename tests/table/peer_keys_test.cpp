@@ -344,18 +344,26 @@ TEST(PeerKeys, RepairsAndRebuildsWhileTheTableIsOpenElsewhereMoveNoTagHeader) {
       hold = std::make_unique<PeerProcess>(dir.path(), std::vector<std::string>{"hold", "AGENTS", "record", "-", "3000"});
       ASSERT_EQ(hold->line(), "held");
     } else {
+      int ready[2];
       ASSERT_EQ(::pipe(go), 0);
+      ASSERT_EQ(::pipe(ready), 0);
       other = ::fork();
       if (other == 0) {
         ::close(go[1]);
+        ::close(ready[0]);
         CODE4 code;
         d4init(&code);
         DATA4* d = d4open(&code, dir.file("agents").c_str());
-        char b;
-        if (::read(go[0], &b, 1) < 0) ::_exit(3);
+        char b = d ? 'y' : 'n';
+        if (::write(ready[1], &b, 1) != 1 || ::read(go[0], &b, 1) < 0) ::_exit(3);
         ::_exit(d ? 0 : 2);
       }
       ::close(go[0]);
+      ::close(ready[1]);
+      char b = 0;
+      ASSERT_EQ(::read(ready[0], &b, 1), 1);
+      ::close(ready[0]);
+      ASSERT_EQ(b, 'y') << "the other process could not open the table";
     }
     c.act(dir);
     const auto f1 = slurp(cdx);
