@@ -1,5 +1,7 @@
 #include "platform/table/cdx.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -204,7 +206,43 @@ std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file, const std::
   std::unique_ptr<CdxIndex> idx(new CdxIndex(std::move(file)));
   idx->mark_ = std::make_unique<ChangeMark>(mark_path, may_write && idx->file_->writable());
   idx->load_headers();
+  // The directory's counter is read before every lookup and raised by every
+  // change: on a local file system it is read and written in the file's
+  // first page mapped into memory, which every process shares. (Over NFS a
+  // mapped page need not follow other hosts' writes: there it is read and
+  // written as the rest of the file.)
+  if (!idx->file_->network_fs()) {
+    idx->head_writable_ = may_write && idx->file_->writable();
+    void* m = ::mmap(nullptr, kPageSize, idx->head_writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                     idx->file_->fd(), 0);
+    if (m != MAP_FAILED) idx->head_ = static_cast<uint8_t*>(m);
+  }
   return idx;
+}
+
+CdxIndex::~CdxIndex() {
+  if (head_) ::munmap(head_, kPageSize);
+}
+
+uint32_t CdxIndex::read_dir_counter() {
+  if (head_) {
+    uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(head_ + 8), __ATOMIC_ACQUIRE);
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? v : __builtin_bswap32(v);
+  }
+  uint8_t c[4];
+  file_->read(8, c, 4);
+  return le32(c);
+}
+
+void CdxIndex::write_dir_counter(uint32_t v) {
+  if (head_ && head_writable_) {
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) v = __builtin_bswap32(v);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(head_ + 8), v, __ATOMIC_RELEASE);
+    return;
+  }
+  uint8_t c[4];
+  put_le32(c, v);
+  file_->write(8, c, 4);
 }
 
 KeptHeaders CdxIndex::kept_headers() {
@@ -393,13 +431,13 @@ Node CdxIndex::load(Tag& t, uint32_t off) {
 // but "unchanged" asks for a locked retry; under it, the caches are brought
 // up to date.
 void CdxIndex::check_for_read(Tag& t, bool locked) {
-  if (trust_unchanged_ && !locked && dir_known_ && t.header_known && file_->unchanged_since(t.stamp)) return;
+  // A mapped counter costs less to read than a stamp.
+  const bool stamps = trust_unchanged_ && !head_;
+  if (stamps && !locked && dir_known_ && t.header_known && file_->unchanged_since(t.stamp)) return;
   // Stamped before the read: a change after it changes what the stamp saw.
-  FileStamp stamp = trust_unchanged_ ? file_->stamp() : FileStamp{};
+  FileStamp stamp = stamps ? file_->stamp() : FileStamp{};
   t.stamp = FileStamp{};
-  uint8_t c[4];
-  file_->read(8, c, 4);
-  uint32_t dctr = le32(c);
+  uint32_t dctr = read_dir_counter();
   if (!locked) {
     if (!dir_known_ || dctr != dir_counter_ || !t.header_known) throw Restart{};
     t.stamp = stamp;
@@ -621,9 +659,7 @@ void CdxIndex::rebuild(std::vector<TagBuild>* builds) {
 bool CdxIndex::begin_change() {
   if (!lock_range(*file_, kLockTop, 1, LockMode::exclusive, attempts_)) return false;
   try {
-    uint8_t c[4];
-    file_->read(8, c, 4);
-    uint32_t dctr = le32(c);
+    uint32_t dctr = read_dir_counter();
     // A mark found set means that its writer died half way (we hold the
     // index byte): the trees are mended before this change.
     const bool half_changed = mark_->is_set();
@@ -664,9 +700,7 @@ void CdxIndex::end_change() {
       file_->write(t.header, th, 12);
       t.disk_root = t.root;
     }
-    uint8_t c[4];
-    put_le32(c, dir_counter_ + 1);
-    file_->write(8, c, 4);
+    write_dir_counter(dir_counter_ + 1);
     dir_counter_ += 1;
     mark_->clear();  // the change is whole
   } catch (...) {

@@ -112,6 +112,9 @@ struct TagBuild {
 
 class CdxIndex {
  public:
+  ~CdxIndex();
+  CdxIndex(const CdxIndex&) = delete;
+  CdxIndex& operator=(const CdxIndex&) = delete;
   // Reads the directory and the tag headers; throws Fault(e4index). The
   // change mark is kept in the file at mark_path (made there when the index
   // may be written).
@@ -203,6 +206,8 @@ class CdxIndex {
 
  private:
   explicit CdxIndex(std::shared_ptr<File> f) : file_(std::move(f)) {}
+  uint32_t read_dir_counter();
+  void write_dir_counter(uint32_t counter);
   void drop_all();
   void read_tag_header(Tag& t);
   KeptHeaders kept_headers();
@@ -259,6 +264,8 @@ class CdxIndex {
   bool trust_unchanged_ = false;
   bool repaired_ = false;
   bool exclusive_ = false;
+  uint8_t* head_ = nullptr;  // the file's first page, mapped (see open)
+  bool head_writable_ = false;
   std::function<std::vector<TagBuild>()> source_;
   Node scratch_;            // a page being checked as it is read from the file
   FlatLeaf work_;           // a leaf being changed in place

@@ -1,5 +1,6 @@
 #include "platform/table/change_mark.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <cstring>
@@ -32,16 +33,17 @@ ChangeMark::~ChangeMark() {
   if (map_) ::munmap(const_cast<unsigned char*>(map_), kMarkLen);
 }
 
-// Maps the mark's bytes. A new file is first given their length: a length
-// set, never bytes written, so that a mark another process set meanwhile
-// stays as it is.
+// Maps the mark's bytes. A new file is first given room for them on the
+// disk (so that writing the mapped page never needs a block the disk may
+// not have); room is given, never bytes written, so that a mark another
+// process set meanwhile stays as it is.
 bool ChangeMark::attach() {
   if (map_) return true;
   if (!file_) return false;
   try {
     if (file_->size() < kMarkLen) {
       if (!writable_) return false;
-      file_->truncate(kMarkLen);
+      if (::fallocate(file_->fd(), 0, 0, kMarkLen) != 0) return false;
     }
   } catch (const Fault&) {
     return false;
