@@ -158,6 +158,32 @@ TEST_P(EachHazard, HitsInItsPhase) {
   after_quit(game, dir);
 }
 
+// With id 3 the hazard is off at phase 2, when the agent steps onto it, and
+// on at phase 3, when it stands still there: the hit shows the agent in
+// flashing red on its own square (the redraw of the square it "left", its
+// own, must not blank it).
+TEST_P(EachHazard, HitsAnAgentStandingStillAndShowsItInRed) {
+  const hazard& h = GetParam();
+  GameDir dir;
+  prepare(dir);
+  test_map m = plain_mission();
+  m.put(5, 2, h.glyph, '3');
+  ASSERT_TRUE(write(dir, 1, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  press(game, "66");
+  EXPECT_FALSE(game.screen().contains("You are hit")) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻') << game.screen().dump();
+  press(game, "5");
+  ASSERT_TRUE(game.screen().contains("Mission Life:      2/3")) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻') << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 5).attribute(), 132) << game.screen().dump_colours();
+  // The next step walks on and leaves the square to the hazard.
+  press(game, "6");
+  EXPECT_TRUE(agent_on_cell(game, 5, 3)) << game.screen().dump();
+  after_quit(game, dir);
+}
+
 const hazard hazards[] = {{"zapper", '*', '2'}, {"bopper", 'o', '2'}, {"club", 224, '2'},
                           {"squisher", 31, '2'}, {"sizzler", 21, '2'}};
 INSTANTIATE_TEST_SUITE_P(MissionPlay, EachHazard, testing::ValuesIn(hazards),
