@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 24;
+constexpr int kArenaLast = 53;  // the battle arena's frame stands at column 54
 
 struct PlaceRange {
   int first, last;
@@ -16,19 +17,19 @@ struct PlaceRange {
 
 // The texts the game shows anywhere but column 1 in the first style.
 constexpr PlaceRange kPlaces[] = {
-    {8, 8, {3, 1}},        // the quarters' question
     {15, 15, {20, 1}},     // the opening screen's greeting
     {40, 49, {3, 1}},      // the romance cards
     {65, 65, {2, 1}},      // the store's slot question
-    {77, 78, {3, 2}},      // a lost battle
-    {81, 81, {3, 2}},      // zapped down
+    {8, 8, {56, 1}},       // L refused (beside the arena in a battle)
+    {77, 78, {3, 2, 0, kArenaLast}},  // a beginner's hints, inside the arena
+    {81, 81, {3, 2, 0, kArenaLast}},  // zapped down
     {83, 83, {2, 2}},      // a beginner's hint after a battle
     {94, 94, {56, 1}},     // no movement key (beside the arena in a battle)
     {122, 122, {48, 2}},   // the Venus encounter
     {123, 123, {47, 2}},
     {124, 135, {3, 2}},
     {140, 140, {1, 3, 22}},  // under the arena, one paragraph
-    {141, 141, {2, 2}},      // a shot that hits nothing, inside the arena
+    {141, 141, {2, 2, 0, kArenaLast}},  // fire without waves, inside the arena
     {142, 142, {56, 1}},     // the droid panel's labels
     {147, 161, {32, 2}},     // the center's room menus and the bank
     {162, 162, {32, 2}},     // the movement keys beside the center map
@@ -48,11 +49,11 @@ constexpr PlaceRange kPlaces[] = {
     {187, 188, {48, 2}},  // and on the right
     {189, 189, {1, 2}},   // the card numbers
     {194, 195, {1, 3, 23}},  // the menu lines of the center and the zone map
+    {527, 527, {1, 3, 23}},  // and of the mission maps
     {201, 201, {30, 2}},     // the zone pack
     {214, 216, {3, 2}},      // a mission's briefing
     {231, 236, {75, 2}},     // the word's letters under the mission map
-    {272, 272, {3, 1}},      // a rank increase
-    {273, 274, {3, 2}},
+    {272, 274, {3, 2, 0, kArenaLast}},  // docked after a lost battle, inside the arena
     {275, 275, {26, 2}},  // the split-screen chat
     {276, 276, {21, 2}},
     {281, 281, {4, 1}},  // the trap game
@@ -105,12 +106,14 @@ void check_text_places(const TalkSet& talk, Diags& diags) {
     }
     for (size_t i = 0; i < t.lines.size(); ++i) {
       const int end = line_end_column(visible_width(t.lines[i]), place);
-      if (end <= kScreenCols) continue;
+      if (end <= place.last_col) continue;
       const int line = i < t.line_numbers.size() ? t.line_numbers[i] : t.line;
       diags.add(t.file, line, 0,
                 name + " is shown from column " + std::to_string(place.column) + " and this line reaches column " +
                     std::to_string(end) + (place.style == 1 ? " (with the blank the game appends)" : "") +
-                    ": past column 80 it wraps onto the next row");
+                    (place.last_col < kScreenCols
+                         ? ": past column " + std::to_string(place.last_col) + " it runs over the frame it stands in"
+                         : std::string(": past column 80 it wraps onto the next row")));
     }
   }
 }

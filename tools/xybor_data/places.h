@@ -6,7 +6,9 @@
 // column, one blank appended). The others are listed with the column the
 // game prints them at (the rightmost where it prints one at several) and
 // their style; a run-on paragraph (the third style) also names its row,
-// since it may flow on to the screen's last row but not beyond.
+// since it may flow on to the screen's last row but not beyond. A text
+// shown inside a frame (the battle's arena) names the frame's last inside
+// column.
 #pragma once
 
 #include "tools/xybor_data/diag.h"
@@ -17,7 +19,8 @@ namespace xybor::content {
 struct TextPlace {
   int column = 1;
   int style = 1;
-  int row = 0;  // the first row; style 3 only
+  int row = 0;         // the first row; style 3 only
+  int last_col = 80;   // the last column it may take (inside a frame: less)
 };
 
 // The place of text `number`.
