@@ -45,6 +45,7 @@ key_answer reload_life(int) {
     // In a battle, beside the arena where its other messages stand.
     const bool arena = row.walk == WALK_ARENA;
     const int text_row = arena ? 17 : 18, text_col = arena ? row.message_col : 3;
+    if (!arena) clearset(text_row, 1);
     talk(8, text_row, text_col);
     anykey();
     clearset(text_row, arena ? text_col : 1);

@@ -232,6 +232,51 @@ TEST(MissionPlay, TheBonusWordInOrderPaysItsBonus) {
   EXPECT_EQ(agent->num("p_exper"), 30000 + 7 * 20 + 500);
 }
 
+// The maps' own menu line: no room letters and no life reload there. L is
+// refused in its place on row 18 and, after its key, the menu line is back
+// and the map, the status box and the briefing rows below row 18 are as
+// they were.
+TEST(MissionPlay, TheMenuLineOffersTheMapsOwnKeysAndStaysAfterLIsRefused) {
+  const auto key_quest = [] {
+    test_map m(MAP_KEYQUEST);
+    m.put(5, 10, MG_FLOPPY);
+    m.put(5, 20, MG_COMP1);
+    m.put(5, 40, MG_ESCAPE);
+    m.put(5, 3, MG_SCUBA);
+    return m;
+  };
+  const struct {
+    const char* what;
+    char key;
+    int layout;
+    test_map map;
+  } maps[] = {{"mission", '+', 1, plain_mission()}, {"key quest", '!', 75, key_quest()}};
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.what);
+    GameDir dir;
+    prepare(dir, {{"p_invent1", "1"}});
+    ASSERT_TRUE(write(dir, m.layout, m.map));
+    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+    ASSERT_TRUE(onto_map(game, m.key)) << game.last_failure();
+    const harness::Screen& s = game.screen();
+    const std::string menu = s.row_text(23) + " " + s.row_text(24);
+    EXPECT_NE(menu.find("[5] Stand"), std::string::npos) << s.dump();
+    EXPECT_NE(menu.find("[*] Phone"), std::string::npos) << s.dump();
+    EXPECT_EQ(menu.find("Letter"), std::string::npos) << s.dump();
+    EXPECT_EQ(menu.find("[L]ife"), std::string::npos) << s.dump();
+    std::vector<std::string> before;
+    for (int row = 1; row <= 24; ++row) before.push_back(s.row_text(row));
+    ASSERT_TRUE(game_fixture::press_settled(game, 'L')) << game.last_failure();
+    EXPECT_EQ(s.row_text(18), "  You cannot reload here.") << s.dump();
+    ASSERT_TRUE(game_fixture::press_settled(game, ' ')) << game.last_failure();
+    EXPECT_EQ(s.row_text(18), "") << s.dump();
+    for (int row = 1; row <= 24; ++row) {
+      if (row != 18) EXPECT_EQ(s.row_text(row), before[row - 1]) << "row " << row << "\n" << s.dump();
+    }
+    after_quit(game, dir);
+  }
+}
+
 TEST(MissionPlay, TheKeyQuestHandsOverItsKey) {
   GameDir dir;
   prepare(dir, {{"p_invent1", "1"}});
