@@ -73,6 +73,9 @@ TEST_P(BankAmounts, AtTheEdges) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   ASSERT_TRUE(game_fixture::press(game, "8"));
   ASSERT_TRUE(game.wait_for("FIRST BANK OF SPARKTON")) << game.last_failure();
+  // Straight from the lobby: nothing of the lobby's menu beside the bank's.
+  EXPECT_EQ(game_fixture::cells(game.screen(), 4, 32, 22), "[A] Deposit gleckles  ") << game.screen().dump();
+  EXPECT_FALSE(game.screen().contains("rankings")) << game.screen().dump();
   EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares)) << game.screen().dump();
   EXPECT_EQ(game_fixture::cells(game.screen(), 10, 32, 14), amount_line(c.gleckles));
   ASSERT_TRUE(game_fixture::press(game, std::string(1, c.key)));
