@@ -54,8 +54,8 @@ constexpr PlaceRange kPlaces[] = {
     {214, 216, {3, 2}},      // a mission's briefing
     {231, 236, {75, 2}},     // the word's letters under the mission map
     {272, 274, {3, 2, 0, kArenaLast}},  // docked after a lost battle, inside the arena
-    {275, 275, {26, 2}},  // the split-screen chat
-    {276, 276, {21, 2}},
+    {275, 275, {26, 2, 0, 62}},  // inside the sysop's shell window
+    {276, 276, {21, 2, 0, 62}},
     {281, 281, {4, 1}},  // the trap game
     {283, 283, {8, 1}},
     {322, 323, {10, 2}},  // the rankings' marks
