@@ -37,6 +37,10 @@ void battle_settle(int how) {
   const bool challenged = in_challenge();
   const bool door = f4int(p_module) == MODULE_DOORBATTLE;
   resetbattle();
+  // The battle is used and the record flushed below, while the arena and
+  // its panel stay on the screen through the pauses of the end (the
+  // earnings, the defeat, a beginner's hints): the panel's count follows.
+  if (!challenged && !door) score_battles();
   if (challenged) zonecall(ZONE_DIFFICULTY);
   switch (how) {
     case BATTLE_END_WON:

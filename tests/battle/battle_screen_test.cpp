@@ -113,6 +113,11 @@ TEST_P(DroidBattle, WonAtLevelOnePaysAndScattersTenDiamonds) {
   EXPECT_EQ(s.row_text(17).find("You are hit"), std::string::npos) << s.dump();
   game.type("7");
   ASSERT_TRUE(game.wait_for("DROID DEACTIVATED: Earnings: 256 gleckles & 248 experience.")) << game.last_failure();
+  // The battle is used and stored: the panel shows what the record holds
+  // while the earnings wait for their key.
+  ASSERT_TRUE(game.wait_reply()) << game.last_failure();
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  19"), std::string::npos) << s.dump();
+  EXPECT_EQ(game_fixture::read_agent(dir, "Bo Battle")->num("p_battle"), 19);
   // The lowered cell shows from the next drawing of the figure on.
   EXPECT_EQ(s.cell(11, 44).attribute(), 6 * 16 + 15) << s.dump_colours();  // level 4: brown
   EXPECT_NE(s.row_text(22).find("DROID DESTROYED!"), std::string::npos) << s.dump();
@@ -325,6 +330,8 @@ TEST(DroidBattleScreen, ABeginnersLostBattleKeepsItsTextsInsideTheArena) {
   const harness::Screen& s = game.screen();
   EXPECT_NE(s.row_text(18).find("ZAPPED!"), std::string::npos) << s.dump();
   expect_arena_whole(s, 2, 20);
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  19"), std::string::npos) << s.dump();
+  EXPECT_EQ(game_fixture::read_agent(dir, "Bo Battle")->num("p_battle"), 19);
   game.type(" ");
   ASSERT_TRUE(game.wait_for("You are hurt")) << game.last_failure();
   ASSERT_TRUE(game.wait_reply()) << game.last_failure();
