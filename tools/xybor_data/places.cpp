@@ -8,7 +8,7 @@ namespace {
 
 constexpr int kScreenCols = 80;
 constexpr int kScreenRows = 24;
-constexpr int kArenaLast = 53;  // the battle arena's frame stands at column 54
+constexpr int kFrameLast = 53;  // the frame of the battle arena and of the mission maps stands at column 54
 
 struct PlaceRange {
   int first, last;
@@ -21,15 +21,15 @@ constexpr PlaceRange kPlaces[] = {
     {40, 49, {3, 1}},      // the romance cards
     {65, 65, {2, 1}},      // the store's slot question
     {8, 8, {56, 1}},       // L refused (beside the arena in a battle)
-    {77, 78, {3, 2, 0, kArenaLast}},  // a beginner's hints, inside the arena
-    {81, 81, {3, 2, 0, kArenaLast}},  // zapped down
+    {77, 78, {3, 2, 0, kFrameLast}},  // a beginner's hints, inside the arena
+    {81, 81, {3, 2, 0, kFrameLast}},  // zapped down
     {83, 83, {2, 2}},      // a beginner's hint after a battle
     {94, 94, {56, 1}},     // no movement key (beside the arena in a battle)
     {122, 122, {48, 2}},   // the Venus encounter
     {123, 123, {47, 2}},
     {124, 135, {3, 2}},
     {140, 140, {1, 3, 22}},  // under the arena, one paragraph
-    {141, 141, {2, 2, 0, kArenaLast}},  // fire without waves, inside the arena
+    {141, 141, {2, 2, 0, kFrameLast}},  // fire without waves, inside the arena
     {142, 142, {56, 1}},     // the droid panel's labels
     {147, 161, {32, 2}},     // the center's room menus and the bank
     {162, 162, {32, 2}},     // the movement keys beside the center map
@@ -51,9 +51,9 @@ constexpr PlaceRange kPlaces[] = {
     {194, 195, {1, 3, 23}},  // the menu lines of the center and the zone map
     {527, 527, {1, 3, 23}},  // and of the mission maps
     {201, 201, {30, 2}},     // the zone pack
-    {214, 216, {3, 2}},      // a mission's briefing
+    {214, 216, {3, 2, 0, kFrameLast}},  // a mission's briefing, inside the map's frame
     {231, 236, {75, 2}},     // the word's letters under the mission map
-    {272, 274, {3, 2, 0, kArenaLast}},  // docked after a lost battle, inside the arena
+    {272, 274, {3, 2, 0, kFrameLast}},  // docked after a lost battle, inside the arena
     {275, 275, {26, 2, 0, 62}},  // inside the sysop's shell window
     {276, 276, {21, 2, 0, 62}},
     {281, 281, {4, 1}},  // the trap game
