@@ -271,7 +271,8 @@ TEST(MissionPlay, TheMenuLineOffersTheMapsOwnKeysAndStaysAfterLIsRefused) {
     ASSERT_TRUE(game_fixture::press_settled(game, ' ')) << game.last_failure();
     EXPECT_EQ(s.row_text(18), "") << s.dump();
     for (int row = 1; row <= 24; ++row) {
-      if (row != 18) EXPECT_EQ(s.row_text(row), before[row - 1]) << "row " << row << "\n" << s.dump();
+      if (row == 18) continue;
+      EXPECT_EQ(s.row_text(row), before[row - 1]) << "row " << row << "\n" << s.dump();
     }
     after_quit(game, dir);
   }
