@@ -248,9 +248,49 @@ pid_t table_holder(const fs::path& table) {
   return holder;
 }
 
-// True when no call is in play and no table is open elsewhere; otherwise
-// tells the first thing in use, naming the node.
-bool directory_is_quiet(const fs::path& dir) {
+// Keeps calls from starting while the upgrade runs: a write lock over the
+// whole of NODES.LCK, so that a door finds its node taken and a host finds
+// no free node. A lock file made for it goes again at the end. Where the
+// file cannot be opened for writing there is no guard (and the upgrade
+// cannot write the directory either).
+class CallGuard {
+ public:
+  explicit CallGuard(const fs::path& dir) {
+    const std::string name = find_named(dir, kNodeLocks);
+    made_ = name.empty();
+    path_ = dir / (made_ ? std::string(kNodeLocks) : name);
+    fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC | (made_ ? O_CREAT | O_EXCL : 0), 0644);
+    if (fd_ < 0) {
+      made_ = false;
+      return;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    refused_ = fcntl(fd_, F_SETLK, &fl) != 0;
+  }
+  ~CallGuard() {
+    if (fd_ < 0) return;
+    if (made_) unlink(path_.c_str());
+    close(fd_);
+  }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+
+  // A call holds a node's byte: the lock was refused.
+  bool refused() const { return refused_; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  bool made_ = false;
+  bool refused_ = false;
+};
+
+// Tells the calls in play, naming the nodes; false when there were any.
+bool no_call_in_play(const fs::path& dir) {
   const std::vector<NodeInPlay> nodes = nodes_in_play(dir);
   if (!nodes.empty()) {
     std::string which;
@@ -260,6 +300,11 @@ bool directory_is_quiet(const fs::path& dir) {
          " in " + (dir / kNodeLocks).string() + "); upgrade once every call has ended");
     return false;
   }
+  return true;
+}
+
+// True when no table is open elsewhere; otherwise tells the first one open.
+bool no_table_open(const fs::path& dir) {
   for (const std::string& name : find_files(dir, "*.DBF")) {
     const pid_t holder = table_holder(dir / name);
     if (holder == 0) continue;
@@ -275,7 +320,15 @@ bool directory_is_quiet(const fs::path& dir) {
 
 bool upgrade(const fs::path& dir) {
   say("Upgrading XYBOR files...\n");
-  if (!directory_is_quiet(dir)) return false;
+  if (!no_call_in_play(dir)) return false;
+  // From here on no call starts until the upgrade is done; one that began
+  // since the look above is told as well.
+  const CallGuard guard(dir);
+  if (guard.refused()) {
+    if (no_call_in_play(dir)) fail("a call has just begun on a node; upgrade once every call has ended");
+    return false;
+  }
+  if (!no_table_open(dir)) return false;
 
   const ArchiveForm* form = nullptr;
   std::string archive_name;

@@ -14,7 +14,8 @@
 //
 // Nothing happens while the directory is in use: a node in play (its byte
 // of NODES.LCK locked) or a table that another program holds open is told,
-// naming the node or the table, and the upgrade is refused.
+// naming the node or the table, and the upgrade is refused. While it runs
+// it holds all of NODES.LCK, so that no call starts.
 //
 // Every failure (no archive, an archiver that fails, a full disk, a game
 // directory that cannot be written, an archive that lacks a file) is told

@@ -286,6 +286,38 @@ TEST(Upgrade, ReadOnlyGameDirectoryIsLeftAsItWas) {
   EXPECT_EQ(snapshot(game), before);
 }
 
+// While the upgrade runs no call can start: the archiver, run in the middle
+// of it, tries to take node 4 as a door would and finds it taken. The lock
+// file the upgrade made for that is gone again afterwards.
+TEST(Upgrade, NoCallStartsWhileItRuns) {
+  fixture::TempDir dir("install");
+  old_game(dir);
+  small_release(dir.path());
+  fixture::TempDir tools("tools");
+  const std::string mark = tools.file("mark");
+  tools.write("unzip",
+              "#!/bin/sh\n"
+              "/usr/bin/python3 - > '" + mark + "' <<'PY'\n"
+              "import fcntl\n"
+              "f = open('NODES.LCK', 'r+')\n"
+              "try:\n"
+              "    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 4)\n"
+              "    print('taken')\n"
+              "except OSError:\n"
+              "    print('refused')\n"
+              "PY\n"
+              "exec /usr/bin/unzip \"$@\"\n");
+  chmod(tools.file("unzip").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (tools.path().string() + ":" + path).c_str(), 1);
+  const Ran run = install(dir.path(), {"upgrade"});
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_file(mark), "refused\n") << run.output;
+  EXPECT_EQ(dir.read("xybor"), kNewProgram);
+  EXPECT_FALSE(fs::exists(dir.file("NODES.LCK")));
+}
+
 TEST(Upgrade, ANameWithShellCharactersRunsNothing) {
   for (const char* name : {"my game", "it's", "a;touch PWNED", "x' ; touch PWNED ; '", "$(touch PWNED)",
                            "`touch PWNED`"}) {
