@@ -82,6 +82,10 @@ TEST(MissionPlay, AWholeMissionWon) {
   EXPECT_TRUE(game.screen().contains("You pick up the floppy disk")) << game.screen().dump();
   press(game, "6666666666");
   EXPECT_TRUE(game.screen().contains("The computer reads the disk")) << game.screen().dump();
+  // The text keeps to its row: nothing of it wraps onto the next, where no
+  // later text would clear it.
+  EXPECT_NE(game.screen().row_text(19).find("exit!"), std::string::npos) << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(20), "") << game.screen().dump();
   press(game, "6666666666");
   EXPECT_TRUE(game.screen().contains("You have the code")) << game.screen().dump();
   press(game, "666666666");
