@@ -117,7 +117,9 @@ int xybor_main(int argc, char** argv) {
   const bool sysop = strcasecmp(first, "sysop") == 0;
   const bool maint = strcasecmp(first, "maint") == 0;
   if (local) {
+    // The kit's own lines (the door log, the status line) name the node too.
     nodenum = 99;
+    od_control.node = nodenum;
     copy_cut(od_control.user_name, args >= 2 ? argv[2] : "Sysop", 35);
   } else if (!sysop && !maint) {
     copy_cut(od_control.info_path, first, sizeof od_control.info_path - 1);
