@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/table/d4.h"
+#include "platform/table/flock_probe.h"
 
 namespace xtable {
 
@@ -41,20 +42,6 @@ std::shared_ptr<File> registered(const std::string& path) {
   return it->second.lock();
 }
 
-bool on_network_fs(int fd) {
-  struct statfs sf;
-  if (::fstatfs(fd, &sf) != 0) return false;
-  switch (static_cast<unsigned long>(sf.f_type)) {
-    case 0x6969ul:      // NFS
-    case 0x517Bul:      // SMB
-    case 0xFF534D42ul:  // CIFS
-    case 0xFE534D42ul:  // SMB2
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -79,7 +66,7 @@ bool adopt_directory_owner(int fd, const std::string& path) {
 }
 
 File::File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino)
-    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), network_fs_(on_network_fs(fd)) {
+    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), flock_whole_file_(flock_is_whole_file_lock(fd, path_)) {
   size_t slash = path_.rfind('/');
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
 }

@@ -105,7 +105,7 @@ bool convert_range(File& f, uint64_t off, uint64_t len, LockMode mode) {
 
 bool share_lock(File& f, LockMode mode) {
   int want = mode == LockMode::exclusive ? 2 : 1;
-  if (f.network_fs() || f.share_held() == want) return true;
+  if (f.flock_whole_file() || f.share_held() == want) return true;
   int had = f.share_held();
   auto take = [&](int which) {
     for (;;) {
