@@ -175,7 +175,7 @@ down() {
 cmd=${1:-}; shift || true
 case "$cmd" in
   up)    up "$@" ;;
-  run)   dir=$1 host=$2; shift 2; in_host "$dir" "$host" "$@" ;;
+  run)   dir=$1 host=$2; shift 2; exec nsenter -t "$(pid_of "$dir" "$host")" -m -n -- "$@" ;;
   mount) mnt_of "$1" "$2" ;;
   addr)  addr_of "$1" "$2" ;;
   cut)   cut "$@" ;;

@@ -4,6 +4,7 @@
 //   hosts_worker create TABLE            an agents table with its memo file
 //   hosts_worker soak TABLE ID SECONDS   appends, key changes and memos
 //   hosts_worker turns TABLE PARITY N    takes turns with another program
+//   hosts_worker dump TABLE              every record: "name score memo-ok"
 //
 // soak appends records named P<ID>-<n> with a memo, and after each append
 // changes the score (a key) of one of its earlier records; each finished
@@ -73,7 +74,7 @@ int soak(const std::string& path, int id, int seconds) {
     f4assign(name, me.c_str());
     f4assign_long(score, 0);
     f4assign_long(d4field(d, "ZONE"), id);
-    std::string text = "note of " + me + std::string(rng() % 300, '.');
+    std::string text = "note of " + me + "|" + std::string(rng() % 300, '.');
     f4memo_assign(note, text.c_str());
     if (d4append(d) != 0) return fail(&code, "append " + me);
     if (d4flush(d) != 0) return fail(&code, "flush " + me);
@@ -116,13 +117,33 @@ int turns(const std::string& path, int parity, long rounds) {
   return 0;
 }
 
+int dump(const std::string& path) {
+  CODE4 code;
+  d4init(&code);
+  code.read_only = 1;
+  DATA4* d = d4open(&code, path.c_str());
+  if (!d) return fail(&code, "open");
+  FIELD4* name = d4field(d, "NAME");
+  FIELD4* score = d4field(d, "SCORE");
+  FIELD4* note = d4field(d, "NOTE");
+  for (int rc = d4top(d); rc == 0 && !d4eof(d); rc = d4skip(d, 1)) {
+    std::string n = trimmed(name);
+    std::string memo = f4memo_str(note);
+    bool ok = n == "TURNS" || memo.rfind("note of " + n + "|", 0) == 0;
+    say(n + " " + std::to_string(f4long(score)) + (ok ? " memo-ok" : " memo-bad"));
+  }
+  d4init_undo(&code);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string verb = argc > 1 ? argv[1] : "";
   if (verb == "create" && argc == 3) return create(argv[2]);
   if (verb == "soak" && argc == 5) return soak(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (verb == "dump" && argc == 3) return dump(argv[2]);
   if (verb == "turns" && argc == 5) return turns(argv[2], std::atoi(argv[3]), std::atol(argv[4]));
-  std::fprintf(stderr, "usage: hosts_worker create TABLE | soak TABLE ID SECONDS | turns TABLE PARITY N\n");
+  std::fprintf(stderr, "usage: hosts_worker create TABLE | soak TABLE ID SECONDS | turns TABLE PARITY N | dump TABLE\n");
   return 2;
 }
