@@ -87,6 +87,10 @@ const char* e4text_last(CODE4* code);  // the last error with file and reason
 // Called by e4exit_test with the full message before the program ends; the
 // door kit installs one that writes its log. Default: standard error.
 void e4set_exit_hook(void (*hook)(const char* message));
+// Called once, with the file and the reason, when the file system holding
+// a table stops answering (a network file system's server gone); the
+// program's own ending belongs there. Default: none, the operation fails.
+void e4set_unreachable_hook(void (*hook)(const char* message));
 
 DATA4* d4open(CODE4* code, const char* name);
 DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields,

@@ -16,6 +16,7 @@
 
 #include "platform/table/d4.h"
 #include "platform/table/flock_probe.h"
+#include "platform/table/unreachable.h"
 
 namespace xtable {
 
@@ -152,7 +153,7 @@ bool File::is_open_here(const std::string& path) { return registered(path) != nu
 
 uint64_t File::size() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) fail(e4read, name_ + ": cannot read its size: " + std::strerror(errno));
+  if (::fstat(fd_, &st) != 0) fail_system(e4read, name_ + ": cannot read its size", errno);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -196,7 +197,7 @@ size_t File::read_some(uint64_t off, void* buf, size_t n) const {
     ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      fail(e4read, name_ + ": read error: " + std::strerror(errno));
+      fail_system(e4read, name_ + ": read error", errno);
     }
     if (r == 0) break;
     done += static_cast<size_t>(r);
@@ -218,7 +219,7 @@ void File::write(uint64_t off, const void* buf, size_t n) {
     ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      fail(e4write, name_ + ": write error: " + std::strerror(errno));
+      fail_system(e4write, name_ + ": write error", errno);
     }
     done += static_cast<size_t>(r);
   }
@@ -226,7 +227,7 @@ void File::write(uint64_t off, const void* buf, size_t n) {
 
 void File::truncate(uint64_t len) {
   if (::ftruncate(fd_, static_cast<off_t>(len)) != 0)
-    fail(e4write, name_ + ": cannot set its length: " + std::strerror(errno));
+    fail_system(e4write, name_ + ": cannot set its length", errno);
 }
 
 bool File::sync() { return ::fdatasync(fd_) == 0; }

@@ -14,6 +14,7 @@
 
 #include "platform/table/d4.h"
 #include "tests/content/fixture.h"
+#include "tools/xybor_data/config_file.h"
 #include "tools/xybor_data/writer.h"
 
 namespace xybor::content::testing {
@@ -333,6 +334,23 @@ TEST(BuildProgram, RebuildReplacesAnOlderGameDirectoryKeepingTheSysopsFiles) {
   expect_no_build_folders(game);
 }
 
+// The commented settings file: made where the directory has none, the
+// sysop's own kept as it is, and never on the list of the built files.
+TEST(BuildProgram, MakesTheSettingsFileWhereThereIsNone) {
+  TempDir out("settings");
+  const fs::path game = out.path() / "game";
+  const std::string build = std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game);
+  ASSERT_EQ(run(build).status, 0);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), config_file_text());
+  fs::remove(game / "XYBOR.CFG");
+  ASSERT_EQ(run(build).status, 0);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), config_file_text()) << "a rebuild without one makes it again";
+  write_file(game / "XYBOR.CFG", config_file_text() + "RemoteCharset UTF-8\n");
+  ASSERT_EQ(run(build).status, 0);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), config_file_text() + "RemoteCharset UTF-8\n");
+  EXPECT_EQ(read_file(game / "XYBOR.LST").find("XYBOR.CFG"), std::string::npos);
+}
+
 // A live game directory is never wiped by a build: agents, or a players
 // table that cannot be read and so may hold some, stop it unless the sysop
 // says --replace; a folder that is no game directory is never replaced.
@@ -405,6 +423,8 @@ TEST_F(BuiltGame, TheListNamesEveryFileBuilt) {
   std::set<std::string> present;
   for (const auto& e : fs::directory_iterator(game()))
     if (e.path().filename() != "XYBOR.LST") present.insert(e.path().filename().string());
+  // The settings file is the sysop's from the start: the game plays without it.
+  EXPECT_EQ(present.erase("XYBOR.CFG"), 1u);
   EXPECT_EQ(listed, present);
   EXPECT_TRUE(listed.count("PLAYERS.CDX"));
   EXPECT_TRUE(listed.count("HELP.TXT"));

@@ -64,8 +64,12 @@ Bed::Bed(int hosts) {
   if (rc == 0) {
     up_ = true;
   } else {
-    skipped_ = rc == 77 ? out : "the test bed did not start: " + out;
-    if (rc != 77) run_to_end({TESTBED_SH, "down", dir_}, nullptr);
+    if (rc == 77) {
+      skipped_ = out;
+    } else {
+      failure_ = "the test bed did not start (exit " + std::to_string(rc) + "): " + out;
+      run_to_end({TESTBED_SH, "down", dir_}, nullptr);
+    }
   }
 }
 

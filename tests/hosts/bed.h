@@ -12,7 +12,9 @@ namespace hosts {
 
 class Bed {
  public:
-  // Starts a bed of `hosts` hosts; skipped() says why when it cannot run.
+  // Starts a bed of `hosts` hosts. When it is not up, skipped() says why
+  // it cannot run here (not root, a package missing) or failure() why it
+  // did not start.
   explicit Bed(int hosts);
   ~Bed();
   Bed(const Bed&) = delete;
@@ -20,6 +22,7 @@ class Bed {
 
   bool up() const { return up_; }
   const std::string& skipped() const { return skipped_; }
+  const std::string& failure() const { return failure_; }
   // Where `host` (h1, h2, ...) sees the shared volume.
   std::string mount(const std::string& host) const { return dir_ + "/" + host + "/mnt"; }
   // The command line that runs args on host.
@@ -34,7 +37,17 @@ class Bed {
   std::string dir_;
   bool up_ = false;
   std::string skipped_;
+  std::string failure_;
 };
+
+// In a test's SetUp: skips where the bed cannot run, fails where it did not start.
+#define HOSTS_NEED_BED(bed)                                          \
+  do {                                                               \
+    if (!(bed)->up()) {                                              \
+      if (!(bed)->skipped().empty()) GTEST_SKIP() << (bed)->skipped(); \
+      FAIL() << (bed)->failure();                                    \
+    }                                                                \
+  } while (0)
 
 // A program running on a host of the bed, its output going to a file.
 class Job {

@@ -29,7 +29,7 @@ class HostsTest : public ::testing::Test {
     bed = nullptr;
   }
   void SetUp() override {
-    if (!bed->up()) GTEST_SKIP() << bed->skipped();
+    HOSTS_NEED_BED(bed);
   }
   // A table of this test's own on the volume, as host sees it.
   std::string table(const std::string& host) const {
@@ -98,6 +98,8 @@ void expect_all_there(const Acks& acks, const std::map<std::string, std::pair<lo
   }
 }
 
+std::string last_lines(const std::string& out) { return out.size() > 600 ? "..." + out.substr(out.size() - 600) : out; }
+
 int soak_seconds() {
   const char* s = std::getenv("XYBOR_SOAK_SECONDS");
   return s && std::atoi(s) > 0 ? std::atoi(s) : 120;
@@ -126,7 +128,7 @@ TEST_F(HostsTest, EightProgramsOnTwoHostsLoseDoubleAndMisindexNothing) {
   }
   Acks acks;
   for (auto& j : jobs) {
-    EXPECT_EQ(j->wait(soak_seconds() + 120), 0) << j->output().substr(0, 2000);
+    EXPECT_EQ(j->wait(soak_seconds() + 120), 0) << last_lines(j->output());
     acks.read(j->output());
   }
   EXPECT_GT(acks.last.size(), 8u);
@@ -154,12 +156,12 @@ void fault_on_h1(HostsTest* t, const std::function<void()>& fault, const std::fu
   fault();
   Acks acks;
   for (auto& j : on_jobs) {
-    EXPECT_EQ(j->wait(120), 0) << j->output().substr(0, 2000);
+    EXPECT_EQ(j->wait(120), 0) << last_lines(j->output());
     acks.read(j->output());
   }
   for (auto& j : cut_jobs) {
     // ended by the fault well before its 300 seconds
-    EXPECT_NE(j->wait(90), 0) << j->output().substr(0, 2000);
+    EXPECT_NE(j->wait(90), 0) << last_lines(j->output());
     acks.read(j->output());
   }
   after();

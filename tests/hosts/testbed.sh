@@ -96,9 +96,10 @@ up() {
   ip -n "$fsns" link set br0 up
   # glusterd keeps its state, sockets and logs in fixed places: each bed
   # gives it folders of its own there, inside the file server's mount space.
-  start_holder "$dir" fs "mkdir -p /run/gluster /var/lib/glusterd /var/log/glusterfs;
+  # /run whole, for the command socket glusterd.socket lies there.
+  start_holder "$dir" fs "mkdir -p /var/lib/glusterd /var/log/glusterfs;
     mount --bind '$dir/fs/lib' /var/lib/glusterd;
-    mount --bind '$dir/fs/run' /run/gluster;
+    mount --bind '$dir/fs/run' /run; mkdir -p /run/gluster;
     mount --bind '$dir/fs/log' /var/log/glusterfs;"
   in_host "$dir" fs glusterd -p "$dir/fs/glusterd.pid"
   local i

@@ -16,6 +16,7 @@
 
 #include "platform/table/d4.h"
 #include "share/manifest.h"
+#include "tools/xybor_data/config_file.h"
 #include "tools/xybor_data/writer.h"
 
 namespace xybor::content {
@@ -144,6 +145,12 @@ bool build_game_directory(const Content& content, const std::string& dir, bool r
   if (!write_game_directory(content, staging.string(), diags)) return fail(diags, staging, "the build stopped", staging);
   const std::vector<std::string> built = file_names(staging);
   if (!write_manifest(staging, built)) return fail(diags, staging / manifest::kName, "cannot be written", staging);
+  // The commented settings file, off the list, for a directory that has none.
+  const bool new_config = !exists || !holds(target, kConfigFileName);
+  if (new_config) {
+    std::string error;
+    if (!write_config_file(staging.string(), error)) return fail(diags, staging / kConfigFileName, error, staging);
+  }
 
   if (!have_target) {
     if (rename(staging.c_str(), target.c_str()) != 0)
@@ -163,6 +170,12 @@ bool build_game_directory(const Content& content, const std::string& dir, bool r
       give_to_owner(staging / n, target_st);
       if (rename((staging / n).c_str(), (target / n).c_str()) != 0)
         return fail(diags, target / n, std::string("cannot be put in place: ") + std::strerror(errno), staging);
+    }
+    if (new_config) {
+      give_to_owner(staging / kConfigFileName, target_st);
+      if (rename((staging / kConfigFileName).c_str(), (target / kConfigFileName).c_str()) != 0)
+        return fail(diags, target / kConfigFileName, std::string("cannot be put in place: ") + std::strerror(errno),
+                    staging);
     }
     give_to_owner(staging / manifest::kName, target_st);
     if (rename((staging / manifest::kName).c_str(), (target / manifest::kName).c_str()) != 0)
