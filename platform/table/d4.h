@@ -171,6 +171,12 @@ int d4lock_append(DATA4* data);
 int d4unlock(DATA4* data);
 int d4refresh(DATA4* data);
 
+// What keeps the file system holding dir from sharing tables with other
+// hosts (a network file system mounted so that record locks stay on this
+// host, or that reads other hosts' writes late), naming the mount option
+// that mends it; "" when nothing is known to be wrong.
+const char* d4sharing_fault(const char* dir);
+
 // Utilities.
 void u4ncpy(char* to, const char* from, unsigned n);  // at most n-1, terminated
 void c4trim_n(char* text, int n);                      // drop trailing blanks
