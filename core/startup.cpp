@@ -4,8 +4,10 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/code.h"
 #include "core/gamedir.h"
@@ -57,6 +59,18 @@ void close_tables() { d4close_all(&code); }
 
 void table_error_to_log(const char* message) {
   od_log_write(message);
+}
+
+// The tables' file system stopped answering (a file server gone): nothing
+// can be read or saved any more, so the call ends at once with a word to
+// the caller and no attempt to save.
+void tables_unreachable(const char* message) {
+  std::string line = std::string("Table store error: ") + message;
+  std::fprintf(stderr, "\r%s\r\n", line.c_str());
+  od_log_write(line.c_str());
+  od_control.before_exit = nullptr;
+  od_disp_str("\r\n\r\nThe game's files cannot be reached just now: the call ends here. Please call again later.\r\n");
+  od_exit(3, false);
 }
 
 }  // namespace
@@ -133,6 +147,7 @@ int xybor_main(int argc, char** argv) {
   check_game_directory();
   d4init(&code);
   e4set_exit_hook(table_error_to_log);
+  e4set_unreachable_hook(tables_unreachable);
 
   if (maint) {
     od_control.force_local = true;

@@ -57,8 +57,9 @@ class File {
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
   bool writable() const { return writable_; }
-  // True on NFS and SMB, where flock is a byte-range lock of the whole file.
-  bool network_fs() const { return network_fs_; }
+  // True where flock is a record lock of the whole file (NFS, SMB,
+  // GlusterFS), found by flock_is_whole_file_lock.
+  bool flock_whole_file() const { return flock_whole_file_; }
 
   uint64_t size() const;
   // A stamp of the file as it is now; invalid while the file was written in
@@ -94,7 +95,7 @@ class File {
   std::string name_;
   bool writable_;
   uint64_t dev_, ino_;
-  bool network_fs_ = false;
+  bool flock_whole_file_ = false;
   int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;
 };
