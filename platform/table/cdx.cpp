@@ -208,9 +208,9 @@ std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file, const std::
   idx->load_headers();
   // The directory's counter is read before every lookup and raised by every
   // change: on a local file system it is read and written in the file's
-  // first page mapped into memory, which every process shares. (Over NFS a
-  // mapped page need not follow other hosts' writes: there it is read and
-  // written as the rest of the file.)
+  // first page mapped into memory, which every process shares. (On a file
+  // system other hosts may share, a mapped page need not follow their
+  // writes: there it is read and written as the rest of the file.)
   if (!idx->file_->network_fs()) {
     idx->head_writable_ = may_write && idx->file_->writable();
     void* m = ::mmap(nullptr, kPageSize, idx->head_writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,

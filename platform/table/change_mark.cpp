@@ -33,13 +33,14 @@ ChangeMark::~ChangeMark() {
   if (map_) ::munmap(const_cast<unsigned char*>(map_), kMarkLen);
 }
 
-// Maps the mark's bytes. A new file is first given room for them on the
+// Maps the mark's bytes (not on a file system other hosts may share, where
+// a mapped page need not follow their writes). A new file is first given room for them on the
 // disk (so that writing the mapped page never needs a block the disk may
 // not have); room is given, never bytes written, so that a mark another
 // process set meanwhile stays as it is.
 bool ChangeMark::attach() {
   if (map_) return true;
-  if (!file_) return false;
+  if (!file_ || file_->network_fs()) return false;
   try {
     if (file_->size() < kMarkLen) {
       if (!writable_) return false;

@@ -11,7 +11,8 @@
 // The mark's four bytes are mapped into memory, shared with every other
 // process that maps them: setting, clearing and reading the mark cost no
 // system call, and a mark set by a process that is killed stays in the file.
-// Where the file cannot be mapped, it is read and written as any file.
+// Where the file cannot be mapped, or on a file system other hosts may
+// share, it is read and written as any file.
 #pragma once
 
 #include <memory>

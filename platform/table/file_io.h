@@ -60,6 +60,8 @@ class File {
   // True where flock is a record lock of the whole file (NFS, SMB,
   // GlusterFS), found by flock_is_whole_file_lock.
   bool flock_whole_file() const { return flock_whole_file_; }
+  // True on a file system other hosts may share (on_network_file_system).
+  bool network_fs() const { return network_fs_; }
 
   uint64_t size() const;
   // A stamp of the file as it is now; invalid while the file was written in
@@ -96,6 +98,7 @@ class File {
   bool writable_;
   uint64_t dev_, ino_;
   bool flock_whole_file_ = false;
+  bool network_fs_ = false;
   int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;
 };

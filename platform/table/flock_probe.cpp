@@ -66,6 +66,27 @@ int probe_directory(const std::string& dir) {
 
 }  // namespace
 
+bool on_network_file_system(int fd) {
+  struct statfs sf;
+  if (::fstatfs(fd, &sf) != 0) return true;  // unknown: the safe way
+  switch (static_cast<unsigned long>(sf.f_type)) {
+    case 0x6969ul:      // NFS
+    case 0x517Bul:      // SMB
+    case 0xFF534D42ul:  // CIFS
+    case 0xFE534D42ul:  // SMB2
+    case 0x65735546ul:  // FUSE (GlusterFS among them)
+    case 0x00C36400ul:  // Ceph
+    case 0x01021997ul:  // 9P
+    case 0x5346414Ful:  // AFS
+    case 0x7461636Ful:  // OCFS2
+    case 0x01161970ul:  // GFS2
+    case 0x0BD00BD0ul:  // Lustre
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool flock_is_whole_file_lock(int fd, const std::string& path) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return emulating_by_type(fd);

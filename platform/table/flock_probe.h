@@ -16,4 +16,10 @@ namespace xtable {
 // file system's type decides, with NFS, SMB and FUSE taken as emulating.
 bool flock_is_whole_file_lock(int fd, const std::string& path);
 
+// True for a file system that other hosts may share (NFS, SMB, FUSE, Ceph,
+// 9P, AFS, OCFS2, GFS2, Lustre): there a page mapped into memory need not
+// follow what other hosts write, so the store reads and writes such files
+// instead of mapping them.
+bool on_network_file_system(int fd);
+
 }  // namespace xtable
