@@ -102,7 +102,7 @@ std::string last_lines(const std::string& out) { return out.size() > 600 ? "..."
 
 int soak_seconds() {
   const char* s = std::getenv("XYBOR_SOAK_SECONDS");
-  return s && std::atoi(s) > 0 ? std::atoi(s) : 120;
+  return s && std::atoi(s) > 0 ? std::atoi(s) : 180;
 }
 
 TEST_F(HostsTest, TwoProgramsOnTwoHostsTakingTurnsEachSeeTheOthersLastWrite) {
