@@ -43,7 +43,7 @@ bool Server::rlogin_admit(Call& c) {
   c.board = board->tag;
   long wait = throttle_.delay_ms(c.address, clock_ms());
   if (wait > 0) {
-    c.what += " (board " + c.board + ")";
+    c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": the address failed too often; it may try again in " +
                     std::to_string((wait + 999) / 1000) + " s");
     c.out += "\x01Too many failed logins from this address. Please try again later.\r\n";
@@ -57,7 +57,7 @@ bool Server::rlogin_admit(Call& c) {
 }
 
 void Server::rlogin_refuse(Call& c, const std::string& why) {
-  if (!c.board.empty() && c.what.find("(board ") == std::string::npos) c.what += " (board " + c.board + ")";
+  if (!c.board.empty() && c.what.find(", board ") == std::string::npos) c.what += ", board " + c.board;
   if (c.rlogin_startup) c.rlogin_startup.reset();  // wipes what it read
   log_line(0, "Refused: " + c.what + ": " + why);
   throttle_.failed(c.address, clock_ms());
@@ -94,7 +94,7 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
   long wait = 0;
   if (!throttle_.begin(c.address, clock_ms(), turn, wait)) {
     c.rlogin_startup.reset();
-    c.what += " (board " + c.board + ")";
+    c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": the address failed too often");
     c.out += "\x01Too many failed logins from this address. Please try again later.\r\n";
     close_line(c, "", "refused");
@@ -108,7 +108,7 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
   // counted by the refusal.
   turn.finish(secret_ok, clock_ms());
   if (!secret_ok) {
-    c.what += " (board " + c.board + ")";
+    c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": a wrong secret (BOARDS.TXT's hash of " + c.board + ")");
     c.out += "\x01Refused by the game server.\r\n";
     close_line(c, "", "refused");
@@ -122,14 +122,14 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
   std::string spelled, error;
   bool made = false;
   if (!accounts_.board_caller(name + "@" + c.board, spelled, made, error)) {
-    c.what += " (board " + c.board + ")";
+    c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": " + error);
     c.out += "\x01The game cannot take this caller. The game's sysop will find why in the log.\r\n";
     close_line(c, "", "refused");
     return false;
   }
   c.account = spelled;
-  c.what += " (board " + c.board + ", caller " + spelled + ")";
+  c.what += ", board " + c.board + ", caller " + spelled;
   log_line(0, "Login: " + spelled + " (" + c.what + ")" + (made ? ", a new account" : "") + "; terminal " +
                   (terminal.empty() ? std::string("not named") : terminal));
   // The start-up is answered; the window's size is asked for.
