@@ -77,6 +77,13 @@ bool valid_board_caller(const std::string& name, std::string& why) {
   return true;
 }
 
+std::string caller_name_of_field(const std::string& field, const std::string& tag) {
+  std::string name = trim_name(field);
+  std::string prefix = "[" + lower(tag) + "]";
+  if (lower(name.substr(0, prefix.size())) == prefix) name = trim_name(name.substr(prefix.size()));
+  return name;
+}
+
 bool is_board_account(const std::string& account) {
   size_t at = account.rfind('@');
   if (at == std::string::npos) return false;

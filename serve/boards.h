@@ -46,6 +46,10 @@ struct Board {
 bool valid_board_tag(const std::string& tag);
 // A caller's name as a board sends it; why says what is wrong otherwise.
 bool valid_board_caller(const std::string& name, std::string& why);
+// The caller's name in the field a board sends it in: blanks around it
+// taken off, and the board's own tag in brackets before it ("[TAG]Anna",
+// as door servers' clients prefix their names) too.
+std::string caller_name_of_field(const std::string& field, const std::string& tag);
 // An account name of the form NAME@TAG with both parts valid.
 bool is_board_account(const std::string& account);
 // The tag of a board account's name ("" for any other name).

@@ -86,7 +86,7 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
   }
   const RLoginStartup& s = r.startup();
   bool name_first = board->order == FieldOrder::name_first;
-  std::string name = trim_name(name_first ? s.client_user : s.server_user);
+  std::string name = caller_name_of_field(name_first ? s.client_user : s.server_user, board->tag);
   const std::string& secret = name_first ? s.server_user : s.client_user;
   std::string terminal = s.terminal;
   // The secret is checked in the address's turn, as a password is.

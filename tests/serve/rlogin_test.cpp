@@ -168,6 +168,10 @@ TEST(RLoginBoards, BoardAccountNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(serve::is_board_account(c.account), c.board) << c.account;
   EXPECT_EQ(serve::board_of_account("Anna@ABC"), "ABC");
+  // The name field: blanks and the board's own bracketed tag come off.
+  for (auto [field, name] : {std::pair{" Anna ", "Anna"}, {"[ABC]Anna", "Anna"}, {"[abc] Anna", "Anna"},
+                             {"[XYZ]Anna", "[XYZ]Anna"}, {"ABCAnna", "ABCAnna"}, {"[ABC]", ""}})
+    EXPECT_EQ(serve::caller_name_of_field(field, "ABC"), name) << field;
   EXPECT_EQ(serve::board_of_account("Anna"), "");
 }
 
@@ -350,8 +354,9 @@ TEST(RLoginServer, TheSameCallerAgainGetsTheSameAgentAndTwoBoardsTwo) {
   }
   ASSERT_TRUE(s.server->wait_output("the game of Anna@BBB ended", 30000)) << s.log();
   {
-    // The same caller from the board's other address: no new agent is asked for.
-    auto anna = board_b_caller(s, "Anna", "127.0.0.4");
+    // The same caller from the board's other address, named as ENiGMA½'s
+    // door-server client names callers: no new agent is asked for.
+    auto anna = board_b_caller(s, "[BBB]Anna", "127.0.0.4");
     ASSERT_TRUE(anna) << s.log();
     // A new agent's questions would stop it short of the map.
     for (int step = 0; step < 10 && !anna->screen().contains("Gleckles:"); ++step) {
