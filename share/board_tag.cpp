@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -41,7 +42,9 @@ void set_board_tags_shown(bool s) { shown = s; }
 std::string alias_with_tag(const char* alias, const char* name, size_t width) {
   std::string out = trimmed(alias);
   std::string tag = shown ? board_tag_of(name) : std::string();
-  if (!tag.empty()) out += "@" + tag;
+  // A tag is cut to the room there is, but not to fewer than 3 letters.
+  size_t room = width > out.size() + 1 ? width - out.size() - 1 : 0;
+  if (!tag.empty() && room >= std::min<size_t>(3, tag.size())) out += "@" + tag.substr(0, room);
   if (out.size() > width) out.resize(width);
   return out;
 }

@@ -14,6 +14,6 @@ std::string board_tag_of(const char* name);
 bool board_tags_config(const char* keyword, const char* value);
 bool board_tags_shown();
 void set_board_tags_shown(bool shown);
-// alias, then "@TAG" when name carries a tag and tags are shown, cut to
-// width characters.
+// alias, then "@TAG" when name carries a tag and tags are shown, the tag
+// cut to fit width characters (the alias alone where not 3 letters of it fit).
 std::string alias_with_tag(const char* alias, const char* name, size_t width);

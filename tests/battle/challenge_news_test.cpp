@@ -50,7 +50,17 @@ TEST(ChallengeNews, BoardTagsSettingAndNames) {
     EXPECT_EQ(board_tags_shown(), shown) << value;
   }
   EXPECT_FALSE(board_tags_config("Tester", "Anna"));
-  EXPECT_EQ(alias_with_tag("TwelveLetter", "Anna@ABCDEFGH", 19), "TwelveLetter@ABCDEF");
+  struct Cut {
+    const char *alias, *name;
+    size_t width;
+    const char* shown;
+  };
+  const Cut cuts[] = {{"TwelveLetter", "Anna@ABCDEFGH", 19, "TwelveLetter@ABCDEF"},
+                      {"TwelveLetter", "Anna@ABCDEFGH", 16, "TwelveLetter@ABC"},
+                      {"TwelveLetter", "Anna@ABCDEFGH", 15, "TwelveLetter"},
+                      {"ElevenChars", "Anna@AB", 14, "ElevenChars@AB"},
+                      {"Zapper", "Anna", 19, "Zapper"}};
+  for (const Cut& c : cuts) EXPECT_EQ(alias_with_tag(c.alias, c.name, c.width), c.shown) << c.width;
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ StatusLine Yes
 ; Tester Sysop
 
 ; Agents of other boards' callers (names NAME@TAG, sent over RLogin) show
-; their board's tag beside the alias in the rankings and the news; Off
+; their board's tag beside the alias in the rankings, the destroyers'
+; roll and the news; Off
 ; hides it.
 BoardTags On
 
