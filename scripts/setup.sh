@@ -42,11 +42,13 @@ if [ "$use" = test ]; then
   for p in libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev python3-dbf python3; do
     have_pkg "$p" || need+=("$p")
   done
-  # The server's tests: a telnet client, ssh with sshpass, Chromium with
-  # its WebDriver for the web page, and an RLogin client for the boards.
-  for p in telnet sshpass openssh-client chromium chromium-driver rsh-client; do
+  # The server's tests: a telnet client, ssh with sshpass, and Chromium with
+  # its WebDriver for the web page.
+  for p in telnet sshpass openssh-client chromium chromium-driver; do
     have_pkg "$p" || need+=("$p")
   done
+  # The boards' RLogin: Debian's rlogin client.
+  have_pkg rsh-client || need+=(rsh-client)
   # `make deb` and its test: dpkg-shlibdeps, Debian's package checker, and
   # what checks the systemd units, renders the manual pages and rotates the log.
   for p in dpkg-dev lintian systemd man-db logrotate; do

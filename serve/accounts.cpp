@@ -124,8 +124,9 @@ void Accounts::reload_locked() {
     std::string where = path_ + " line " + std::to_string(number) + ": ";
     size_t tab = line.find('\t');
     bool hashed = tab != std::string::npos && line.compare(tab + 1, std::strlen(kHashStart), kHashStart) == 0;
-    size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
-    bool board = tab != std::string::npos && line.substr(tab + 1, tab2 == std::string::npos ? tab2 : tab2 - tab - 1) == kBoardCaller;
+    size_t hash_end = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    bool board = tab != std::string::npos &&
+                 line.substr(tab + 1, hash_end == std::string::npos ? hash_end : hash_end - tab - 1) == kBoardCaller;
     // A comment, unless it reads as an account: a name beginning with # was
     // once let in, and its line is no comment the sysop wrote.
     if (line.empty() || (line[0] == '#' && !hashed)) continue;
@@ -145,6 +146,7 @@ void Accounts::reload_locked() {
       problems_ += where + "\"" + name + "\" is no account name (" + why + "); line ignored\n";
       continue;
     }
+    size_t tab2 = line.find('\t', tab + 1);
     Entry e{name, line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1), 0, {}};
     if (tab2 != std::string::npos) {
       std::string agent = line.substr(tab2 + 1);

@@ -5,8 +5,7 @@
 //   name TAB hash TAB agent
 //
 // where agent is the alias of the agent the account plays, or "-" while it
-// has made none. A board's caller (NAME@TAG, boards.h) has the word "board"
-// for its hash: no password opens it, and no login can make such a name. A line of an older server has no agent field: its account
+// has made none. A line of an older server has no agent field: its account
 // takes the agent of its name when it next plays. Lines beginning with #
 // are comments. No password is ever kept in the clear: what a caller types
 // is hashed or checked and wiped. Names follow the game's alias rules and
@@ -55,7 +54,8 @@ class Accounts {
   // or the file cannot be written.
   bool create(const std::string& name, const std::string& password, std::string& error);
   // The account of a board's caller, NAME@TAG (boards.h), made at its
-  // first call with no password: spelled is the name as first made, made
+  // first call with no password (the word "board" stands where the hash
+  // would: no password opens it, and no login can make such a name): spelled is the name as first made, made
   // says whether it was made now. False with error set when the name is
   // none of a board's caller, is an account with a password, or the file
   // cannot be written.

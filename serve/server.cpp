@@ -676,7 +676,6 @@ void Server::hand_out_node(Call& c) {
   c.game_spoke = false;
   c.from_game = od::TelnetFilter();
   c.phase = Phase::play;
-  if (c.transport == Transport::rlogin) rlogin_window(c);
   log_line(node, c.account + " plays (" + c.what + ", " + (c.utf8 ? "UTF-8" : "CP437") + "), process " +
                      std::to_string(p.pid));
 }
@@ -934,6 +933,7 @@ void Server::tick(long now) {
     Call& c = *cp;
     if (c.phase == Phase::detect && now >= c.deadline_ms) detected(c, false);
     if (c.phase == Phase::rlogin && now >= c.deadline_ms) rlogin_refuse(c, "the start-up was cut short");
+    if (c.transport == Transport::rlogin && c.phase == Phase::play) rlogin_window(c);  // a size the game awaits
     if (c.phase == Phase::http && (now >= c.deadline_ms || (busy && now >= c.started_ms + kBusyHttpMs)))
       close_line(c, "", "no HTTP request");
     if (c.phase == Phase::login && c.login) {
