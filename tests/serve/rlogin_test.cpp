@@ -397,6 +397,18 @@ TEST(RLoginServer, TheSameCallerAgainGetsTheSameAgentAndTwoBoardsTwo) {
     std::string whole = s.log().substr(at, s.log().find('\n', at) - at);
     EXPECT_NE(whole.find("Anna@BBB"), std::string::npos) << whole;
   }
+  // So does every line of the game's own after its start line.
+  std::string door_log = read_file(s.dir.file("DOOR.LOG"));
+  int game_lines = 0;
+  for (size_t at = 0, end; at < door_log.size(); at = end + 1) {
+    end = door_log.find('\n', at);
+    if (end == std::string::npos) end = door_log.size();
+    std::string line = door_log.substr(at, end - at);
+    if (line.find("  Xybor serve  ") != std::string::npos || line.find("  node ") == std::string::npos) continue;
+    ++game_lines;
+    EXPECT_TRUE(line.find("Anna@BBB") != std::string::npos || line.find("Anna@AAA") != std::string::npos) << line;
+  }
+  EXPECT_GE(game_lines, 6) << door_log;  // a start and an end of each of the three calls
   EXPECT_EQ(s.log().find(kSecretB), std::string::npos) << "the secret is never logged";
   EXPECT_EQ(s.server->stop(), 0);
 }
