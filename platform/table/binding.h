@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/table/d4.h"
@@ -42,6 +43,8 @@ struct DATA4 {
   std::vector<uint8_t> ahead;
   uint32_t ahead_first = 0, ahead_count = 0, ahead_total = 0;
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
+  // d4go_whole: each record as it was last taken whole, by record number.
+  std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;
 };
 
 struct CODE4_ENGINE {

@@ -824,3 +824,63 @@ int d4refresh(DATA4* d) {
     return 0;
   });
 }
+
+// --- reading other programs' records ------------------------------------------------------------
+
+long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
+  if (!d || !tag || tag->data != d) return e4parm;
+  long n = 0;
+  int rc = guarded(d, [&] {
+    Tag& t = *tag->tag;
+    if (t.pad != 0) return fail_op(d, e4parm, d->table->dbf_name() + ": d4tag_recnos on character tag " + t.def.name);
+    const std::string key = xtable::numeric_key(value);
+    Cursor c;
+    auto* idx = d->table->index();
+    idx->lower_bound(t, key, 0, &c);
+    for (; c.valid && c.key == key; idx->next(t, &c)) {
+      if (n < max && recnos) recnos[n] = long(c.recno);
+      ++n;
+    }
+    return 0;
+  });
+  return rc < 0 ? rc : n;
+}
+
+int d4go_whole(DATA4* d, long recno) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    const size_t len = d->rec.size();
+    if (recno < 1) {
+      to_eof(d);
+      return int(r4eof);
+    }
+    const uint32_t r = uint32_t(recno);
+    const uint64_t at = d->table->layout().record_offset(r);
+    xtable::File& f = d->table->dbf_file();
+    std::vector<uint8_t>& last = d->taken_whole[r];
+    std::vector<uint8_t> got(len), again(len);
+    if (f.read_some(at, got.data(), len) != len) {
+      d->taken_whole.erase(r);
+      to_eof(d);
+      return int(r4eof);
+    }
+    // Bytes equal to a whole record are that record; otherwise a write may
+    // be under way, and two reads that agree are taken.
+    bool whole = last.size() == len && got == last;
+    for (int tries = 0; !whole && tries < 4; ++tries) {
+      if (f.read_some(at, again.data(), len) != len) break;
+      whole = again == got;
+      if (!whole) got.swap(again);
+    }
+    if (!whole) return int(r4locked);
+    last = got;
+    std::memcpy(d->rec.data(), got.data(), len);
+    d->recno = r;
+    d->eof = d->bof = false;
+    d->changed = false;
+    d->memos.clear();
+    d->ahead_count = 0;
+    d->cursor_synced = false;
+    return 0;
+  });
+}
