@@ -26,16 +26,22 @@ void pack_table(const char* name) {
   d4close(data);
 }
 
+// One walk in record order over the table, which is the run's alone (the
+// store reads it in blocks and writes back only the records that change).
+// The pack, which writes the table and its index afresh, runs only when a
+// record is marked deleted, now or during the day.
 void clean_agents(game_date today) {
   FIELD4 *day, *month, *node, *exper;
   DATA4* agents = open_table("players", TABLE_EXCLUSIVE,
                              {{&day, "p_day"}, {&month, "p_month"}, {&node, "p_node"}, {&exper, "p_exper"}});
   d4tag_select(agents, nullptr);
+  bool any_deleted = false;
   for (d4top(agents); !d4eof(agents); d4skip(agents, 1)) {
-    f4assign_int(node, 0);
-    if (agent_expired(f4int(month), f4int(day), f4long(exper), today)) d4delete(agents);
+    if (f4int(node) != 0) f4assign_int(node, 0);
+    if (!d4deleted(agents) && agent_expired(f4int(month), f4int(day), f4long(exper), today)) d4delete(agents);
+    if (d4deleted(agents)) any_deleted = true;
   }
-  d4pack(agents);
+  if (any_deleted) d4pack(agents);
   d4close(agents);
 }
 

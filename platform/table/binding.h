@@ -34,6 +34,9 @@ struct DATA4 {
   uint32_t recno = 0;  // 0 before the first move
   bool eof = true, bof = true;
   bool changed = false;    // the buffer differs from the file
+  // The current record as it was read or last written: a change that gives
+  // the same bytes back writes nothing.
+  std::vector<uint8_t> loaded;
   bool appending = false;  // between d4append_start and d4append
   xtable::MemoTexts memos;  // memo texts assigned and not yet stored
   xtable::Cursor cursor;    // the current record's place in the selected tag

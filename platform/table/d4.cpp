@@ -89,6 +89,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
       return false;
   }
   d->table->read_record(recno, d->rec.data());
+  d->loaded = d->rec;
   d->recno = recno;
   d->eof = d->bof = false;
   d->changed = false;
@@ -97,9 +98,10 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
   return true;
 }
 
-// The next record of a forward walk in record order on a read-only table,
-// from the block read ahead (a new block when the walk has left it).
-// Returns false at the end of the table.
+// The next record of a forward walk in record order on a table no other
+// program writes (read-only, or open exclusively), from the block read
+// ahead (a new block when the walk has left it). The walk's own changes
+// lie behind it. Returns false at the end of the table.
 bool load_next_ahead(DATA4* d) {
   constexpr size_t kBlockBytes = 128 * 1024;
   uint32_t to = d->recno + 1;
@@ -113,6 +115,7 @@ bool load_next_ahead(DATA4* d) {
     if (d->ahead_count == 0) return false;
   }
   std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
+  d->loaded = d->rec;
   d->recno = to;
   d->eof = d->bof = false;
   d->changed = false;
@@ -124,6 +127,10 @@ bool load_next_ahead(DATA4* d) {
 // written, the change kept) or an error (the change dropped, reported).
 int flush_record(DATA4* d) {
   if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
+  if (d->memos.empty() && d->rec == d->loaded) {
+    d->changed = false;
+    return 0;
+  }
   try {
     if (!d->table->write_record(d->recno, d->rec.data(), d->memos)) return refused(d, "record " + std::to_string(d->recno));
   } catch (const Fault& f) {
@@ -134,6 +141,7 @@ int flush_record(DATA4* d) {
   d->changed = false;
   d->memos.clear();
   d->cursor_synced = false;
+  d->loaded = d->rec;
   return 0;
 }
 
@@ -464,7 +472,7 @@ int d4skip(DATA4* d, long n) {
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
     if (!d->selected) {
-      if (n == 1 && d->table->read_only() && !d->eof && d->recno >= 1) {
+      if (n == 1 && (d->table->read_only() || d->table->exclusive()) && !d->eof && d->recno >= 1) {
         if (load_next_ahead(d)) return 0;
         to_eof(d);
         return int(r4eof);
@@ -747,6 +755,7 @@ int d4append(DATA4* d) {
     d->appending = false;
     d->changed = false;
     d->memos.clear();
+    d->loaded = d->rec;
     d->recno = recno;
     d->eof = d->bof = false;
     d->cursor_synced = false;
@@ -875,6 +884,7 @@ int d4go_whole(DATA4* d, long recno) {
     if (!whole) return int(r4locked);
     last = got;
     std::memcpy(d->rec.data(), got.data(), len);
+    d->loaded = got;
     d->recno = r;
     d->eof = d->bof = false;
     d->changed = false;

@@ -526,11 +526,13 @@ bool Table::keys_differ(const uint8_t* old, const uint8_t* now) const {
 // A change that touches no key and no memo is the record's alone: its lock
 // covers it, and the index (its lock, its mark, its counters) stays as it
 // is, so other programs' cached pages stay good. Otherwise the index change
-// scope is taken as well.
+// scope is taken as well. A table open exclusively is this program's alone
+// for as long as it is open: its records need no lock of their own.
 bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
   require_writable();
   ScopedLock rec;
-  if (!rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
+  if (!opt_.exclusive && !rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts))
+    return false;
   std::vector<uint8_t> old(layout_.record_len);
   if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), old.data(), old.size()) != old.size())
     fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");

@@ -68,6 +68,7 @@ class Table {
   const std::string& mended() const { return mended_; }
   MemoHeader memo_header() const { return read_fpt_header(*fpt_); }
   bool read_only() const { return opt_.read_only; }
+  bool exclusive() const { return opt_.exclusive; }
   bool has_memo_file() const { return fpt_ != nullptr; }
   CdxIndex* index() { return cdx_.get(); }
   void set_lock_attempts(int attempts);

@@ -203,4 +203,27 @@ TEST_F(ZoneRead, AWriteOfNoKeyTakesOnlyTheRecordsLock) {
   EXPECT_EQ(recnos(9), std::vector<long>{4});
 }
 
+TEST_F(ZoneRead, AChangeThatGivesTheSameBytesBackWritesNothing) {
+  ASSERT_EQ(d4go(d, 2), 0);
+  // Another program moves agent 2 meanwhile.
+  int fd = ::open(dir.file("AGENTS.DBF").c_str(), O_RDWR);
+  uint8_t header[12];
+  ASSERT_EQ(::pread(fd, header, 12, 0), 12);
+  const off_t first = header[8] | header[9] << 8, len = header[10] | header[11] << 8;
+  ASSERT_EQ(::pwrite(fd, "   777", 6, first + len + 1 + 12 + 6), 6);
+  ::close(fd);
+  // Values assigned as they stood: nothing to write, the other's move stays.
+  f4assign_int(cell, 101);
+  f4assign(name, "BOB");
+  EXPECT_EQ(d4flush(d), 0);
+  ASSERT_EQ(d4go(d, 2), 0);
+  EXPECT_EQ(f4int(cell), 777);
+  // A real change is written whole.
+  f4assign_int(cell, 778);
+  EXPECT_EQ(d4flush(d), 0);
+  ASSERT_EQ(d4go(d, 1), 0);
+  ASSERT_EQ(d4go(d, 2), 0);
+  EXPECT_EQ(f4int(cell), 778);
+}
+
 }  // namespace
