@@ -196,8 +196,9 @@ int read_whole(long recno) {
 }
 
 // The records of the caller's zone by the zone tag, and those seen here
-// before, in record order, up to `count`; false when the index cannot say.
-bool records_to_walk(int zone, long count, std::vector<long>& out) {
+// before, in record order, the caller's own left out; false when the index
+// cannot say.
+bool records_to_walk(int zone, long own, std::vector<long>& out) {
   static std::vector<long> found(64);
   long n = d4tag_recnos(players, p_zonetag, zone, found.data(), static_cast<long>(found.size()));
   if (n > static_cast<long>(found.size())) {
@@ -212,7 +213,7 @@ bool records_to_walk(int zone, long count, std::vector<long>& out) {
   out.insert(out.end(), watched.begin(), watched.end());
   std::sort(out.begin(), out.end());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  while (!out.empty() && out.back() > count) out.pop_back();
+  out.erase(std::remove(out.begin(), out.end(), own), out.end());
   return true;
 }
 
@@ -223,7 +224,7 @@ void walk_zone(refresh& r, const std::vector<long>& records) {
   for (long recno : records) {
     const size_t entry = static_cast<size_t>(recno - 1);
     const int rc = d4go_whole(players, recno);
-    if (rc == r4locked) continue;
+    if (rc == r4locked || rc == r4eof) continue;
     if (rc != 0) break;
     if (current_is_caller()) continue;
     if (where[entry] == 0 && (d4deleted(players) || f4int(p_zone) != r.own_zone)) continue;
@@ -283,19 +284,25 @@ int printothers(int mode) {
   r.suppress_meeting = dontrepeat != 0;
   if (mode == OTHERS_STEP) dontrepeat = 0;
 
-  d4tag_select(players, nullptr);
-  // Agents appended during the walk are met by the next one.
-  const long count = d4reccount(players);
-  if (count > 0) make_room(static_cast<size_t>(count));
+  const long own = d4recno(players);
   // The caller's own changes go out first, with the run's lock waits.
   d4flush(players);
+  d4tag_select(players, nullptr);
   static std::vector<long> records;
-  if (p_zonetag != nullptr && records_to_walk(r.own_zone, count, records))
+  if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
+    if (!records.empty()) make_room(static_cast<size_t>(records.back()));
     walk_zone(r, records);
-  else
+  } else {
+    // Agents appended during the walk are met by the next one.
+    const long count = d4reccount(players);
+    if (count > 0) make_room(static_cast<size_t>(count));
     walk_all(r, count);
+  }
 
-  seekplayer();
+  // Back on the caller's own record, where it stood; by name when the table
+  // has changed under it.
+  d4tag_select(players, p_nametag);
+  if (own <= 0 || d4go_whole(players, own) != 0 || !current_is_caller()) seekplayer();
   if (r.scanned) f4assign_int(p_scan, f4int(p_scan) - 1);
   return r.any_on_line ? 1 : 0;
 }

@@ -142,6 +142,9 @@ int flush_record(DATA4* d) {
   d->memos.clear();
   d->cursor_synced = false;
   d->loaded = d->rec;
+  // What this program wrote is whole.
+  auto taken = d->taken_whole.find(d->recno);
+  if (taken != d->taken_whole.end()) taken->second = d->rec;
   return 0;
 }
 
@@ -846,9 +849,19 @@ long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
     Cursor c;
     auto* idx = d->table->index();
     idx->lower_bound(t, key, 0, &c);
-    for (; c.valid && c.key == key; idx->next(t, &c)) {
-      if (n < max && recnos) recnos[n] = long(c.recno);
-      ++n;
+    // The leaf the cursor stands on is read whole: its entries are taken
+    // from it, and the index asked again only for the leaf after it.
+    while (c.valid) {
+      int i = c.index;
+      for (; i < c.entries.count; ++i) {
+        if (std::memcmp(c.entries.key(i, t.keylen), key.data(), key.size()) != 0) return 0;
+        if (n < max && recnos) recnos[n] = long(c.entries.recnos[size_t(i)]);
+        ++n;
+      }
+      c.index = c.entries.count - 1;
+      c.key.assign(reinterpret_cast<const char*>(c.entries.key(c.index, t.keylen)), size_t(t.keylen));
+      c.recno = c.entries.recnos[size_t(c.index)];
+      idx->next(t, &c);
     }
     return 0;
   });
