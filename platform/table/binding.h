@@ -37,6 +37,7 @@ struct DATA4 {
   // The current record as it was read or last written: a change that gives
   // the same bytes back writes nothing.
   std::vector<uint8_t> loaded;
+  bool loaded_ahead = false;  // a block walk's record: the block holds it as read
   bool appending = false;  // between d4append_start and d4append
   xtable::MemoTexts memos;  // memo texts assigned and not yet stored
   xtable::Cursor cursor;    // the current record's place in the selected tag

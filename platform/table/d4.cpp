@@ -90,6 +90,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
   }
   d->table->read_record(recno, d->rec.data());
   d->loaded = d->rec;
+  d->loaded_ahead = false;
   d->recno = recno;
   d->eof = d->bof = false;
   d->changed = false;
@@ -115,7 +116,7 @@ bool load_next_ahead(DATA4* d) {
     if (d->ahead_count == 0) return false;
   }
   std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
-  d->loaded = d->rec;
+  d->loaded_ahead = true;  // the block holds the record as read
   d->recno = to;
   d->eof = d->bof = false;
   d->changed = false;
@@ -123,11 +124,21 @@ bool load_next_ahead(DATA4* d) {
   return true;
 }
 
+// True when the current record holds the bytes it was read with.
+bool same_as_read(const DATA4* d) {
+  const size_t len = d->rec.size();
+  if (d->loaded_ahead) {
+    if (d->recno < d->ahead_first || d->recno >= d->ahead_first + d->ahead_count) return false;
+    return std::memcmp(d->rec.data(), d->ahead.data() + size_t(d->recno - d->ahead_first) * len, len) == 0;
+  }
+  return d->loaded == d->rec;
+}
+
 // Writes the current record when it changed. Returns 0, r4locked (nothing
 // written, the change kept) or an error (the change dropped, reported).
 int flush_record(DATA4* d) {
   if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
-  if (d->memos.empty() && d->rec == d->loaded) {
+  if (d->memos.empty() && same_as_read(d)) {
     d->changed = false;
     return 0;
   }
@@ -142,6 +153,7 @@ int flush_record(DATA4* d) {
   d->memos.clear();
   d->cursor_synced = false;
   d->loaded = d->rec;
+  d->loaded_ahead = false;
   // What this program wrote is whole.
   auto taken = d->taken_whole.find(d->recno);
   if (taken != d->taken_whole.end()) taken->second = d->rec;
@@ -759,6 +771,7 @@ int d4append(DATA4* d) {
     d->changed = false;
     d->memos.clear();
     d->loaded = d->rec;
+    d->loaded_ahead = false;
     d->recno = recno;
     d->eof = d->bof = false;
     d->cursor_synced = false;
@@ -898,6 +911,7 @@ int d4go_whole(DATA4* d, long recno) {
     last = got;
     std::memcpy(d->rec.data(), got.data(), len);
     d->loaded = got;
+    d->loaded_ahead = false;
     d->recno = r;
     d->eof = d->bof = false;
     d->changed = false;
