@@ -118,7 +118,77 @@ void Encoder::put(std::string& out, int row, int col, Cell c) {
   }
 }
 
+// A row is sent the cheapest of these ways: the cells that differ, with
+// the line's end erased where that pays (send_cells); or the line erased
+// from the start of a run of blanks first, and then what differs from the
+// erased cells (a page of fewer rows over a longer one: the blanks inside a
+// frame).
 void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
+  const RowState before = save_row(row);
+  std::string best;
+  send_cells(best, shadow, row);
+  constexpr std::size_t kWorthErasing = 12;
+  if (best.size() <= kWorthErasing) {
+    out += best;
+    return;
+  }
+  // An erase pays only where many blanks go over what the terminal shows.
+  int first = 0, blanks_written = 0;
+  for (int c = 1; c <= kCols; ++c) {
+    const Cell t = shadow.cell(row, c);
+    if (looks_same(before.cells[c - 1], t)) continue;
+    if (!first) first = c;
+    if (is_blank(t.ch)) ++blanks_written;
+  }
+  constexpr int kBlanksWorthErasing = 8;
+  if (blanks_written < kBlanksWorthErasing) {
+    out += best;
+    return;
+  }
+  RowState best_state = save_row(row);
+  std::string erase;
+  codes().clear_eol(erase);
+  for (int q = first; q >= 1 && q <= kCols; ++q) {
+    const Cell t = shadow.cell(row, q);
+    if (!is_blank(t.ch) || (q > first && is_blank(shadow.cell(row, q - 1).ch))) continue;
+    restore_row(row, before);
+    std::string via;
+    if (!cursor_known_ || row_ != row || col_ != q) move_to(via, row, q);
+    if (!(attr_known_ && fits(t, attr_))) set_attr(via, t.attr);
+    via += erase;
+    for (int k = q; k <= kCols; ++k) model_[row - 1][k - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
+    if (via.size() >= best.size()) continue;
+    send_cells(via, shadow, row);
+    if (via.size() < best.size()) {
+      best.swap(via);
+      best_state = save_row(row);
+    }
+  }
+  restore_row(row, best_state);
+  out += best;
+}
+
+Encoder::RowState Encoder::save_row(int row) const {
+  RowState s;
+  for (int c = 0; c < kCols; ++c) s.cells[c] = model_[row - 1][c];
+  s.cursor_known = cursor_known_;
+  s.row = row_;
+  s.col = col_;
+  s.attr_known = attr_known_;
+  s.attr = attr_;
+  return s;
+}
+
+void Encoder::restore_row(int row, const RowState& s) {
+  for (int c = 0; c < kCols; ++c) model_[row - 1][c] = s.cells[c];
+  cursor_known_ = s.cursor_known;
+  row_ = s.row;
+  col_ = s.col;
+  attr_known_ = s.attr_known;
+  attr_ = s.attr;
+}
+
+void Encoder::send_cells(std::string& out, const Shadow& shadow, int row) {
   auto differs = [&](int c) { return !looks_same(model_[row - 1][c - 1], shadow.cell(row, c)); };
   int first = 0, last = 0;
   for (int c = 1; c <= kCols; ++c)
@@ -365,7 +435,9 @@ void Encoder::update(const Shadow& shadow, std::string& out) {
   constexpr std::size_t kWorthWeighing = 64;
   if (!have_best || best.size() > kWorthWeighing) {
     int attr = clear_attr_for(shadow);
-    if (attr >= 0 && (!have_best || static_cast<std::size_t>(cells_after_clear(shadow, attr)) < best.size())) {
+    const bool weighed = cleared && attr == shadow.clear_attr();
+    if (attr >= 0 && !weighed &&
+        (!have_best || static_cast<std::size_t>(cells_after_clear(shadow, attr)) < best.size())) {
       Encoder with = *this;
       std::string via;
       with.send_clear(via, attr);

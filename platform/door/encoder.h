@@ -63,6 +63,16 @@ class Encoder {
   bool fits(Cell c, int attr) const;
   void put(std::string& out, int row, int col, Cell c);
   void send_row(std::string& out, const Shadow& shadow, int row);
+  void send_cells(std::string& out, const Shadow& shadow, int row);
+  // One row of the model with the cursor and attribute, to try a way of
+  // sending the row and go back.
+  struct RowState {
+    Cell cells[kCols];
+    bool cursor_known, attr_known;
+    int row, col, attr;
+  };
+  RowState save_row(int row) const;
+  void restore_row(int row, const RowState& state);
   void send_clear(std::string& out, int attr);
   int clear_attr_for(const Shadow& shadow) const;
   int cells_after_clear(const Shadow& shadow, int attr) const;

@@ -214,6 +214,34 @@ TEST(Encoder, AScreenReplacingMostOfAnotherStartsFromAClear) {
   }
 }
 
+TEST(Encoder, BlanksInsideAFrameAreErasedThenTheFrameRedrawn) {
+  // A row of a listing inside a frame, then the same row empty (the last
+  // page of a list is shorter than the one before).
+  struct Case {
+    Terminal terminal;
+    size_t at_most;  // the cells written one by one took over 40 bytes
+  } cases[] = {{kTerminals[0], 36}, {kTerminals[1], 16}, {kTerminals[2], 38}};
+  for (const Case& c : cases) {
+    Shadow s;
+    Remote remote(c.terminal);
+    fill_rows(s, 5, {"   \xB3"}, 0x1B);
+    fill_rows(s, 5, {"    0  M Ranked24             4            24000         0/  0        0"}, 0x0F);
+    s.set_attr(0x1B);
+    s.move(5, 76);
+    s.write("\xB3");
+    s.move(22, 1);
+    remote.send(s);
+    ASSERT_EQ(remote.differences(s), "") << c.terminal.name;
+    s.set_attr(0x0F);
+    s.move(5, 5);
+    for (int col = 5; col < 76; ++col) s.put_glyph(' ');
+    s.move(22, 1);
+    remote.send(s);
+    EXPECT_EQ(remote.differences(s), "") << c.terminal.name;
+    EXPECT_LE(remote.last().size(), c.at_most) << c.terminal.name << testing::PrintToString(remote.last());
+  }
+}
+
 TEST(Encoder, ARepaintRestoresAGarbledScreen) {
   const std::string noise = "\x1b[2J\x1b[5;5H\x1b[1;31mgarbage\x1b[12;40Hmore \x1b[44m noise\x1b[0m\r\n~~~";
   for (const Terminal& t : kTerminals) {
