@@ -12,7 +12,7 @@ failed=()
 for b in build-bench/bench/bench_*; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
-  echo "== $name"
+  printf "\n== %s\n" "$name"
   # Standard input is no terminal: a benchmark that waits for a key ends
   # instead of waiting for the caller's time-out.
   rc=0

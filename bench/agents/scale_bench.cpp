@@ -237,6 +237,8 @@ struct Walker {
   std::unique_ptr<PtyProgram> game;
   bool east = false;
   int zone() const { return 1 + n % 100; }
+  // Node 99 is the game's own number for local play: no BBS node gets it here.
+  int node() const { return n + 1 < 99 ? n + 1 : n + 2; }
   int row() const { return 2 + (n / 100) % 4; }
   int col() const { return 5; }
   char next_key() const { return east ? '4' : '6'; }
@@ -267,7 +269,7 @@ bool start_walkers(const GameDir& dir, std::vector<Walker>& ws, int from, int to
   for (int i = from; i < to; ++i)
     threads.emplace_back([&, i] {
       Walker& w = ws[static_cast<std::size_t>(i)];
-      const int node = w.n + 1;
+      const int node = w.node();
       w.game = std::make_unique<PtyProgram>(game_fixture::door_play(dir, dir.door_sys(w.name(), node), node));
       if (!game_fixture::known_agent(*w.game) || !w.game->wait_quiet()) ok = false;
     });
@@ -296,7 +298,7 @@ void walking(std::vector<Walker>& ws, int from, int to, const std::function<void
         while (!(g.screen().cell(row, col).ch == U'☻' && g.screen().cursor_row() == 22)) {
           g.wait_quiet(2, 1000);
           if (now_us() - start > 10000000) {
-            ++stuck;
+            if (++stuck <= 8) std::fprintf(stderr, "walker %d (node %d) stopped:\n%s\n", w.n, w.node(), g.screen().dump().c_str());
             return;
           }
         }

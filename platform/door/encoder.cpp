@@ -245,6 +245,32 @@ void Encoder::send_cells(std::string& out, const Shadow& shadow, int row) {
     int run = 1;
     auto same = [&](Cell o) { return is_blank(cell.ch) ? looks_same(o, cell) && is_blank(o.ch) : o == cell; };
     while (c + run <= stop && same(shadow.cell(row, c + run))) ++run;
+    // Cells at the run's end that already show right: the repeat stops
+    // before them when writing the rest one by one and moving on from
+    // there to the next cell that differs costs less.
+    int needed = run;
+    while (needed > 1 && !differs(c + needed - 1)) --needed;
+    if (needed < run && needed < 4) {
+      int next = 0;
+      for (int d = c + needed; d <= stop && !next; ++d)
+        if (differs(d)) next = d;
+      auto move_cost = [&](int from) {
+        if (!next || from > kCols) return 0;
+        const bool known = cursor_known_;
+        const int r0 = row_, c0 = col_;
+        cursor_known_ = true;
+        row_ = row;
+        col_ = from;
+        const int cost = static_cast<int>(motion(row, next).size());
+        cursor_known_ = known;
+        row_ = r0;
+        col_ = c0;
+        return cost;
+      };
+      std::string rep;
+      codes().repeat(rep, cell.ch, run, false);
+      if (needed + move_cost(c + needed) < static_cast<int>(rep.size()) + move_cost(c + run)) run = needed;
+    }
     if (run >= 4 && options_.emulation == Emulation::avatar && !options_.utf8) {
       if (!cursor_known_ || row_ != row || col_ != c) move_to(out, row, c);
       if (!(attr_known_ && fits(cell, attr_))) set_attr(out, cell.attr);
