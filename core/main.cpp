@@ -1,8 +1,11 @@
 #include <strings.h>
 
+#include "core/about.h"
 #include "core/areas.h"
 #include "core/startup.h"
 #include "serve/server.h"
+#include "serve/settings.h"
+#include "share/tester.h"
 
 #ifdef XYBOR_SEAMED
 #include "core/scripted_seams.h"
@@ -10,11 +13,15 @@
 #endif
 
 int main(int argc, char** argv) {
+  if (int status; about_request(argc, argv, status)) return status;
   if (argc >= 2 && strcasecmp(argv[1], "serve") == 0) return serve::serve_main(argc - 1, argv + 1);
 #ifdef XYBOR_SEAMED
   install_scripted_seams();
   set_faults_abort(true);
 #endif
   register_areas();
+  // The game directory's XYBOR.CFG holds the server's settings beside the
+  // game's; a door leaves them to the server.
+  tester_config_others([](const char* keyword) { return serve::is_server_keyword(keyword); });
   return xybor_main(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <type_traits>
 
+#include "platform/door/dropfile.h"
 #include "platform/door/trim.h"
 
 namespace od {
@@ -44,7 +45,22 @@ bool parse_bool(const std::string& value, bool& out) {
   return false;
 }
 
+// The keywords apply_config_keyword reads; one not listed here is not read.
+const char* const kKeywords[] = {"Node",           "BBSDir",    "DoorDir",           "LogFileName",
+                                 "DisableLogging", "SysopName", "SystemName",        "SerialPort",
+                                 "SysopConsole",   "LockedBPS", "InactivityTimeout", "MaximumDoorTime",
+                                 "TimeWarning",    "LocalMode", "StatusLine",        "RemoteCharset",
+                                 "DropFileType",   "MaximumDropFileAge"};
+
+bool listed(const std::string& keyword) {
+  for (const char* k : kKeywords)
+    if (is(keyword, k)) return true;
+  return false;
+}
+
 }  // namespace
+
+std::span<const char* const> config_keywords() { return kKeywords; }
 
 bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error) {
   long n = 0;
@@ -58,6 +74,7 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     if (!parse_bool(value, field))
       error = keyword + " needs Yes or No, not " + quoted(value) + "; using " + (field ? "Yes" : "No");
   };
+  if (!listed(keyword)) return false;
   if (is(keyword, "Node")) {
     number(0, 65535, config.node, "a node number");
   } else if (is(keyword, "BBSDir")) {
@@ -93,6 +110,18 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     number(0, 1440, config.max_door_time, "a number of minutes");
   } else if (is(keyword, "TimeWarning")) {
     number(0, 60, config.time_warning, "a number of minutes");
+  } else if (is(keyword, "MaximumDropFileAge")) {
+    number(0, 1440, config.drop_file_max_age, "a number of minutes");
+  } else if (is(keyword, "DropFileType")) {
+    std::string kind = drop_file_kind(value);
+    if (is(value, "Any"))
+      config.drop_file_type.clear();
+    else if (!kind.empty())
+      config.drop_file_type = kind;
+    else
+      error = "DropFileType needs DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, "
+              "EXITINFO.BBS or Any, not " + quoted(value) + "; using " +
+              (config.drop_file_type.empty() ? std::string("Any") : config.drop_file_type);
   } else if (is(keyword, "LocalMode")) {
     flag(config.local_mode);
   } else if (is(keyword, "StatusLine")) {

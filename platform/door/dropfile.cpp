@@ -57,6 +57,12 @@ int seconds_of(long seconds) { return bounded(seconds, 0, INT_MAX); }
 
 bool upper_is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
+std::string upper(const std::string& s) {
+  std::string out;
+  for (char c : s) out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
 // "COM0", "COM0:", "0": local; "COMn": serial port n.
 bool com_is_local(const std::string& s) {
   std::string t = s;
@@ -293,12 +299,58 @@ bool parse_drop_file(const std::string& kind, const std::string& contents, DropI
   return false;
 }
 
-bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::string& error) {
+std::string drop_file_kind(const std::string& name) {
+  const std::string kind = upper(name);
+  for (const char* k : {"DOOR32.SYS", "DOOR.SYS", "CHAIN.TXT", "SFDOORS.DAT", "CALLINFO.BBS", "EXITINFO.BBS"})
+    if (kind == k) return kind;
+  if (kind.size() > 11 && kind.rfind("DORINFO", 0) == 0 && kind.compare(kind.size() - 4, 4, ".DEF") == 0)
+    return "DORINFOn.DEF";
+  return {};
+}
+
+namespace {
+
+constexpr const char* kEveryKind =
+    "DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS";
+
+// A drop file of the folder that may be this call's.
+struct Candidate {
+  std::string name;  // as on disk
+  std::string kind;  // the upper-case name it is read as
+  size_t order;      // its place in the fixed order
+  bool dated;        // its modification time could be read
+  timespec mtime;
+};
+
+bool newer(const timespec& a, const timespec& b) {
+  return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+std::string plural(long n, const char* unit) { return std::to_string(n) + " " + unit + (n == 1 ? "" : "s"); }
+
+// An age as a sysop reads it: "45 seconds", "12 minutes", "3 hours 5 minutes", "9 days".
+std::string age_text(long seconds) {
+  if (seconds < 120) return plural(seconds, "second");
+  long minutes = seconds / 60;
+  if (minutes < 120) return plural(minutes, "minute");
+  long hours = minutes / 60;
+  if (hours < 48) return plural(hours, "hour") + (minutes % 60 ? " " + plural(minutes % 60, "minute") : "");
+  return plural(hours / 24, "day");
+}
+
+// The names the folder is searched for, in the fixed order, upper case.
+std::vector<std::string> wanted_names(int node) {
   std::vector<std::string> wanted = {"DOOR32.SYS", "DOOR.SYS"};
   if (node > 0) wanted.push_back("DORINFO" + std::to_string(node) + ".DEF");
+  if (node >= 10 && node <= 15) wanted.push_back(std::string("DORINFO") + static_cast<char>('A' + node - 10) + ".DEF");
   if (node != 1) wanted.push_back("DORINFO1.DEF");
   for (const char* n : {"CHAIN.TXT", "SFDOORS.DAT", "CALLINFO.BBS", "EXITINFO.BBS"}) wanted.push_back(n);
+  return wanted;
+}
 
+}  // namespace
+
+bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::string& error, const DropChoice& choice) {
   std::string where = dir.empty() ? "." : dir;
   // The drop file itself may be named (ENiGMA's {dropFilePath}, Synchronet's
   // %f): its own name says which kind it is.
@@ -306,16 +358,11 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
   if (stat(where.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
     size_t slash = where.find_last_of('/');
     std::string name = slash == std::string::npos ? where : where.substr(slash + 1);
-    std::string kind;
-    for (char c : name) kind += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    bool known = std::find(wanted.begin(), wanted.end(), kind) != wanted.end() ||
-                 (kind.rfind("DORINFO", 0) == 0 && kind.size() > 11 && kind.compare(kind.size() - 4, 4, ".DEF") == 0);
-    if (!known) {
-      error = where + " is not a drop file the door reads (DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, "
-                      "SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS)";
+    if (drop_file_kind(name).empty()) {
+      error = where + " is not a drop file the door reads (" + kEveryKind + ")";
       return false;
     }
-    return read_one(where, name, kind, info, error);
+    return read_one(where, name, upper(name), info, error);
   }
   DIR* d = opendir(where.c_str());
   if (!d) {
@@ -326,14 +373,63 @@ bool read_drop_file(const std::string& dir, int node, DropInfo& info, std::strin
   while (dirent* e = readdir(d)) present.emplace_back(e->d_name);
   closedir(d);
 
-  for (const std::string& name : wanted) {
-    for (const std::string& have : present) {
-      if (strcasecmp(have.c_str(), name.c_str()) != 0) continue;
-      return read_one(where + "/" + have, have, name, info, error);
+  std::vector<std::string> wanted = wanted_names(node);
+  if (!choice.kind.empty())
+    wanted.erase(std::remove_if(wanted.begin(), wanted.end(),
+                                [&](const std::string& w) { return drop_file_kind(w) != choice.kind; }),
+                 wanted.end());
+  std::vector<Candidate> found;
+  for (size_t i = 0; i < wanted.size(); ++i)
+    for (const std::string& have : present)
+      if (strcasecmp(have.c_str(), wanted[i].c_str()) == 0) found.push_back({have, wanted[i], i, false, {}});
+  // The node's own DORINFOn.DEF makes DORINFO1.DEF another node's file.
+  const bool own_dorinfo = std::any_of(found.begin(), found.end(), [](const Candidate& c) {
+    return c.kind.rfind("DORINFO", 0) == 0 && c.kind != "DORINFO1.DEF";
+  });
+  if (own_dorinfo && node != 1)
+    found.erase(std::remove_if(found.begin(), found.end(), [](const Candidate& c) { return c.kind == "DORINFO1.DEF"; }),
+                found.end());
+  if (found.empty()) {
+    if (!choice.kind.empty())
+      error = "no " + choice.kind + " (the kind DropFileType names) in " + where;
+    else
+      error = std::string("no drop file (") + kEveryKind + ") in " + where;
+    return false;
+  }
+
+  // The newest, and the first in the fixed order among those written with it.
+  const Candidate* newest = nullptr;
+  for (Candidate& c : found) {
+    struct stat cs {};
+    if (stat((where + "/" + c.name).c_str(), &cs) == 0) {
+      c.dated = true;
+      c.mtime = cs.st_mtim;
+      if (!newest || newer(c.mtime, newest->mtime)) newest = &c;
     }
   }
-  error = "no drop file (DOOR32.SYS, DOOR.SYS, DORINFO1.DEF, CHAIN.TXT, SFDOORS.DAT, CALLINFO.BBS, EXITINFO.BBS) in " + where;
-  return false;
+  const Candidate* chosen = nullptr;
+  if (!newest) {
+    chosen = &found.front();  // none can be dated: reading it says why
+  } else {
+    for (const Candidate& c : found) {
+      if (!c.dated || newest->mtime.tv_sec - c.mtime.tv_sec > kWrittenTogetherSeconds) continue;
+      if (!chosen || c.order < chosen->order || (c.order == chosen->order && newer(c.mtime, chosen->mtime)))
+        chosen = &c;
+    }
+  }
+
+  const std::string path = where + "/" + chosen->name;
+  if (chosen->dated && choice.kind.empty() && choice.max_age_minutes > 0) {
+    const std::time_t start = choice.call_start ? choice.call_start : std::time(nullptr);
+    const long age = static_cast<long>(start - chosen->mtime.tv_sec);
+    if (age > choice.max_age_minutes * 60L) {
+      error = path + " was written " + age_text(age) + " before this call began, more than the " +
+              plural(choice.max_age_minutes, "minute") +
+              " MaximumDropFileAge allows: a drop file left from an earlier call is not read";
+      return false;
+    }
+  }
+  return read_one(path, chosen->name, chosen->kind, info, error);
 }
 
 }  // namespace od

@@ -187,7 +187,10 @@ void ensure_started() {
   } else {
     std::string dir = od_control.info_path[0] ? od_control.info_path : k.config.bbs_dir;
     std::string error;
-    if (!read_drop_file(dir, od_control.node, k.drop, error)) {
+    DropChoice choice;
+    choice.kind = k.config.drop_file_type;
+    choice.max_age_minutes = k.config.drop_file_max_age;
+    if (!read_drop_file(dir, od_control.node, k.drop, error, choice)) {
       // Warned on the sysop's console when one is named, and on standard error.
       open_sysop_console(k.remote);
       fatal(std::string(program_label()) + ": " + error + "; the door cannot run without the drop file the BBS writes");

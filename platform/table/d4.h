@@ -87,8 +87,24 @@ const char* e4text_last(CODE4* code);  // the last error with file and reason
 // Called by e4exit_test with the full message before the program ends; the
 // door kit installs one that writes its log. Default: standard error.
 void e4set_exit_hook(void (*hook)(const char* message));
+// Called once, with the file and the reason, when the file system holding
+// a table stops answering (a network file system's server gone); the
+// program's own ending belongs there. Default: none, the operation fails.
+void e4set_unreachable_hook(void (*hook)(const char* message));
 
 DATA4* d4open(CODE4* code, const char* name);
+// What the open of a table for writing mended in its files, naming the
+// file ("" when nothing): a header count raised to the records the file
+// holds; a file cut short, whose whole records stay, whose piece of a record
+// cut short is put aside in NAME.CUT, whose header then counts the records
+// it holds.
+const char* d4mended(DATA4* data);
+// Checks that a table's file holds its records as its header says: none
+// cut short, as many as the header counts, and that its index opens; the
+// files are only read. 0 when so; otherwise e4data (a damaged table),
+// e4index (an index that cannot be read) or the error of the open, with
+// what is wrong for e4text_last.
+int d4check_records(CODE4* code, const char* name);
 DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields,
                 const TAG4INFO* tags);  // arrays end with a null name
 int d4close(DATA4* data);
@@ -168,6 +184,12 @@ long d4tag_recnos(DATA4* data, TAG4* tag, double value, long* recnos, long max);
 // never taken half old and half new. r4locked when it kept changing (the
 // table stays where it was), r4eof for a record the file does not hold.
 int d4go_whole(DATA4* data, long recno);
+
+// What keeps the file system holding dir from sharing tables with other
+// hosts (a network file system mounted so that record locks stay on this
+// host, or that reads other hosts' writes late), naming the mount option
+// that mends it; "" when nothing is known to be wrong.
+const char* d4sharing_fault(const char* dir);
 
 // Utilities.
 void u4ncpy(char* to, const char* from, unsigned n);  // at most n-1, terminated

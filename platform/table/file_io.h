@@ -8,9 +8,10 @@
 // a short read or a failed write throws a Fault naming the file.
 //
 // Files this store makes take their owner, group and permissions from the
-// directory they are made in (without execute bits), whatever the umask and
-// whoever runs the program: a root maintenance run in a directory owned by
-// the BBS's user leaves files that user can still write.
+// directory they are made in (without execute bits, and without others'
+// write even where the directory grants it), whatever the umask and whoever
+// runs the program: a root maintenance run in a directory owned by the BBS's
+// user leaves files that user can still write.
 #pragma once
 
 #include <cstddef>
@@ -56,7 +57,10 @@ class File {
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
   bool writable() const { return writable_; }
-  // True on NFS and SMB, where flock is a byte-range lock of the whole file.
+  // True where flock is a record lock of the whole file (NFS, SMB,
+  // GlusterFS), found by flock_is_whole_file_lock.
+  bool flock_whole_file() const { return flock_whole_file_; }
+  // True on a file system other hosts may share (on_network_file_system).
   bool network_fs() const { return network_fs_; }
 
   uint64_t size() const;
@@ -93,15 +97,16 @@ class File {
   std::string name_;
   bool writable_;
   uint64_t dev_, ino_;
+  bool flock_whole_file_ = false;
   bool network_fs_ = false;
   int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;
 };
 
 // Gives the file open at fd the owner and group of the directory that holds
-// `path`, and that directory's permissions without execute bits. Returns
-// false when the owner or group cannot be given (a user who is neither root
-// nor the directory's owner in its group).
+// `path`, and that directory's permissions without execute bits or others'
+// write. Returns false when the owner or group cannot be given (a user who
+// is neither root nor the directory's owner in its group).
 bool adopt_directory_owner(int fd, const std::string& path);
 
 // Finds a file in dir whose name equals `name` without regard to case;

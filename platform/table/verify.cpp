@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/table/d4.h"
+#include "platform/table/dbf_end.h"
 #include "platform/table/fpt.h"
 #include "platform/table/table.h"
 
@@ -148,7 +149,15 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r, const 
   std::unique_ptr<Table> table;
   OpenOptions opt;
   opt.read_only = !reindex;
+  // A reindex lays the index out anew only with the table to itself; while
+  // another program has the table open, each tag's tree is rebuilt below
+  // its own header instead.
+  opt.exclusive = reindex;
   Status st = Table::open(name, opt, &table);
+  if (!st.ok() && reindex) {
+    opt.exclusive = false;
+    if (Table::open(name, opt, &table).ok()) st = Status::good();
+  }
   if (!st.ok() && reindex && known_tags && !known_tags->empty()) {
     Status fresh = write_index_afresh(name, *known_tags, st, r);
     if (!fresh.ok()) return fresh;
@@ -171,6 +180,8 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r, const 
       s += "  field " + f.name + " " + std::string(1, f.type) + " " + std::to_string(f.len) + "." +
            std::to_string(f.dec) + "\n";
     uint32_t present = table->count();
+    const std::string cut = cut_record_text(table->dbf_file(), l, dbf_end(table->dbf_file(), l));
+    if (!cut.empty()) r->problems.push_back(cut + "; --reindex keeps the whole records and puts the piece aside");
     if (present != header_count)
       r->problems.push_back(table->dbf_name() + ": the header counts " + std::to_string(header_count) +
                             " records, the file holds " + std::to_string(present));
@@ -185,6 +196,10 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r, const 
       if (reindex) {
         if (!table->reindex()) return {r4locked, table->dbf_name() + ": the index stayed locked"};
         r->reindexed = true;
+        if (!opt.exclusive)
+          r->repairs.push_back(table->dbf_name() +
+                               " is open in another program: each tag's tree was rebuilt below its own header, "
+                               "where that program finds it");
       }
       for (auto& t : idx->tags())
         s += "  tag " + t.def.name + " on " + t.def.expression + ", key " + std::to_string(t.keylen) + " bytes, " +

@@ -36,6 +36,8 @@ TEST(Config, KeywordsWithoutRegardToCaseAndComments) {
             "SerialPort /dev/ttyS1\n"
             "LockedBPS 38400\n"
             "StatusLine off\n"
+            "DropFileType door.sys\n"
+            "MaximumDropFileAge 30\n"
             "\n");
   od::Config c;
   std::vector<std::string> messages;
@@ -53,6 +55,27 @@ TEST(Config, KeywordsWithoutRegardToCaseAndComments) {
   EXPECT_EQ(c.serial_port, "/dev/ttyS1");
   EXPECT_EQ(c.locked_bps, 38400);
   EXPECT_FALSE(c.status_line);
+  EXPECT_EQ(c.drop_file_type, "DOOR.SYS");
+  EXPECT_EQ(c.drop_file_max_age, 30);
+}
+
+// DropFileType takes any spelling of a kind's name, and Any undoes it.
+TEST(Config, DropFileTypeNamesOneKindOrAny) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"DropFileType DOOR32.SYS", "DOOR32.SYS"},
+      {"DropFileType dorinfo#.def", "DORINFOn.DEF"},
+      {"DropFileType DORINFO1.DEF", "DORINFOn.DEF"},
+      {"DropFileType Sfdoors.Dat", "SFDOORS.DAT"},
+      {"DropFileType CHAIN.TXT\nDropFileType any", ""},
+  };
+  for (const auto& [text, kind] : cases) {
+    std::istringstream in(text);
+    od::Config config;
+    std::vector<std::string> messages;
+    od::read_config_text("X.CFG", in, config, nullptr, messages);
+    EXPECT_TRUE(messages.empty()) << text << ": " << messages.front();
+    EXPECT_EQ(config.drop_file_type, kind) << text;
+  }
 }
 
 TEST(Config, MissingFileMeansDefaults) {
@@ -78,6 +101,9 @@ TEST(Config, BadValuesNameFileAndLineAndKeepTheDefault) {
       {"Node x1", "Node needs a node number, not \"x1\"; using 2"},  // the earlier line stays
       {"LocalMode perhaps", "LocalMode needs Yes or No"},
       {"RemoteCharset latin1", "RemoteCharset needs CP437 or UTF-8"},
+      {"MaximumDropFileAge soon", "MaximumDropFileAge needs a number of minutes, not \"soon\"; using 5"},
+      {"DropFileType PCBOARD.SYS", "DropFileType needs DOOR32.SYS, DOOR.SYS, DORINFOn.DEF, CHAIN.TXT, SFDOORS.DAT, "
+                                   "CALLINFO.BBS, EXITINFO.BBS or Any, not \"PCBOARD.SYS\"; using Any"},
       {"Frobnicate 3", "unknown keyword \"Frobnicate\""},
   };
   for (const Case& c : cases) {
@@ -92,6 +118,8 @@ TEST(Config, BadValuesNameFileAndLineAndKeepTheDefault) {
     EXPECT_EQ(config.inactivity, 300);
     EXPECT_FALSE(config.local_mode);
     EXPECT_FALSE(config.remote_utf8);
+    EXPECT_EQ(config.drop_file_type, "");
+    EXPECT_EQ(config.drop_file_max_age, 5);
   }
 }
 

@@ -28,6 +28,7 @@ using fixture::TempDir;
 
 using door_test::door_sys;
 using door_test::lines;
+using door_test::written_ago;
 
 using harness::ProgramOptions;
 using harness::PtyProgram;
@@ -480,6 +481,48 @@ TEST(DoorEnd, NoDropFileEndsWithErrorlevelOneAndTouchesNothing) {
   EXPECT_TRUE(program.wait_for("no drop file")) << program.last_failure();
   EXPECT_EQ(dir.read("mark"), "") << "before_exit ran although the door never started";
   EXPECT_NE(dir.read("DOOR.LOG").find("no drop file"), std::string::npos);
+}
+
+// A node folder keeps the drop files of earlier calls: the door plays the
+// caller of this call's file, refuses to play one left by an earlier call
+// (on the terminal and in the log, naming the file and its age), and reads
+// the one kind XYBOR.CFG names whatever its age.
+TEST(DoorDropFile, TheCallOfTheFreshFileIsPlayedAnEarlierCallersNever) {
+  struct Case {
+    const char* what;
+    bool fresh_door_sys;  // a DOOR.SYS of this call beside the old DOOR32.SYS
+    const char* config;
+    int exit_code;
+    const char* says;  // on the terminal and in DOOR.LOG
+  };
+  const Case cases[] = {
+      {"an earlier caller's DOOR32.SYS and this call's DOOR.SYS", true, "", 10,
+       "caller John Caller, drop file DOOR.SYS"},
+      {"only an earlier caller's DOOR32.SYS", false, "", 1,
+       "DOOR32.SYS was written 60 minutes before this call began, more than the 5 minutes MaximumDropFileAge allows"},
+      {"DropFileType names DOOR32.SYS", false, "DropFileType DOOR32.SYS\n", 10,
+       "caller Bert Other, drop file DOOR32.SYS"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.write("DOOR32.SYS", lines(11, {{2, "-1"}, {6, "Bert Other"}, {9, "60"}, {10, "1"}, {11, "3"}}));
+    ASSERT_TRUE(written_ago(dir.file("DOOR32.SYS"), 3600));
+    if (c.fresh_door_sys) dir.write("DOOR.SYS", door_sys());
+    dir.write("XYBOR.CFG", c.config);
+    PtyProgram program(probe(dir, "echo", dir.path()));
+    if (c.exit_code == 10) {
+      ASSERT_TRUE(program.wait_for("ready")) << program.last_failure();
+      program.type("q");
+    } else {
+      EXPECT_TRUE(program.wait_for(dir.file("DOOR32.SYS") + " was written")) << program.last_failure();
+      EXPECT_NE(program.output().find(c.says), std::string::npos) << program.output();
+      EXPECT_EQ(dir.read("mark"), "") << "the door started for a caller it refused";
+    }
+    EXPECT_EQ(program.wait_exit(), c.exit_code);
+    const std::string log = dir.read("DOOR.LOG");
+    EXPECT_NE(log.find(c.says), std::string::npos) << log;
+  }
 }
 
 TEST(DoorConfig, BadValueIsLoggedWithItsLineAndTheDoorRuns) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/fixture/drop_lines.h"
 #include "tests/fixture/temp_dir.h"
@@ -18,6 +19,7 @@ namespace {
 using fixture::TempDir;
 
 using door_test::lines;
+using door_test::written_ago;
 
 using od::Comm;
 using od::DropInfo;
@@ -69,6 +71,9 @@ TEST(DropFile, EveryFormatGivesCallerTimeEmulationAndLine) {
       {"DOOR.SYS",  // 31 lines, no graphics, local
        lines(31, {{1, "COM0:"}, {4, "1"}, {10, "Plain User"}, {18, ""}, {19, "12"}, {20, "NG"}}),
        "Plain User", "", "", 1, 12 * 60, Emulation::plain, Comm::local, 0},
+      {"DOOR.SYS",  // 31 lines and 21 blank ones, LF only, as Synchronet writes the original kind for a native door
+       lines(31, {{1, "COM0:"}, {4, "2"}, {10, "Gap Caller"}, {18, "600"}, {20, "GR"}}, "\n") + std::string(21, '\n'),
+       "Gap Caller", "", "", 2, 600, Emulation::ansi, Comm::local, 0},
       {"DORINFO1.DEF",
        lines(13, {{1, "The Board"}, {2, "SAM"}, {3, "SYSOP"}, {4, "COM2"}, {5, "9600 BAUD,N,8,1"}, {7, "MARY"},
                   {8, "SMITH"}, {10, "2"}, {12, "25"}}),
@@ -225,6 +230,104 @@ TEST(DropFile, TheDropFileItselfMayBeNamed) {
   EXPECT_EQ(info.file, "door32.sys");
   EXPECT_FALSE(od::read_drop_file(dir.file("notes.txt"), 1, info, error));
   EXPECT_NE(error.find(dir.file("notes.txt") + " is not a drop file the door reads"), std::string::npos) << error;
+}
+
+// A drop file of the given kind naming `caller` (one word, as DORINFOn.DEF
+// splits names), and nothing else of note.
+std::string naming(const std::string& kind, const std::string& caller) {
+  std::string k = od::drop_file_kind(kind);
+  if (k == "DOOR32.SYS") return lines(11, {{6, caller}});
+  if (k == "DOOR.SYS") return lines(52, {{10, caller}});
+  if (k == "DORINFOn.DEF") return lines(13, {{7, caller}, {8, ""}});
+  if (k == "CHAIN.TXT") return lines(31, {{3, caller}});
+  if (k == "SFDOORS.DAT") return lines(30, {{2, caller}});
+  if (k == "CALLINFO.BBS") return lines(36, {{1, caller}});
+  return exitinfo(caller, "", 8, 0, 30);
+}
+
+// The BBS leaves the drop files of earlier calls in the node's folder; the
+// door reads the one written for this call, and refuses one that is left
+// from an earlier call rather than play another caller's agent.
+TEST(DropFile, TheFolderGivesTheFileOfThisCall) {
+  struct File {
+    const char* name;
+    const char* caller;
+    long age;  // seconds since it was written
+  };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    int node = 1;
+    std::string kind = "";      // DropFileType
+    int max_age = 5;            // MaximumDropFileAge
+    const char* named = nullptr;  // the drop file named itself instead of its folder
+    const char* reads = nullptr;  // the caller read, or nullptr: refused
+    std::vector<std::string> says = {};
+  };
+  const Case cases[] = {
+      {"another caller's DOOR32.SYS beside a fresh DOOR.SYS", {{"DOOR32.SYS", "Bert", 3600}, {"DOOR.SYS", "Anna", 0}},
+       1, "", 5, nullptr, "Anna"},
+      {"a fresh DOOR32.SYS beside an earlier call's DOOR.SYS", {{"DOOR32.SYS", "Anna", 0}, {"door.sys", "Bert", 600}},
+       1, "", 5, nullptr, "Anna"},
+      {"written together: the fixed order decides", {{"CHAIN.TXT", "Bert", 0}, {"DOOR32.SYS", "Anna", 1}}, 1, "", 5,
+       nullptr, "Anna"},
+      {"seconds apart: the newer", {{"CHAIN.TXT", "Anna", 0}, {"DOOR32.SYS", "Bert", 10}}, 1, "", 5, nullptr, "Anna"},
+      {"only an earlier call's file", {{"DOOR32.SYS", "Bert", 3600}}, 1, "", 5, nullptr, nullptr,
+       {"DOOR32.SYS was written 60 minutes before this call began", "the 5 minutes MaximumDropFileAge allows"}},
+      {"the newest of two old ones is named", {{"DOOR32.SYS", "Bert", 3 * 3600 + 300}, {"SFDOORS.DAT", "Cy", 7500}}, 1,
+       "", 5, nullptr, nullptr, {"SFDOORS.DAT was written 2 hours 5 minutes before"}},
+      {"days old", {{"DOOR.SYS", "Bert", 3 * 86400}}, 1, "", 60, nullptr, nullptr,
+       {"DOOR.SYS was written 3 days before", "the 60 minutes MaximumDropFileAge allows"}},
+      {"within the age allowed", {{"DOOR32.SYS", "Anna", 240}}, 1, "", 5, nullptr, "Anna"},
+      {"a longer age allowed", {{"DOOR32.SYS", "Anna", 3000}}, 1, "", 60, nullptr, "Anna"},
+      {"MaximumDropFileAge 0 allows any age", {{"DOOR32.SYS", "Anna", 9 * 86400}}, 1, "", 0, nullptr, "Anna"},
+      {"DropFileType reads its kind whatever its age", {{"DOOR32.SYS", "Bert", 0}, {"DOOR.SYS", "Anna", 7200}}, 1,
+       "DOOR.SYS", 5, nullptr, "Anna"},
+      {"DropFileType of a kind not in the folder", {{"DOOR32.SYS", "Bert", 0}}, 1, "CHAIN.TXT", 5, nullptr, nullptr,
+       {"no CHAIN.TXT (the kind DropFileType names) in "}},
+      {"DropFileType DORINFOn.DEF takes the node's own", {{"DORINFO1.DEF", "Bert", 0}, {"DORINFO4.DEF", "Anna", 60}},
+       4, "DORINFOn.DEF", 5, nullptr, "Anna"},
+      {"the node's own DORINFOn.DEF, never another node's DORINFO1.DEF",
+       {{"DORINFO1.DEF", "Bert", 0}, {"DORINFO3.DEF", "Anna", 60}}, 3, "", 5, nullptr, "Anna"},
+      {"DORINFO1.DEF when the node has none of its own", {{"DORINFO1.DEF", "Anna", 0}, {"DORINFO3.DEF", "Bert", 0}},
+       2, "", 5, nullptr, "Anna"},
+      {"nodes 10 to 15 as a hex digit", {{"DORINFOC.DEF", "Anna", 0}, {"DORINFO1.DEF", "Bert", 0}}, 12, "", 5,
+       nullptr, "Anna"},
+      {"a file named itself is read whatever its age", {{"DOOR32.SYS", "Anna", 7200}, {"DOOR.SYS", "Bert", 0}}, 1, "",
+       5, "DOOR32.SYS", "Anna"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const File& f : c.files) {
+      dir.write(f.name, naming(f.name, f.caller));
+      ASSERT_TRUE(written_ago(dir.file(f.name), f.age)) << f.name;
+    }
+    od::DropChoice choice;
+    choice.kind = c.kind;
+    choice.max_age_minutes = c.max_age;
+    DropInfo info;
+    std::string error;
+    const bool read = od::read_drop_file(c.named ? dir.file(c.named) : dir.path().string(), c.node, info, error, choice);
+    if (c.reads) {
+      EXPECT_TRUE(read) << error;
+      EXPECT_EQ(info.user_name, c.reads);
+    } else {
+      EXPECT_FALSE(read) << "read " << info.file << ", caller " << info.user_name;
+      EXPECT_NE(error.find(dir.path().string()), std::string::npos) << "the message names the folder: " << error;
+      for (const std::string& part : c.says) EXPECT_NE(error.find(part), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(DropFile, KindsOfNamesAndSettingValues) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"door32.sys", "DOOR32.SYS"}, {"Door.Sys", "DOOR.SYS"},        {"DORINFO1.DEF", "DORINFOn.DEF"},
+      {"dorinfo12.def", "DORINFOn.DEF"}, {"DORINFO#.DEF", "DORINFOn.DEF"}, {"DORINFOn.DEF", "DORINFOn.DEF"},
+      {"CHAIN.TXT", "CHAIN.TXT"},   {"exitinfo.bbs", "EXITINFO.BBS"}, {"DORINFO.DEF", ""},
+      {"PCBOARD.SYS", ""},          {"DOOR.SYS.bak", ""},             {"", ""},
+  };
+  for (const auto& [name, kind] : cases) EXPECT_EQ(od::drop_file_kind(name), kind) << name;
 }
 
 TEST(DropFile, AnAliasAloneNamesTheCaller) {
