@@ -236,10 +236,14 @@ struct Walker {
   int n = 0;
   std::unique_ptr<PtyProgram> game;
   bool east = false;
-  int zone() const { return 1 + n % 100; }
+  // Zones 32 and 33 are the lair's and the center's: a login there goes to the center.
+  int zone() const {
+    const int z = 1 + n % 98;
+    return z >= 32 ? z + 2 : z;
+  }
   // Node 99 is the game's own number for local play: no BBS node gets it here.
   int node() const { return n + 1 < 99 ? n + 1 : n + 2; }
-  int row() const { return 2 + (n / 100) % 4; }
+  int row() const { return 2 + (n / 98) % 4; }
   int col() const { return 5; }
   char next_key() const { return east ? '4' : '6'; }
   int next_col() const { return col() + (east ? 0 : 1); }
