@@ -17,14 +17,6 @@ char saytalk1[96] = "";
 char saytalk2[96] = "";
 char saytalk3[96] = "";
 
-void opentalk(table_mode mode) {
-  talktable = open_table("talk", mode, {{&t_number, "t_number"}, {&t_talk, "t_talk"}});
-  TAG4* tag = d4tag(talktable, "t_number");
-  e4exit_test(&code);
-  d4tag_select(talktable, tag);
-  d4top(talktable);
-}
-
 namespace {
 
 // The lines of each text shown so far, trailing blanks removed: the table
@@ -49,6 +41,15 @@ const std::vector<std::string>* lines_of(int number) {
 }
 
 }  // namespace
+
+void opentalk(table_mode mode) {
+  text_lines.clear();
+  talktable = open_table("talk", mode, {{&t_number, "t_number"}, {&t_talk, "t_talk"}});
+  TAG4* tag = d4tag(talktable, "t_number");
+  e4exit_test(&code);
+  d4tag_select(talktable, tag);
+  d4top(talktable);
+}
 
 void closetalk() {
   if (talktable != nullptr) d4close(talktable);
