@@ -6,8 +6,9 @@
 // The walk reads, in record order, the records the zone tag (p_zone) puts
 // in the caller's zone and those of agents seen here before, and leaves
 // the table on the caller's own record; an index without that tag has
-// every record walked. Records are read without a lock but whole (see
-// d4go_whole): one that another node is writing at that moment is seen
+// every record walked. Records are read whole (see d4go_whole: without a
+// lock on a local disk, under the record's lock on a file system other
+// hosts share): one that another node is writing at that moment is seen
 // before or after the write, or on the next walk. An agent counts as on
 // line while its record names a node (p_node)
 // whose node lock is held (local play, node 99, holds none: its mark

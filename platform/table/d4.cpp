@@ -894,6 +894,15 @@ int d4go_whole(DATA4* d, long recno) {
     xtable::File& f = d->table->dbf_file();
     std::vector<uint8_t>& last = d->taken_whole[r];
     std::vector<uint8_t> got(len), again(len);
+    bool whole = false;
+    if (f.network_fs() && !d->table->read_only()) {
+      // Another host's write reaches this host's cache of the file only
+      // with a lock: the record is read under its lock, taken without
+      // waiting, as a locked read does.
+      xtable::ScopedLock lock;
+      if (!lock.take(f, d->table->lock_places().record(r), 1, xtable::LockMode::exclusive, 1)) return int(r4locked);
+      whole = true;
+    }
     if (f.read_some(at, got.data(), len) != len) {
       d->taken_whole.erase(r);
       to_eof(d);
@@ -901,7 +910,7 @@ int d4go_whole(DATA4* d, long recno) {
     }
     // Bytes equal to a whole record are that record; otherwise a write may
     // be under way, and two reads that agree are taken.
-    bool whole = last.size() == len && got == last;
+    if (!whole) whole = last.size() == len && got == last;
     for (int tries = 0; !whole && tries < 4; ++tries) {
       if (f.read_some(at, again.data(), len) != len) break;
       whole = again == got;

@@ -181,8 +181,11 @@ long d4tag_recnos(DATA4* data, TAG4* tag, double value, long* recnos, long max);
 // Makes record recno current, read without a lock: a record is taken when
 // two reads of it agree, or when one read equals the record as this table
 // last took it so, so that one another program is writing at that moment is
-// never taken half old and half new. r4locked when it kept changing (the
-// table stays where it was), r4eof for a record the file does not hold.
+// never taken half old and half new. On a file system other hosts share,
+// whose writes reach this host only with a lock, the record is read under
+// its lock, taken without waiting. r4locked when it kept changing or its
+// lock stayed refused (the table stays where it was), r4eof for a record
+// the file does not hold.
 int d4go_whole(DATA4* data, long recno);
 
 // What keeps the file system holding dir from sharing tables with other
