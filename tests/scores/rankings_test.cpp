@@ -153,7 +153,7 @@ TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
   EXPECT_EQ(s.cell(una, 10).ch, U' ');
   // The caller's own row in light cyan, the others white.
   EXPECT_EQ(s.cell(rita, 12).fg, 11);
-  EXPECT_EQ(s.cell(rita, 41).fg, 11);
+  EXPECT_EQ(s.cell(rita, 47).fg, 11);  // the experience's first digit (a blank's colour does not show)
   EXPECT_EQ(s.cell(nico, 12).fg, 15);
   EXPECT_EQ(cells(s, rita, 31, 3), "  3");
   EXPECT_EQ(cells(s, rita, 41, 10), "      5000");
