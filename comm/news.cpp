@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "comm/tables.h"
-#include "comm/typed.h"
+#include "share/typed.h"
 #include "core/player.h"
 #include "core/tables.h"
 #include "platform/door/od.h"

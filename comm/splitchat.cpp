@@ -3,7 +3,7 @@
 // follows it from window to window.
 #include "comm/splitchat.h"
 
-#include "comm/typed.h"
+#include "share/typed.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/prompt.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "comm/message.h"
-#include "comm/typed.h"
+#include "share/typed.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/startup.h"

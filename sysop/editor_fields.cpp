@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "center/goods.h"
-#include "comm/typed.h"
+#include "share/typed.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "mission/rules.h"
@@ -101,7 +101,7 @@ void edit_alias(const edit_field& f) {
   clearset(21, 1);
   od_printf("`b g`New alias (%ld to %ld characters): `b w`", f.low, f.high);
   char alias[13] = "";
-  od_input_str_except(alias, 12, ' ', 'z', "`@");
+  od_input_str_except(alias, ALIAS_MAX, ALIAS_LOWEST, ALIAS_HIGHEST, ALIAS_REFUSED);
   for (size_t n = std::strlen(alias); n > 0 && alias[n - 1] == ' '; --n) alias[n - 1] = '\0';
   clearset(21, 1);
   if (alias[0] == '\0') return;

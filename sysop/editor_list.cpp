@@ -1,7 +1,7 @@
 // Command L: every agent in name order, sixteen a page, with its record
 // number (command N), the values a sysop looks for first and the node of an
 // agent in play.
-#include "comm/typed.h"
+#include "share/typed.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"

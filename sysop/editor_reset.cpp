@@ -13,7 +13,7 @@
 // got them all.
 #include <string>
 
-#include "comm/typed.h"
+#include "share/typed.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/tables.h"
