@@ -6,7 +6,6 @@
 #include <string>
 
 #include "comm/tables.h"
-#include "share/typed.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/tables.h"
@@ -15,6 +14,7 @@
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 DATA4* messagetable = nullptr;
 FIELD4 *m_from = nullptr, *m_to = nullptr, *m_type = nullptr, *m_message = nullptr;

@@ -6,7 +6,6 @@
 
 #include "comm/message.h"
 #include "comm/tables.h"
-#include "share/typed.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/tables.h"
@@ -15,6 +14,7 @@
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 DATA4* phonetable = nullptr;
 FIELD4 *c_from = nullptr, *c_to = nullptr, *c_phone = nullptr, *c_channel = nullptr, *c_numlines = nullptr;
