@@ -8,6 +8,7 @@ FailingFileCalls::~FailingFileCalls() { set_file_calls(nullptr); }
 
 long FailingFileCalls::pwrite(int fd, const void* buf, size_t n, uint64_t off) {
   if (++writes_ == write_at_) {
+    ++failures_;
     errno = write_error_;
     return -1;
   }
@@ -16,6 +17,7 @@ long FailingFileCalls::pwrite(int fd, const void* buf, size_t n, uint64_t off) {
 
 int FailingFileCalls::fdatasync(int fd) {
   if (++syncs_ == sync_at_) {
+    ++failures_;
     errno = sync_error_;
     return -1;
   }
@@ -24,6 +26,7 @@ int FailingFileCalls::fdatasync(int fd) {
 
 int FailingFileCalls::rename(const char* from, const char* to) {
   if (++renames_ == rename_at_) {
+    ++failures_;
     errno = rename_error_;
     return -1;
   }

@@ -32,13 +32,15 @@ class FailingFileCalls : public FileCalls {
   int writes() const { return writes_; }
   int syncs() const { return syncs_; }
   int renames() const { return renames_; }
+  // How many calls failed on purpose.
+  int failures() const { return failures_; }
 
   long pwrite(int fd, const void* buf, size_t n, uint64_t off) override;
   int fdatasync(int fd) override;
   int rename(const char* from, const char* to) override;
 
  private:
-  std::atomic<int> writes_{0}, syncs_{0}, renames_{0};
+  std::atomic<int> writes_{0}, syncs_{0}, renames_{0}, failures_{0};
   int write_at_ = 0, sync_at_ = 0, rename_at_ = 0;
   int write_error_ = EIO, sync_error_ = EIO, rename_error_ = EIO;
 };

@@ -117,6 +117,29 @@ void expect_names_a_file(const std::string& error) {
       << "the error names no file: " << error;
 }
 
+// Makes the table, opens it, arms the failing calls and runs the change:
+// the failure is reported naming a file, and the table keeps its agents.
+void expect_failure_keeps_the_table(const Change& change, const std::function<void(xtable::FailingFileCalls&)>& arm) {
+  TempDir dir("faults");
+  make_agents(dir.file("agents"));
+  std::string error;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    xtable::FailingFileCalls calls;
+    arm(calls);
+    const bool ok = change.run(d);
+    error = ok && code.error_code >= 0 ? "" : e4text_last(&code);
+    EXPECT_EQ(calls.failures(), 1) << "the armed call was not reached";
+    d4init_undo(&code);
+  }
+  ASSERT_FALSE(error.empty()) << "the failure was not reported";
+  expect_names_a_file(error);
+  expect_agents_kept(dir.file("agents"), dir.path().string());
+}
+
 TEST(FileFaults, AFailedWriteLosesOnlyTheChangeInFlightAndNamesTheFile) {
   for (const Change& change : changes) {
     const Counts counts = count_calls(change);
@@ -124,24 +147,7 @@ TEST(FileFaults, AFailedWriteLosesOnlyTheChangeInFlightAndNamesTheFile) {
     for (int nth = 1; nth <= counts.writes; ++nth) {
       SCOPED_TRACE(std::string(change.what) + ", write " + std::to_string(nth) + " of " +
                    std::to_string(counts.writes) + " fails");
-      TempDir dir("faults");
-      make_agents(dir.file("agents"));
-      std::string error;
-      {
-        xtable::FailingFileCalls calls;
-        calls.fail_write(nth, ENOSPC);
-        CODE4 code;
-        d4init(&code);
-        DATA4* d = d4open(&code, dir.file("agents").c_str());
-        ASSERT_NE(d, nullptr) << e4text_last(&code);
-        const bool ok = change.run(d);
-        error = ok && code.error_code >= 0 ? "" : e4text_last(&code);
-        d4init_undo(&code);
-        EXPECT_GE(calls.writes(), nth);
-      }
-      ASSERT_FALSE(error.empty()) << "the failed write was not reported";
-      expect_names_a_file(error);
-      expect_agents_kept(dir.file("agents"), dir.path().string());
+      expect_failure_keeps_the_table(change, [nth](xtable::FailingFileCalls& c) { c.fail_write(nth, ENOSPC); });
     }
   }
 }
@@ -153,36 +159,13 @@ TEST(FileFaults, AFailedSyncOrRenameOfAPackLeavesTheTableAsItWas) {
   const Counts counts = count_calls(pack);
   ASSERT_GT(counts.syncs, 0);
   ASSERT_GT(counts.renames, 0);
-  struct fault_case {
-    const char* what;
-    void (*arm)(xtable::FailingFileCalls&, int);
-    int calls;
-  };
-  const fault_case cases[] = {
-      {"sync", [](xtable::FailingFileCalls& c, int nth) { c.fail_sync(nth); }, counts.syncs},
-      {"rename", [](xtable::FailingFileCalls& c, int nth) { c.fail_rename(nth, EXDEV); }, counts.renames},
-  };
-  for (const fault_case& f : cases) {
-    for (int nth = 1; nth <= f.calls; ++nth) {
-      SCOPED_TRACE(std::string(f.what) + " " + std::to_string(nth) + " fails");
-      TempDir dir("faults");
-      make_agents(dir.file("agents"));
-      std::string error;
-      {
-        xtable::FailingFileCalls calls;
-        f.arm(calls, nth);
-        CODE4 code;
-        d4init(&code);
-        DATA4* d = d4open(&code, dir.file("agents").c_str());
-        ASSERT_NE(d, nullptr) << e4text_last(&code);
-        const bool ok = pack.run(d);
-        error = ok && code.error_code >= 0 ? "" : e4text_last(&code);
-        d4init_undo(&code);
-      }
-      ASSERT_FALSE(error.empty()) << "the failure was not reported";
-      expect_names_a_file(error);
-      expect_agents_kept(dir.file("agents"), dir.path().string());
-    }
+  for (int nth = 1; nth <= counts.syncs; ++nth) {
+    SCOPED_TRACE("sync " + std::to_string(nth) + " fails");
+    expect_failure_keeps_the_table(pack, [nth](xtable::FailingFileCalls& c) { c.fail_sync(nth); });
+  }
+  for (int nth = 1; nth <= counts.renames; ++nth) {
+    SCOPED_TRACE("rename " + std::to_string(nth) + " fails");
+    expect_failure_keeps_the_table(pack, [nth](xtable::FailingFileCalls& c) { c.fail_rename(nth, EXDEV); });
   }
 }
 
