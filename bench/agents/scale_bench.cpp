@@ -34,6 +34,7 @@
 #include "platform/door/nodelock.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/world.h"
+#include "bench/step_timing.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
@@ -41,11 +42,6 @@ namespace {
 using game_fixture::GameDir;
 using harness::PtyProgram;
 
-long now_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
-}
 
 struct Times {
   std::vector<long> us;
@@ -59,29 +55,6 @@ struct Times {
   }
 };
 
-// Microseconds from the key to the last byte of the answer, once the
-// caller's figure (☻) stands at (row, col) with the cursor back at the
-// command line and 5 ms have passed without output; -1 when it never came.
-long timed_key(PtyProgram& g, char key, int row, int col) {
-  const std::size_t before = g.output().size();
-  const long start = now_us();
-  g.type(std::string(1, key));
-  std::size_t seen = g.output().size();
-  long last = seen != before ? now_us() : start;
-  for (;;) {
-    g.wait_quiet(0, 50);
-    const long t = now_us();
-    if (g.output().size() != seen) {
-      seen = g.output().size();
-      last = t;
-    }
-    const harness::Screen& s = g.screen();
-    const bool shown = s.cell(row, col).ch == U'☻' && s.cursor_row() == 22 && s.cursor_col() == 1;
-    if (seen != before && shown && t - last > 5000) break;
-    if (t - start > 10000000) return -1;
-  }
-  return last - start;
-}
 
 // A child process holds the node locks of `nodes` until this process ends.
 bool hold_nodes(const std::string& dir, std::vector<int> nodes) {
@@ -199,7 +172,7 @@ bool measure_size(long agents, SizeResult& out) {
   }
   bool west = false;
   auto step = [&] {
-    const long us = timed_key(g, west ? '6' : '4', 8, west ? 52 : 51);
+    const long us = bench::timed_key(g, west ? '6' : '4', 8, west ? 52 : 51);
     west = !west;
     return us;
   };
@@ -215,13 +188,13 @@ bool measure_size(long agents, SizeResult& out) {
   // Doors: out through the right door, back through the left one, and a
   // step from the arrival cell to the door's side.
   for (int i = 0; i < kDoors / 2 && out.door.failed == 0; ++i) {
-    for (long us : {timed_key(g, '6', 9, 2), timed_key(g, '8', 9, 53)}) {
+    for (long us : {bench::timed_key(g, '6', 9, 2), bench::timed_key(g, '8', 9, 53)}) {
       if (us < 0)
         ++out.door.failed;
       else
         out.door.us.push_back(us);
     }
-    if (timed_key(g, '7', 8, 52) < 0) ++out.door.failed;
+    if (bench::timed_key(g, '7', 8, 52) < 0) ++out.door.failed;
   }
   out.calls = syscalls_per_step(dir, g, 100, [&] { step(); });
   for (const auto& [call, n] : out.calls) out.calls_total += n;
@@ -282,7 +255,7 @@ bool start_walkers(const GameDir& dir, std::vector<Walker>& ws, int from, int to
 }
 
 long walker_step(Walker& w) {
-  const long us = timed_key(*w.game, w.next_key(), w.row(), w.next_col());
+  const long us = bench::timed_key(*w.game, w.next_key(), w.row(), w.next_col());
   w.east = !w.east;
   return us;
 }
@@ -297,11 +270,11 @@ void walking(std::vector<Walker>& ws, int from, int to, const std::function<void
       while (!stop) {
         PtyProgram& g = *w.game;
         g.type(std::string(1, w.next_key()));
-        const long start = now_us();
+        const long start = bench::now_us();
         const int row = w.row(), col = w.next_col();
         while (!(g.screen().cell(row, col).ch == U'☻' && g.screen().cursor_row() == 22)) {
           g.wait_quiet(2, 1000);
-          if (now_us() - start > 10000000) {
+          if (bench::now_us() - start > 10000000) {
             if (++stuck <= 8) std::fprintf(stderr, "walker %d (node %d) stopped:\n%s\n", w.n, w.node(), g.screen().dump().c_str());
             return;
           }

@@ -31,6 +31,7 @@
 
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/world.h"
+#include "bench/step_timing.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
@@ -42,11 +43,6 @@ constexpr int kNodes = 32;
 constexpr int kZone = 5;
 constexpr int kMeasuredSteps = 400;
 
-long now_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
-}
 
 // Walker n paces between two cells of its own row and column pair, so that
 // no two agents ever share a square (a meeting would stop the walk).
@@ -90,25 +86,9 @@ bool step_shown(PtyProgram& game, int row, int col) {
 // of its answer (5 ms of silence after the step is shown), -1 when it never
 // came. The output is read without waiting, so each byte's time is seen.
 long timed_step(Walker& w) {
-  PtyProgram& g = *w.game;
-  const int row = walker_row(w.n), col = w.next_col();
-  const std::size_t before = g.output().size();
-  const long start = now_us();
-  g.type(std::string(1, w.next_key()));
-  std::size_t seen = g.output().size();
-  long last = seen != before ? now_us() : start;
-  for (;;) {
-    g.wait_quiet(0, 50);
-    const long t = now_us();
-    if (g.output().size() != seen) {
-      seen = g.output().size();
-      last = t;
-    }
-    if (seen != before && step_shown(g, row, col) && t - last > 5000) break;
-    if (t - start > 10000000) return -1;
-  }
-  w.east = !w.east;
-  return last - start;
+  const long us = bench::timed_key(*w.game, w.next_key(), walker_row(w.n), w.next_col());
+  if (us >= 0) w.east = !w.east;
+  return us;
 }
 
 // One step of a background walker; false when its screen never showed it.
@@ -116,10 +96,10 @@ bool walk_step(Walker& w) {
   PtyProgram& g = *w.game;
   const int row = walker_row(w.n), col = w.next_col();
   g.type(std::string(1, w.next_key()));
-  const long start = now_us();
+  const long start = bench::now_us();
   while (!step_shown(g, row, col)) {
     g.wait_quiet(2, 1000);
-    if (now_us() - start > 10000000) return false;
+    if (bench::now_us() - start > 10000000) return false;
   }
   w.east = !w.east;
   return true;

@@ -4,8 +4,6 @@
 // the screen change it brings, p50 and p99 of each, and the ratio of the
 // two (the volume's over the local one's). Needs root and GlusterFS, as the
 // host tests do; says so and does nothing elsewhere.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -15,6 +13,7 @@
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
+#include "bench/step_timing.h"
 #include "tests/harness/pty_program.h"
 #include "tests/hosts/bed.h"
 
@@ -25,32 +24,7 @@ using harness::PtyProgram;
 
 constexpr int kZone = 5, kRow = 6, kCol = 10, kSteps = 300;
 
-long now_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
-}
 
-// Microseconds from the key to the screen quiet with the agent on its new
-// cell; -1 when it never showed.
-long timed_step(PtyProgram& g, char key, int col) {
-  const std::size_t before = g.output().size();
-  const long start = now_us();
-  g.type(std::string(1, key));
-  std::size_t seen = g.output().size();
-  long last = seen != before ? now_us() : start;
-  for (;;) {
-    g.wait_quiet(0, 50);
-    const long t = now_us();
-    if (g.output().size() != seen) {
-      seen = g.output().size();
-      last = t;
-    }
-    if (seen != before && game_fixture::agent_at(g, kRow, col) && t - last > 5000) break;
-    if (t - start > 10000000) return -1;
-  }
-  return last - start;
-}
 
 struct Figures {
   double p50 = 0, p99 = 0;
@@ -72,7 +46,7 @@ Figures walk(harness::ProgramOptions options) {
   std::vector<long> us;
   bool east = false;
   for (int i = 0; i < kSteps; ++i) {
-    long t = timed_step(g, east ? '4' : '6', east ? kCol : kCol + 1);
+    long t = bench::timed_key(g, east ? '4' : '6', kRow, east ? kCol : kCol + 1);
     if (t < 0) {
       std::fprintf(stderr, "a step did not show: %s\n", g.screen().dump().c_str());
       return f;
