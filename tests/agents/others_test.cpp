@@ -29,21 +29,11 @@ using Values = std::initializer_list<std::pair<std::string, std::string>>;
 constexpr int kZone = 5;
 constexpr char32_t kOther = U'☺';
 
-// An agent on the zone map of kZone at (row, col), refreshed today (the
-// fixture's date), rank 6 (no beginner hints) and no droid battles left, so
-// that no offer comes between the steps.
+// An agent on the zone map of kZone at (row, col), as world::place_agent
+// puts it, then the values given.
 void place(const GameDir& dir, const std::string& name, const std::string& alias, int row, int col,
            Values more = {}) {
-  game_fixture::add_agent(dir, name, alias,
-                          {{"p_flag1a", "2"},
-                           {"p_zone", std::to_string(kZone)},
-                           {"p_position", std::to_string(world::zone_cell(row, col))},
-                           {"p_rank", "6"},
-                           {"p_exper", "30000"},
-                           {"p_battle", "0"},
-                           {"p_year", "1995"},
-                           {"p_month", "10"},
-                           {"p_day", "21"}});
+  world::place_agent(dir, name, alias, kZone, row, col);
   if (more.size() > 0) {
     ASSERT_TRUE(game_fixture::set_agent(dir, name, more));
   }

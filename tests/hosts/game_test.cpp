@@ -61,16 +61,7 @@ class HostsGame : public ::testing::Test {
     ASSERT_EQ(bed->run("h2", {"sh", "-c", "cp -a '" + shared("h2") + "'/. '" + dir.path() + "'/"}), 0);
   }
   void place(const std::string& name, const std::string& alias, int row, int col) {
-    game_fixture::add_agent(dir, name, alias,
-                            {{"p_flag1a", "2"},
-                             {"p_zone", std::to_string(kZone)},
-                             {"p_position", std::to_string(world::zone_cell(row, col))},
-                             {"p_rank", "6"},
-                             {"p_exper", "30000"},
-                             {"p_battle", "0"},
-                             {"p_year", "1995"},
-                             {"p_month", "10"},
-                             {"p_day", "21"}});
+    world::place_agent(dir, name, alias, kZone, row, col);
   }
   // The program as the fixture would start it, run on `host` in the shared
   // directory: every path of the local directory becomes the volume's.
