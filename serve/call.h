@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <memory>
 #include <string>
 
@@ -56,6 +58,15 @@ struct Call {
   int tries = 0;             // node hand-outs this call needed
   long deadline_ms = 0;      // detect, ending or closing ends by then
   std::string end_words;     // what the caller is told when the game ends
+
+  // The caller's terminal: its type (telnet TTYPE, the SSH pty's TERM) and
+  // window (telnet NAWS, the SSH pty's size and its changes; 0 until told),
+  // and the window the game was last told of.
+  std::string terminal;
+  int cols = 0, rows = 0;
+  int game_cols = 0, game_rows = 0;
+  std::time_t connected_at = 0;  // for the sysop's list of calls
+  long last_key_ms = 0;
 };
 
 }  // namespace serve

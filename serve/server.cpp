@@ -286,6 +286,7 @@ void Server::take_arrivals() {
     c->what = a.what;
     c->utf8 = true;
     c->apply_only = a.apply;
+    c->connected_at = std::time(nullptr);
     Call& call = *c;
     calls_[c->id] = std::move(c);
     if (a.apply) {
@@ -332,6 +333,7 @@ void Server::accept_on(const Listener& l) {
     c->fd = fd;
     c->address = address;
     c->what = what;
+    c->connected_at = std::time(nullptr);
     // A web connection is a caller only once it asks for the WebSocket.
     if (l.kind == Transport::telnet) log_line(0, "Connect: " + what);
     Call& call = *c;
@@ -436,6 +438,7 @@ void Server::start_login(Call& c) {
   Login::Options o;
   o.address = c.address;
   o.what = c.what;
+  o.system_name = settings_.system_name;
   o.apply_only = c.apply_only;
   o.charset_choice = c.transport == Transport::telnet;
   o.utf8 = c.utf8;
@@ -497,6 +500,10 @@ void Server::hand_out_node(Call& c) {
   c.game_spoke = false;
   c.from_game = od::TelnetFilter();
   c.phase = Phase::play;
+  // The game starts on a clean screen in the PC's colours, told the window.
+  send_text(c, "\x1b[0m\x1b[2J\x1b[H");
+  c.game_cols = c.game_rows = 0;
+  window_to_game(c);
   log_line(node, c.account + " plays (" + c.what + ", " + (c.utf8 ? "UTF-8" : "CP437") + "), process " +
                      std::to_string(p.pid));
 }
@@ -599,6 +606,7 @@ void Server::caller_data(Call& c, std::string data) {
     c.login->feed(keys, now_ms(), out);
     login_step(c, out);
   } else if (c.phase == Phase::play) {
+    c.last_key_ms = now_ms();
     TelnetCodec::escape(keys, c.to_game);
   }
   // Keys in the other phases are dropped.
@@ -674,6 +682,7 @@ void Server::read_caller(Call& c) {
         std::string reply;
         bool ok = c.telnet.feed(in, data, reply);
         c.out += reply;
+        window_seen(c);
         if (!ok) {
           drop(c, "telnet sub-negotiation over " + std::to_string(TelnetCodec::kSubLimit) + " bytes");
           return;
@@ -815,6 +824,7 @@ int Server::run() {
         }
         reap();
         take_arrivals();
+        take_window_news();
         take_finished_jobs();
         continue;
       }

@@ -42,6 +42,9 @@ class Server {
 
   // From an SSH thread: a logged-in caller (or one applying) on fd.
   void arrive(int fd, const std::string& account, bool apply, const std::string& address, const std::string& what);
+  // From an SSH thread: the pty of the call on fd (the server's end of its
+  // bridge) has this terminal type and size, or a new size.
+  void ssh_window(int fd, const std::string& terminal, int cols, int rows);
 
  private:
   struct Listener {
@@ -103,6 +106,18 @@ class Server {
   std::vector<std::pair<int, PasswordJob>> finished_;
   std::vector<std::thread> workers_;
   bool workers_stop_ = false;
+
+  // The callers' terminals (server_window.cpp).
+  struct WindowNews {
+    int fd;
+    std::string terminal;
+    int cols, rows;
+  };
+  void take_window_news();
+  void window_seen(Call& c);      // after the caller's telnet framing was read
+  void window_to_game(Call& c);   // the game learns a new size
+  std::mutex window_mutex_;
+  std::vector<WindowNews> window_news_;
 };
 
 // The command `xybor serve [GAMEDIR]`.

@@ -17,6 +17,7 @@ struct Settings {
   int minutes = 60;                   // ServeMinutes: time a call may play
   std::string xterm_dir;              // XtermDir: where xterm.js and xterm.css are
   std::string log_file = "DOOR.LOG";  // the kit's LogFileName
+  std::string system_name = "Xybor";  // the kit's SystemName: the board's name callers see
 };
 
 // The keywords of the server; true for one of them (error set for a bad

@@ -83,6 +83,9 @@ struct SshServer::Session {
   std::atomic<bool> closed{false};
   std::string account;
   int bridge = -1;  // this thread's end of the socket to the server's loop
+  int server_end = -1;  // the server's end: the call's line there
+  std::string terminal;  // the pty's TERM and size
+  int cols = 0, rows = 0;
 
   ssh_server_callbacks_struct server_cb{};
   ssh_channel_callbacks_struct channel_cb{};
@@ -137,8 +140,22 @@ struct SshServer::Session {
     return static_cast<int>(len);
   }
   static void on_eof(ssh_session, ssh_channel, void* userdata) { static_cast<Session*>(userdata)->closed = true; }
-  static int on_pty(ssh_session, ssh_channel, const char*, int, int, int, int, void*) { return 0; }
-  static int on_window(ssh_session, ssh_channel, int, int, int, int, void*) { return 0; }
+  static int on_pty(ssh_session, ssh_channel, const char* term, int cols, int rows, int, int, void* userdata) {
+    auto* s = static_cast<Session*>(userdata);
+    s->terminal.clear();
+    for (const char* p = term ? term : ""; *p && s->terminal.size() < 40; ++p)
+      if (*p > ' ' && *p < 127) s->terminal += *p;
+    s->cols = cols;
+    s->rows = rows;
+    return 0;
+  }
+  static int on_window(ssh_session, ssh_channel, int cols, int rows, int, int, void* userdata) {
+    auto* s = static_cast<Session*>(userdata);
+    s->cols = cols;
+    s->rows = rows;
+    if (s->server_end >= 0) s->owner->server_.ssh_window(s->server_end, "", cols, rows);
+    return 0;
+  }
   static int on_shell(ssh_session, ssh_channel, void* userdata) {
     static_cast<Session*>(userdata)->shell = true;
     return 0;
@@ -245,6 +262,8 @@ void SshServer::run(Session* s) {
       s->bridge = pair[0];
       handed = true;
       server_.arrive(pair[1], s->account, s->apply, s->address, s->what);
+      s->server_end = pair[1];
+      server_.ssh_window(pair[1], s->terminal, s->cols, s->rows);
       ssh_event_add_fd(event, s->bridge, POLLIN, Session::on_bridge, s);
       while (!s->closed) {
         if (ssh_event_dopoll(event, 1000) == SSH_ERROR) break;

@@ -182,7 +182,7 @@ NetCaller::NetCaller(int port, Kind kind, bool utf8_terminal) : kind_(kind), utf
 
 NetCaller::NetCaller(DoorSocket door) : fd_(door.fd), kind_(Kind::telnet), utf8_(false) {}
 
-NetCaller::NetCaller(int port, const std::string& user, const std::string& password)
+NetCaller::NetCaller(int port, const std::string& user, const std::string& password, int cols, int rows)
     : kind_(Kind::ssh), utf8_(true) {
   ssh_session s = ssh_new();
   if (!s) return;
@@ -198,7 +198,7 @@ NetCaller::NetCaller(int port, const std::string& user, const std::string& passw
   ssh_channel c = ssh_channel_new(s);
   if (!c) return;
   channel_ = c;
-  if (ssh_channel_open_session(c) != SSH_OK || ssh_channel_request_pty_size(c, "ansi", 80, 24) != SSH_OK ||
+  if (ssh_channel_open_session(c) != SSH_OK || ssh_channel_request_pty_size(c, "ansi", cols, rows) != SSH_OK ||
       ssh_channel_request_shell(c) != SSH_OK)
     return;
   fd_ = ssh_get_fd(s);
@@ -231,6 +231,23 @@ void NetCaller::send_raw(std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
+
+void NetCaller::window(int cols, int rows) {
+  if (kind_ == Kind::ssh) {
+    if (channel_) ssh_channel_change_pty_size(static_cast<ssh_channel>(channel_), cols, rows);
+    return;
+  }
+  if (kind_ != Kind::telnet) return;
+  std::string naws = "\xff\xfa\x1f";
+  for (int v : {cols, rows})
+    for (int b : {v >> 8 & 0xff, v & 0xff}) {
+      naws += static_cast<char>(b);
+      if (b == 255) naws += static_cast<char>(b);
+    }
+  send_raw(naws + "\xff\xf0");
+}
+
+void NetCaller::wipe_screen() { screen_.feed("\x1b[0m\x1b[2J\x1b[H"); }
 
 void NetCaller::type(std::string_view keys) {
   if (kind_ == Kind::ssh) {

@@ -56,8 +56,9 @@ class NetCaller {
  public:
   enum class Kind { telnet, websocket, ssh };
   explicit NetCaller(int port, Kind kind = Kind::telnet, bool utf8_terminal = false);
-  // An SSH client (libssh's) logged in with a password, a terminal of 80 x 24.
-  NetCaller(int port, const std::string& user, const std::string& password);
+  // An SSH client (libssh's) logged in with a password, a terminal of
+  // cols x rows (80 x 24 unless told).
+  NetCaller(int port, const std::string& user, const std::string& password, int cols = 80, int rows = 24);
   // The caller's end of a DOOR32 socket the game was given (telnet framing).
   struct DoorSocket {
     int fd;
@@ -72,6 +73,11 @@ class NetCaller {
   // masked frame each call).
   void type(std::string_view keys);
   void send_raw(std::string_view bytes);
+  // The window changes size: telnet's NAWS report, SSH's window change.
+  void window(int cols, int rows);
+  // The terminal's screen is wiped (as a window's resize may leave it): what
+  // shows afterwards is only what arrives from then on.
+  void wipe_screen();
   bool wait_for(std::string_view utf8, int timeout_ms = 5000);
   void wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
   // The server closed the connection.
