@@ -18,9 +18,10 @@ have_cmd unzip  || need+=(unzip)
 for p in libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev python3-dbf python3; do
   have_pkg "$p" || need+=("$p")
 done
-# `xybor serve` and its tests: libssh and libsodium to build; a telnet
-# client, ssh with sshpass, and Chromium with its WebDriver for the tests.
-for p in libssh-dev libsodium-dev telnet sshpass openssh-client chromium chromium-driver; do
+# `xybor serve` and its tests: libssh and libsodium to build; the PC's
+# text-mode font for the web page (fonts-pc); a telnet client, ssh with
+# sshpass, Chromium with its WebDriver and libpng (screenshots) for the tests.
+for p in libssh-dev libsodium-dev fonts-pc telnet sshpass openssh-client chromium chromium-driver libpng-dev; do
   have_pkg "$p" || need+=("$p")
 done
 # The web page's terminal, xterm.js, from the npm registry; never copied

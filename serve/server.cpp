@@ -187,6 +187,7 @@ bool Server::open(std::string& error) {
       }
     }
   }
+  pc_font_ = settings_.web_port >= 0 && access(kPcFontFile, R_OK) == 0;
   for (int i = 0; i < kPasswordWorkers; ++i) workers_.emplace_back(&Server::password_worker, this);
   if (settings_.ssh_port >= 0) {
     ssh_ = std::make_unique<SshServer>(accounts_, throttle_, *this);
@@ -629,13 +630,24 @@ void Server::web_request(Call& c) {
     else
       c.out += http_response(404, "text/plain", "Not found\n");
   };
-  bool known = path == "/" || path == "/xterm.js" || path == "/xterm.css" || path == "/ws";
+  bool known = path == "/" || path == "/play" || path == "/xterm.js" || path == "/xterm.css" || path == "/ws" ||
+               path == "/icon.svg" || (path == "/font.ttf" && pc_font_);
   if (!known) {
     c.out += http_response(404, "text/plain", "Not found\n");
   } else if (r.method != "GET") {
     c.out += http_response(405, "text/plain", "Only GET\n");
   } else if (path == "/") {
-    c.out += http_response(200, "text/html; charset=utf-8", web_page());
+    c.out += page_response(front_page_html());
+  } else if (path == "/play") {
+    c.out += page_response(web_page(settings_.system_name, pc_font_));
+  } else if (path == "/icon.svg") {
+    c.out += http_response(200, "image/svg+xml", web_icon());
+  } else if (path == "/font.ttf") {
+    std::string body;
+    if (read_whole(kPcFontFile, body))
+      c.out += http_response(200, "font/ttf", body);
+    else
+      c.out += http_response(404, "text/plain", "Not found\n");
   } else if (path == "/xterm.js") {
     file("lib/xterm.js", "text/javascript");
   } else if (path == "/xterm.css") {
@@ -865,7 +877,7 @@ int Server::run() {
   return 0;
 }
 
-int serve_main(int argc, char** argv) {
+int serve_main(int argc, char** argv, TodayFn today) {
   // argv[0] is "serve"; a game directory may follow.
   if (argc > 2) {
     std::fprintf(stderr, "usage: xybor serve [GAMEDIR]\n");
@@ -901,6 +913,7 @@ int serve_main(int argc, char** argv) {
   for (const std::string& m : messages) log_line(0, m);
 
   Server server(settings, self);
+  server.set_today(today);
   std::string error;
   if (!server.open(error)) {
     log_line(0, "Serve: cannot start: " + error);

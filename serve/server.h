@@ -17,6 +17,7 @@
 
 #include "serve/accounts.h"
 #include "serve/call.h"
+#include "serve/front_page.h"
 #include "serve/login.h"
 #include "serve/settings.h"
 #include "serve/throttle.h"
@@ -45,6 +46,8 @@ class Server {
   // From an SSH thread: the pty of the call on fd (the server's end of its
   // bridge) has this terminal type and size, or a new size.
   void ssh_window(int fd, const std::string& terminal, int cols, int rows);
+  // The game's calendar for the front page's news (the real date unless set).
+  void set_today(TodayFn today) { today_ = today; }
 
  private:
   struct Listener {
@@ -118,9 +121,16 @@ class Server {
   void window_to_game(Call& c);   // the game learns a new size
   std::mutex window_mutex_;
   std::vector<WindowNews> window_news_;
+
+  // The web pages (server_web.cpp).
+  std::string front_page_html();
+  static std::string page_response(const std::string& html);
+  TodayFn today_ = nullptr;
+  bool pc_font_ = false;
+  std::unique_ptr<FrontPage> front_page_;
 };
 
-// The command `xybor serve [GAMEDIR]`.
-int serve_main(int argc, char** argv);
+// The command `xybor serve [GAMEDIR]`; today is the game's calendar.
+int serve_main(int argc, char** argv, TodayFn today = nullptr);
 
 }  // namespace serve
