@@ -1,13 +1,17 @@
 # The front door: `make test` and `make play`. Everything else is in scripts/.
 BUILD ?= build
-JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
+# Compile jobs (and tests at once): JOBS=N, or `make -jN`, or every processor.
+# Read when a recipe runs, the only time make's own flags hold the -j.
+JOBS ?= $(or $(patsubst -j%,%,$(filter -j%,$(MAKEFLAGS))),$(shell nproc 2>/dev/null || echo 2))
+export JOBS
 
-.PHONY: all setup build test play release bench sanitize fuzz clean
+.PHONY: all setup build test play serve release deb bench sanitize fuzz clean
 
 all: build
 
+# Everything the build, the tests and the benchmarks need.
 setup:
-	@bash scripts/setup.sh
+	@bash scripts/setup.sh test
 
 build: setup
 	@bash scripts/build.sh $(BUILD)
@@ -15,11 +19,22 @@ build: setup
 test: build
 	@bash scripts/test.sh $(BUILD)
 
-play: build
+# Playing needs only the programs and what building them takes.
+play:
+	@bash scripts/setup.sh play
+	@bash scripts/build.sh $(BUILD) --programs
 	@bash scripts/play.sh $(BUILD)
+
+serve:
+	@bash scripts/setup.sh serve
+	@bash scripts/build.sh $(BUILD) --programs
+	@bash scripts/play.sh $(BUILD) serve
 
 release: build
 	@bash scripts/release.sh $(BUILD)
+
+deb: build
+	@bash scripts/deb.sh $(BUILD)
 
 bench: setup
 	@bash scripts/bench.sh

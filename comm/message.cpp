@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 #include "comm/tables.h"
 #include "comm/typed.h"
@@ -51,9 +52,14 @@ void show_message(const char* key) {
   char text[kMessageText + 1];
   typed_copy(from, f4str(m_from), 12);
   typed_copy(text, f4memo_str(m_message), kMessageText, true);
-  // A memo another program damaged reads as empty; the error it left must
-  // not end the program at the next open.
-  if (code.error_code < 0) e4set(&code, 0);
+  // A memo another program damaged (a pointer past the end of MESSAGE.FPT)
+  // reads as empty and is named in the log; the error it left must not end
+  // the program at the next open.
+  if (code.error_code < 0) {
+    const std::string why = std::string("A message could not be read: ") + e4text_last(&code);
+    od_log_write(why.c_str());
+    e4set(&code, 0);
+  }
   od_set_cursor(17, 1);
   od_printf("`b r`From:`b g`");
   od_set_cursor(17, 7);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/door/od.h"
+#include "platform/table/d4.h"
 #include "share/manifest.h"
 
 namespace {
@@ -30,15 +31,44 @@ bool present(const std::vector<std::string>& files, const std::string& name) {
   return false;
 }
 
-[[noreturn]] void refuse(const std::string& what) {
+std::string here() {
   char cwd[4096];
-  std::string where = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  std::string message = "the game directory " + where + " is not complete: " + what +
-                        ". A build that did not finish, or files lost or copied in part: build it again with "
-                        "xybor-data build.";
+  return getcwd(cwd, sizeof cwd) ? cwd : ".";
+}
+
+[[noreturn]] void stop(const std::string& message) {
   std::fprintf(stderr, "xybor: %s\n", message.c_str());
   od_log_write(message.c_str());
   std::exit(3);
+}
+
+[[noreturn]] void refuse(const std::string& what) {
+  stop("the game directory " + here() + " is not complete: " + what +
+       ". A build that did not finish, or files lost or copied in part: build it again with xybor-data build.");
+}
+
+// The tables the game only reads: what xybor-data built from the content.
+// Nothing in the game mends them, so a damaged one is not played on.
+const char* const kContentTables[] = {"talk", "zone", "mission", "droid", "store"};
+
+void check_content_tables(const std::vector<std::string>& files) {
+  CODE4 check;
+  d4init(&check);
+  for (const char* table : kContentTables) {
+    const int rc = d4check_records(&check, table);
+    if (rc != e4data && rc != e4index) continue;
+    const std::string damage = e4text_last(&check);
+    std::string upper;
+    for (const char* c = table; *c; ++c) upper += char(*c - 'a' + 'A');
+    std::string copies = upper + ".DBF";
+    for (const char* ext : {".CDX", ".FPT"})
+      if (present(files, upper + ext)) copies += " and " + upper + ext;
+    d4init_undo(&check);
+    stop("the game directory " + here() + " holds a damaged table: " + damage + ". The game only reads it: copy " +
+         copies + " from a fresh build (xybor-data build NEWDIR) over this one; xbase-check " + upper +
+         ".DBF lists the damage.");
+  }
+  d4init_undo(&check);
 }
 
 }  // namespace
@@ -50,7 +80,10 @@ void check_game_directory() {
   std::vector<std::string> missing;
   for (const std::string& name : manifest::read_names(in))
     if (!present(files, name)) missing.push_back(name);
-  if (missing.empty()) return;
+  if (missing.empty()) {
+    check_content_tables(files);
+    return;
+  }
   std::string list;
   const size_t shown = missing.size() < 8 ? missing.size() : 8;
   for (size_t i = 0; i < shown; ++i) list += (i ? ", " : "") + missing[i];

@@ -1,9 +1,12 @@
 #include <strings.h>
 
+#include "core/about.h"
 #include "core/areas.h"
 #include "core/startup.h"
 #include "serve/server.h"
+#include "serve/settings.h"
 #include "share/seams.h"
+#include "share/tester.h"
 
 #ifdef XYBOR_SEAMED
 #include "core/scripted_seams.h"
@@ -21,6 +24,7 @@ serve::PageDate game_today() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int status; about_request(argc, argv, status)) return status;
 #ifdef XYBOR_SEAMED
   install_scripted_seams();
 #endif
@@ -29,5 +33,8 @@ int main(int argc, char** argv) {
   set_faults_abort(true);
 #endif
   register_areas();
+  // The game directory's XYBOR.CFG holds the server's settings beside the
+  // game's; a door leaves them to the server.
+  tester_config_others([](const char* keyword) { return serve::is_server_keyword(keyword); });
   return xybor_main(argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "core/tables.h"
 
 #include "core/code.h"
+#include "platform/door/od.h"
 
 FIELD4* bind_field(DATA4* table, const char* name) {
   FIELD4* field = d4field(table, name);
@@ -21,6 +22,7 @@ DATA4* open_table(const char* name, table_mode mode, std::initializer_list<field
   code.access_mode = access_mode;
   code.read_only = read_only;
   e4exit_test(&code);
+  if (*d4mended(table)) od_log_notice(d4mended(table));
   for (const field_binding& f : fields) *f.handle = bind_field(table, f.name);
   return table;
 }

@@ -4,7 +4,8 @@
 // opener inherits the mode of the one before. A table that cannot be opened,
 // or that lacks a field asked for, ends the program through the table
 // store's error exit, which names the file and the reason (on the console
-// and in the door log).
+// and in the door log). What the open mended in a damaged table (a file cut
+// short, a header count that lagged) is told the same way, and play goes on.
 //
 //   FIELD4 *year, *day;
 //   DATA4* maint = open_table("maint", TABLE_SHARED, {{&year, "m_year"}, {&day, "m_day"}});

@@ -1,7 +1,7 @@
-// install: puts a new release of the game in place in the current
+// xybor-install: puts a new release of the game in place in the current
 // directory, keeping the agents, messages and destroyers roll.
 //
-//   install upgrade     (or `install new`; the keyword in any letter case)
+//   xybor-install upgrade     (or `xybor-install new`; the keyword in any letter case)
 //
 // Any other argument, or none, does nothing. Exit status: 0 done or nothing
 // to do; 1 the upgrade failed (told on standard error, the game directory
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::current_path(ec);
   if (ec) {
-    std::fprintf(stderr, "install: cannot find the current directory: %s\n", ec.message().c_str());
+    std::fprintf(stderr, "xybor-install: cannot find the current directory: %s\n", ec.message().c_str());
     return 1;
   }
   return installer::upgrade(dir) ? 0 : 1;

@@ -41,7 +41,7 @@ void say(const char* text) { std::fputs(text, stdout); }
 
 void fail(const std::string& what) {
   std::fflush(stdout);
-  std::fprintf(stderr, "install: %s; the game directory is unchanged.\n", what.c_str());
+  std::fprintf(stderr, "xybor-install: %s; the game directory is unchanged.\n", what.c_str());
 }
 
 std::string reason(const std::error_code& ec) { return ec.message(); }
@@ -159,7 +159,7 @@ class Moves {
       fs::rename(it->to, it->from, ec);
       if (ec) {
         all = false;
-        std::fprintf(stderr, "install: cannot move %s back to %s: %s\n", it->to.string().c_str(),
+        std::fprintf(stderr, "xybor-install: cannot move %s back to %s: %s\n", it->to.string().c_str(),
                      it->from.string().c_str(), reason(ec).c_str());
       }
     }
@@ -230,7 +230,7 @@ bool upgrade(const fs::path& dir) {
   // left in the folders for the sysop, and the folders stay.
   const auto back_out = [&] {
     if (!moves.undo()) {
-      std::fprintf(stderr, "install: the files that could not go back are in %s and %s\n",
+      std::fprintf(stderr, "xybor-install: the files that could not go back are in %s and %s\n",
                    old.path().string().c_str(), staging.path().string().c_str());
       old.keep();
       staging.keep();
@@ -269,7 +269,7 @@ bool upgrade(const fs::path& dir) {
     if ((mode & fs::perms::others_read) != fs::perms::none) run |= fs::perms::others_exec;
     if (!mode_ec) fs::permissions(dir / program, run, fs::perm_options::add, mode_ec);
     if (mode_ec)
-      std::fprintf(stderr, "install: cannot make %s runnable: %s\n", (dir / program).string().c_str(),
+      std::fprintf(stderr, "xybor-install: cannot make %s runnable: %s\n", (dir / program).string().c_str(),
                    reason(mode_ec).c_str());
   }
   for (const char* pattern : {kProgram, "*.TXT", "*.ANS"})
@@ -277,7 +277,7 @@ bool upgrade(const fs::path& dir) {
   std::error_code ec;
   fs::remove(archive, ec);
   if (ec)
-    std::fprintf(stderr, "install: the upgrade is in place, but %s cannot be removed: %s\n",
+    std::fprintf(stderr, "xybor-install: the upgrade is in place, but %s cannot be removed: %s\n",
                  archive.string().c_str(), reason(ec).c_str());
   say("DR. XYBOR upgraded.\n");
   return true;

@@ -46,8 +46,37 @@ bool valid_name(const std::string& name, std::string& why) {
       return false;
     }
   }
+  if (name.front() == ' ' || name.back() == ' ') {
+    why = "A name has no blank at either end.";
+    return false;
+  }
+  if (name.front() == '#') {
+    why = "A name does not begin with #.";
+    return false;
+  }
   return true;
 }
+
+namespace {
+
+constexpr const char* kHeader = "# Xybor serve accounts: name, a tab, the password's Argon2id hash, a tab, the agent's alias (- none yet)";
+constexpr const char* kHashStart = "$argon2id$";
+
+bool valid_alias(const std::string& alias) {
+  if (alias.size() < 2 || alias.size() > kNameMax) return false;
+  for (char c : alias)
+    if (c < ' ' || c > 'z') return false;
+  return true;
+}
+
+std::string entry_text(const std::string& name, const std::string& hash, const Accounts::Agent& agent) {
+  std::string text = name + "\t" + hash;
+  if (agent.kind == Accounts::Agent::Kind::none) text += "\t-";
+  if (agent.kind == Accounts::Agent::Kind::alias) text += "\t" + agent.alias;
+  return text;
+}
+
+}  // namespace
 
 std::string hash_password(const std::string& password) {
   if (!sodium_ready()) return {};
@@ -69,6 +98,7 @@ void Accounts::reload_locked() {
   struct stat st {};
   if (stat(path_.c_str(), &st) != 0) {
     by_key_.clear();
+    lines_.clear();
     count_ = 0;
     size_ = -1;
     return;
@@ -77,6 +107,7 @@ void Accounts::reload_locked() {
   mtime_ = st.st_mtim;
   size_ = st.st_size;
   by_key_.clear();
+  lines_.clear();
   count_ = 0;
   std::ifstream in(path_, std::ios::binary);
   std::string line;
@@ -84,25 +115,57 @@ void Accounts::reload_locked() {
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
+    lines_.push_back({line, {}});
+    std::string where = path_ + " line " + std::to_string(number) + ": ";
     size_t tab = line.find('\t');
-    std::string why;
-    if (tab == std::string::npos || !valid_name(line.substr(0, tab), why) ||
-        line.compare(tab + 1, 10, "$argon2id$") != 0) {
-      problems_ += path_ + " line " + std::to_string(number) + ": not an account (name, a tab, an Argon2id hash); line ignored\n";
+    bool hashed = tab != std::string::npos && line.compare(tab + 1, std::strlen(kHashStart), kHashStart) == 0;
+    // A comment, unless it reads as an account: a name beginning with # was
+    // once let in, and its line is no comment the sysop wrote.
+    if (line.empty() || (line[0] == '#' && !hashed)) continue;
+    if (!hashed) {
+      problems_ += where + "not an account (name, a tab, an Argon2id hash); line ignored\n";
       continue;
     }
-    Entry e{line.substr(0, tab), line.substr(tab + 1), ++count_};
-    by_key_[lower(e.name)] = e;
+    std::string name = line.substr(0, tab), why;
+    if (!valid_name(name, why)) {
+      problems_ += where + "\"" + name + "\" is no account name (" + why + "); line ignored\n";
+      continue;
+    }
+    size_t tab2 = line.find('\t', tab + 1);
+    Entry e{name, line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1), 0, {}};
+    if (tab2 != std::string::npos) {
+      std::string agent = line.substr(tab2 + 1);
+      if (agent == "-") {
+        e.agent.kind = Agent::Kind::none;
+      } else if (valid_alias(agent)) {
+        e.agent = {Agent::Kind::alias, agent};
+      } else {
+        problems_ += where + "the agent \"" + agent + "\" is no alias (2 to 12 characters; - for none); line ignored\n";
+        continue;
+      }
+    }
+    std::string key = lower(name);
+    if (by_key_.count(key)) {
+      problems_ += where + "a second account \"" + name + "\" (line " +
+                   std::to_string(by_key_[key].number) + " of the accounts is the first); line ignored\n";
+      continue;
+    }
+    e.number = ++count_;
+    by_key_[key] = e;
+    lines_.back().key = key;
   }
 }
 
 bool Accounts::save_locked(std::string& error) {
-  std::vector<const Entry*> entries;
-  for (const auto& [key, e] : by_key_) entries.push_back(&e);
-  std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->number < b->number; });
-  std::string text = "# Xybor serve accounts: name, a tab, the password's Argon2id hash\n";
-  for (const Entry* e : entries) text += e->name + "\t" + e->hash + "\n";
+  std::string text;
+  if (lines_.empty()) text = std::string(kHeader) + "\n";
+  for (const Line& l : lines_) {
+    auto it = l.key.empty() ? by_key_.end() : by_key_.find(l.key);
+    if (it == by_key_.end())
+      text += l.text + "\n";
+    else
+      text += entry_text(it->second.name, it->second.hash, it->second.agent) + "\n";
+  }
   std::string temp = path_ + ".new";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -141,7 +204,7 @@ Accounts::Check Accounts::verify(std::string& name, const std::string& password)
   if (hash.empty()) {
     static const std::string unknown = hash_password("no account has this password");
     password_matches(unknown, password);
-    return Check::wrong;
+    return Check::unknown;
   }
   if (!password_matches(hash, password)) return Check::wrong;
   name = spelled;
@@ -176,9 +239,42 @@ bool Accounts::create(const std::string& name, const std::string& password, std:
   }
   int highest = 0;
   for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
-  by_key_[key] = Entry{name, hash, highest + 1};
+  if (lines_.empty()) lines_.push_back({kHeader, {}});
+  by_key_[key] = Entry{name, hash, highest + 1, {Agent::Kind::none, {}}};
+  lines_.push_back({{}, key});
   if (!save_locked(error)) {
     by_key_.erase(key);
+    lines_.pop_back();
+    return false;
+  }
+  return true;
+}
+
+Accounts::Agent Accounts::agent(const std::string& name) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  reload_locked();
+  auto it = by_key_.find(lower(name));
+  return it == by_key_.end() ? Agent{} : it->second.agent;
+}
+
+bool Accounts::bind(const std::string& name, const std::string& alias, std::string& error) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  reload_locked();
+  auto it = by_key_.find(lower(name));
+  if (it == by_key_.end()) {
+    error = "the account " + name + " is no longer in " + path_;
+    return false;
+  }
+  Agent now = alias.empty() ? Agent{Agent::Kind::none, {}} : Agent{Agent::Kind::alias, alias};
+  if (!alias.empty() && !valid_alias(alias)) {
+    error = "the agent's alias \"" + alias + "\" cannot be kept in " + path_;
+    return false;
+  }
+  Agent before = it->second.agent;
+  if (before.kind == now.kind && before.alias == now.alias) return true;
+  it->second.agent = now;
+  if (!save_locked(error)) {
+    it->second.agent = before;
     return false;
   }
   return true;

@@ -1,11 +1,20 @@
-// The callers' accounts: a name and a password hash (Argon2id, libsodium's
-// crypto_pwhash_str) a line in ACCOUNTS.TXT of the game directory, mode
-// 0600. No password is ever kept in the clear: what a caller types is
-// hashed or checked and wiped. Names follow the game's alias rules and are
-// unique without regard to case; the name as first spelled is the one the
-// game sees. The file is read again when it changed on disk (the sysop may
-// remove a line), and written whole to a new file that replaces the old.
-// Every operation may be called from any thread.
+// The callers' accounts: a name, a password hash (Argon2id, libsodium's
+// crypto_pwhash_str) and the account's agent, a line in ACCOUNTS.TXT of the
+// game directory, mode 0600:
+//
+//   name TAB hash TAB agent
+//
+// where agent is the alias of the agent the account plays, or "-" while it
+// has made none. A line of an older server has no agent field: its account
+// takes the agent of its name when it next plays. Lines beginning with #
+// are comments. No password is ever kept in the clear: what a caller types
+// is hashed or checked and wiped. Names follow the game's alias rules and
+// the file's syntax (valid_name) and are unique without regard to case; the
+// name as first spelled is the one the game sees. The file is read again
+// when it changed on disk (the sysop may remove a line); a line that is no
+// account is reported and skipped, and kept as it stands when the file is
+// written, whole, to a new file that replaces the old. Every operation may
+// be called from any thread.
 #pragma once
 
 #include <sys/types.h>
@@ -14,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace serve {
 
@@ -23,9 +33,10 @@ inline constexpr size_t kPasswordMin = 6;
 inline constexpr size_t kPasswordMax = 64;
 
 // The name as the caller typed it with the blanks around it taken off; it
-// is valid when it keeps the game's alias rules: 2 to 12 characters from
-// blank to "z" without the backquote and the at sign (the kit's colour
-// codes). why says what is wrong otherwise.
+// is valid when it keeps the game's alias rules and reads back from the
+// file as itself: 2 to 12 characters from blank to "z" without the
+// backquote and the at sign (the kit's colour codes), no blank at either
+// end and no # first. why says what is wrong otherwise.
 bool valid_name(const std::string& name, std::string& why);
 std::string trim_name(const std::string& typed);
 
@@ -33,9 +44,10 @@ class Accounts {
  public:
   explicit Accounts(std::string path = kAccountsFile);
 
-  enum class Check { ok, wrong };
+  enum class Check { ok, wrong, unknown };
   // Checks a password; on ok, name is set to the account's own spelling.
-  // A name without an account costs the same time as a wrong password.
+  // A name without an account (unknown) costs the same time as a wrong
+  // password.
   Check verify(std::string& name, const std::string& password);
   bool exists(const std::string& name);
   // A new account; false with error set when the name is taken or invalid
@@ -46,17 +58,38 @@ class Accounts {
   // Problems met reading the file (a damaged line names its number).
   std::string take_problems();
 
+  // The account's agent as the file records it.
+  struct Agent {
+    enum class Kind {
+      unrecorded,  // a line of an older server
+      none,        // the account has made no agent yet
+      alias,       // the account plays the agent with this alias
+    } kind = Kind::unrecorded;
+    std::string alias;
+  };
+  Agent agent(const std::string& name);
+  // Records the account's agent (alias, or "" for none); false with error
+  // set when the file cannot be written or the account is gone.
+  bool bind(const std::string& name, const std::string& alias, std::string& error);
+
  private:
   struct Entry {
     std::string name;
     std::string hash;
     int number;
+    Agent agent;
+  };
+  // A line of the file: an account, or text kept as it stands.
+  struct Line {
+    std::string text;
+    std::string key;  // an account's name in lower case; "" for other text
   };
   void reload_locked();
   bool save_locked(std::string& error);
 
   std::string path_;
   std::mutex mutex_;
+  std::vector<Line> lines_;
   std::map<std::string, Entry> by_key_;  // key: the name in lower case
   int count_ = 0;
   timespec mtime_{};

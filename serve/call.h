@@ -12,6 +12,7 @@
 
 #include "platform/door/keys.h"
 #include "serve/charset.h"
+#include "serve/lines.h"
 #include "serve/login.h"
 #include "serve/telnet.h"
 #include "serve/websocket.h"
@@ -24,6 +25,7 @@ enum class Phase {
   http,     // web: reading the request
   detect,   // telnet: waiting for the cursor report that tells UTF-8
   login,
+  waiting,  // logged in; the account's other call is being ended first
   play,
   ending,   // the game is asked to end (caller gone or server stopping)
   closing,  // the last words go out, then the line closes
@@ -36,6 +38,8 @@ struct Call {
   std::string address;       // the peer's IP address
   std::string what;          // "telnet from 1.2.3.4:5678", for the log
   Phase phase = Phase::login;
+  LineLimit::Slot slot;      // the line (an SSH call's is held by its session)
+  long started_ms = 0;
   bool utf8 = false;
   bool caller_gone = false;
 
@@ -47,6 +51,7 @@ struct Call {
   std::unique_ptr<Login> login;
   std::string account;       // set once logged in
   bool apply_only = false;   // SSH user NEW
+  int waiting_for = 0;       // Phase::waiting: the id of the account's other call
 
   // The game.
   int node = 0;
@@ -55,6 +60,8 @@ struct Call {
   std::string to_game;       // telnet-framed keys for the game
   od::TelnetFilter from_game;  // the game's framing off again (web, SSH)
   bool game_spoke = false;   // the game sent something: it started
+  bool bind_pending = false; // the account's agent is not yet recorded
+  long bind_check_ms = 0;    // when to look for it next
   int tries = 0;             // node hand-outs this call needed
   long deadline_ms = 0;      // detect, ending or closing ends by then
   std::string end_words;     // what the caller is told when the game ends

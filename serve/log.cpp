@@ -21,9 +21,9 @@ void log_line(int node, const std::string& text) {
   od_control.node = node;
   od_log_write(text.c_str());
   od_control.node = 0;
-  std::fprintf(stdout, "xybor serve: %s%s\n", node ? ("node " + std::to_string(node) + ": ").c_str() : "",
+  std::fprintf(stderr, "xybor serve: %s%s\n", node ? ("node " + std::to_string(node) + ": ").c_str() : "",
                text.c_str());
-  std::fflush(stdout);
+  std::fflush(stderr);
 }
 
 }  // namespace serve

@@ -1,5 +1,6 @@
 // The server's lines in the door log (the kit's writer, DOOR.LOG or the
-// configured LogFileName), also shown on the server's standard output.
+// configured LogFileName), also on the server's standard error, where a
+// service manager's journal keeps them.
 // Connections, logins and node use are logged; a password never is.
 // Callable from any thread.
 #pragma once

@@ -26,6 +26,7 @@ void Login::wipe(std::string& s) {
 }
 
 void Login::start(long now_ms, std::string& out) {
+  started_ms_ = now_ms;
   deadline_ms_ = now_ms + kTimeoutMs;
   out += "\x1b[0m\x1b[2J\x1b[H\r\n";
   out += "  \x1b[1;33mX Y B O R\x1b[0m   hunt Dr. Xybor through the hundred zones\r\n";
@@ -152,10 +153,8 @@ void Login::enter(long now_ms, std::string& out) {
     case State::password: {
       password_ = typed;
       wipe(typed);
-      long delay = throttle_.delay_ms(options_.address, now_ms);
       state_ = State::checking;
-      check_at_ms_ = now_ms + delay;
-      if (delay == 0) check(now_ms, out);
+      try_check(now_ms, out);
       break;
     }
     case State::new_name: {
@@ -167,6 +166,9 @@ void Login::enter(long now_ms, std::string& out) {
       } else if (is_word(name_, "new") || is_word(name_, "utf8") || is_word(name_, "utf-8") ||
                  is_word(name_, "cp437") || accounts_.exists(name_)) {
         out += "  That name is taken; choose another.\r\n";
+        ask(State::new_name, out);
+      } else if (options_.agent_named && options_.agent_named(name_)) {
+        out += "  That name is taken by an agent of this game; choose another.\r\n";
         ask(State::new_name, out);
       } else {
         ask(State::new_password, out);
@@ -202,18 +204,23 @@ void Login::enter(long now_ms, std::string& out) {
 }
 
 void PasswordJob::run(Accounts& accounts) {
-  if (kind == Kind::verify)
-    ok = accounts.verify(name, password) == Accounts::Check::ok;  // name: the account's spelling
-  else
+  if (kind == Kind::verify) {
+    Accounts::Check answer = accounts.verify(name, password);  // name: the account's spelling
+    ok = answer == Accounts::Check::ok;
+    known = answer != Accounts::Check::unknown;
+  } else {
     ok = accounts.create(name, password, error);
+  }
   volatile char* p = password.data();
   for (size_t i = 0; i < password.size(); ++i) p[i] = 0;
   password.clear();
 }
 
 void Login::start_job(PasswordJob::Kind kind, long now_ms, std::string& out) {
+  Throttle::Turn turn = std::move(job_.turn);
   job_ = PasswordJob{};
   job_.kind = kind;
+  job_.turn = std::move(turn);
   job_.name = name_;
   job_.password = password_;
   wipe(password_);
@@ -235,10 +242,18 @@ bool Login::take_job(PasswordJob& job) {
   return true;
 }
 
-void Login::check(long now_ms, std::string& out) { start_job(PasswordJob::Kind::verify, now_ms, out); }
+void Login::try_check(long now_ms, std::string& out) {
+  long wait = 0;
+  if (!throttle_.begin(options_.address, now_ms, job_.turn, wait)) {
+    check_at_ms_ = now_ms + wait;
+    return;
+  }
+  start_job(PasswordJob::Kind::verify, now_ms, out);
+}
 
 void Login::job_done(PasswordJob& job, long now_ms, std::string& out) {
   job_out_ = false;
+  job.turn.finish(job.ok, now_ms);
   if (state_ != State::checking) return;
   if (job.kind == PasswordJob::Kind::create) {
     if (!job.ok) {
@@ -261,10 +276,11 @@ void Login::job_done(PasswordJob& job, long now_ms, std::string& out) {
     return;
   }
   ++failures_;
-  throttle_.failed(options_.address, now_ms);
+  // What was typed at Name is logged only when it is an account's name: a
+  // caller may have typed the password there.
   if (options_.log)
-    options_.log("Login failed: name \"" + name_ + "\", attempt " + std::to_string(failures_) + " (" + options_.what +
-                 ")");
+    options_.log("Login failed: " + (job.known ? "name \"" + job.name + "\"" : std::string("no account of that name")) +
+                 ", attempt " + std::to_string(failures_) + " (" + options_.what + ")");
   out += std::string("  ") + kWarn + "Wrong name or password." + kPlain + "\r\n";
   if (failures_ >= kFailuresPerLine) {
     close("Too many failed logins. Goodbye.", "five failed logins", out);
@@ -273,12 +289,15 @@ void Login::job_done(PasswordJob& job, long now_ms, std::string& out) {
   ask(State::name, out);
 }
 
-void Login::tick(long now_ms, std::string& out) {
+void Login::tick(long now_ms, std::string& out, bool busy) {
   if (state_ == State::done || state_ == State::closed) return;
   if (state_ == State::checking && !job_waiting_ && !job_out_ && now_ms >= check_at_ms_)
-    check(now_ms, out);
-  if (state_ != State::done && state_ != State::closed && now_ms >= deadline_ms_)
-    close("The login timed out. Goodbye.", "login timed out", out);
+    try_check(now_ms, out);
+  long deadline = deadline_ms_;
+  if (busy && started_ms_ + kBusyTimeoutMs < deadline) deadline = started_ms_ + kBusyTimeoutMs;
+  if (state_ != State::done && state_ != State::closed && now_ms >= deadline)
+    close("The login timed out. Goodbye.", busy ? "login timed out (the lines are nearly full)" : "login timed out",
+          out);
 }
 
 }  // namespace serve

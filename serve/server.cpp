@@ -21,6 +21,8 @@
 #include "platform/door/od.h"
 #include "serve/game.h"
 #include "serve/log.h"
+#include "serve/players.h"
+#include "serve/private_file.h"
 #include "serve/ssh.h"
 #include "serve/web_page.h"
 
@@ -61,7 +63,12 @@ std::string peer_text(const sockaddr_storage& sa, std::string& address) {
     port = ntohs(a->sin_port);
   } else if (sa.ss_family == AF_INET6) {
     const auto* a = reinterpret_cast<const sockaddr_in6*>(&sa);
-    inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+    // An IPv4 caller on an IPv6 port is named by its IPv4 address, as the
+    // settings and the throttle know it.
+    if (IN6_IS_ADDR_V4MAPPED(&a->sin6_addr))
+      inet_ntop(AF_INET, &a->sin6_addr.s6_addr[12], host, sizeof host);
+    else
+      inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
     port = ntohs(a->sin6_port);
   }
   address = host;
@@ -91,7 +98,9 @@ bool xterm_in(const std::string& dir) {
 }  // namespace
 
 Server::Server(Settings settings, std::string program)
-    : settings_(std::move(settings)), program_(std::move(program)) {}
+    : settings_(std::move(settings)),
+      program_(std::move(program)),
+      lines_(kMaxCalls, settings_.lines_per_address, settings_.own_addresses) {}
 
 Server::~Server() {
   {
@@ -105,6 +114,7 @@ Server::~Server() {
     if (c->fd >= 0) close(c->fd);
     if (c->game_fd >= 0) close(c->game_fd);
   }
+  if (spare_fd_ >= 0) close(spare_fd_);
   if (wake_[0] >= 0) close(wake_[0]);
   if (wake_[1] >= 0) close(wake_[1]);
   g_wake_fd = -1;
@@ -188,6 +198,8 @@ bool Server::open(std::string& error) {
     }
   }
   pc_font_ = settings_.web_port >= 0 && access(kPcFontFile, R_OK) == 0;
+  keep_private(kAccountsFile);
+  spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   for (int i = 0; i < kPasswordWorkers; ++i) workers_.emplace_back(&Server::password_worker, this);
   if (settings_.ssh_port >= 0) {
     ssh_ = std::make_unique<SshServer>(accounts_, throttle_, *this);
@@ -242,7 +254,11 @@ void Server::take_finished_jobs() {
   }
   for (auto& [id, job] : list) {
     auto it = calls_.find(id);
-    if (it == calls_.end() || !it->second->login || it->second->phase != Phase::login) continue;  // the caller left
+    if (it == calls_.end() || !it->second->login || it->second->phase != Phase::login) {
+      // The caller left; the address's turn still ends with the answer.
+      job.turn.finish(job.ok, now_ms());
+      continue;
+    }
     Call& c = *it->second;
     std::string out;
     c.login->job_done(job, now_ms(), out);
@@ -288,6 +304,7 @@ void Server::take_arrivals() {
     c->utf8 = true;
     c->apply_only = a.apply;
     c->connected_at = std::time(nullptr);
+    c->started_ms = now_ms();
     Call& call = *c;
     calls_[c->id] = std::move(c);
     if (a.apply) {
@@ -304,20 +321,50 @@ void Server::accept_on(const Listener& l) {
     sockaddr_storage sa{};
     socklen_t len = sizeof sa;
     int fd = accept4(l.fd, reinterpret_cast<sockaddr*>(&sa), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;  // EAGAIN, or a connection that went before it was taken
+    if (fd < 0) {
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The connection stays queued and the listener readable: the
+        // listeners rest a moment (or until a line closes) rather than spin.
+        accept_paused_until_ = now_ms() + kAcceptPauseMs;
+        // Logged once, and again only a minute after: lines that come and
+        // go at the limit would otherwise log each time.
+        if (!out_of_descriptors_ && (descriptors_logged_ms_ == 0 || now_ms() - descriptors_logged_ms_ >= 60000)) {
+          descriptors_logged_ms_ = now_ms();
+          std::string why = std::strerror(errno);
+          // The log opens its file for each line: the spare descriptor is
+          // given up for it.
+          if (spare_fd_ >= 0) close(spare_fd_);
+          log_line(0, "Serve: cannot take new connections: " + why +
+                          "; new callers wait until lines close (the open files limit: ulimit -n, "
+                          "LimitNOFILE)");
+          spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        }
+        out_of_descriptors_ = true;
+      }
+      return;  // EAGAIN, or a connection that went before it was taken
+    }
+    out_of_descriptors_ = false;
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string address;
     std::string peer = peer_text(sa, address);
     std::string what = std::string(transport_name(l.kind)) + " from " + peer;
-    // An SSH session has its thread from the first byte, before it is a call, so
-    // new SSH lines count the threads too (a bridged session twice: on the safe side).
-    size_t lines = calls_.size() + (ssh_ && l.kind == Transport::ssh ? ssh_->sessions() : 0);
-    if (lines >= static_cast<size_t>(kMaxCalls) || stopping_) {
-      log_line(0, "Refused: " + what + " (" + std::to_string(kMaxCalls) + " lines in use)");
-      const char busy[] = "\r\nEvery line is busy. Please call again later.\r\n";
+    // A line is held from here to its close (an SSH line by its session).
+    LineLimit::Slot slot;
+    LineLimit::Answer answer = stopping_ ? LineLimit::Answer::full : lines_.admit(address, slot);
+    if (answer != LineLimit::Answer::admitted) {
+      bool own = answer == LineLimit::Answer::address;
+      int more = 0;
+      if (lines_.log_refusal(address, now_ms(), more))
+        log_line(0, "Refused: " + what + " (" +
+                        (own ? std::to_string(lines_.per_address()) + " lines of " + address +
+                                   " in use: ServeLinesPerAddress"
+                             : std::to_string(kMaxCalls) + " lines in use") +
+                        ")" + (more ? "; " + std::to_string(more) + " more refused since the last such line" : ""));
+      std::string busy = own ? "\r\nYour address holds all the lines it may. Please call again later.\r\n"
+                             : "\r\nEvery line is busy. Please call again later.\r\n";
       if (l.kind != Transport::ssh) {
-        ssize_t ignored = write(fd, busy, sizeof busy - 1);
+        ssize_t ignored = write(fd, busy.data(), busy.size());
         (void)ignored;
       }
       close(fd);
@@ -325,7 +372,7 @@ void Server::accept_on(const Listener& l) {
     }
     if (l.kind == Transport::ssh) {
       log_line(0, "Connect: " + what);
-      ssh_->take(fd, address, what);
+      ssh_->take(fd, address, what, std::move(slot));
       continue;
     }
     auto c = std::make_unique<Call>();
@@ -335,6 +382,8 @@ void Server::accept_on(const Listener& l) {
     c->address = address;
     c->what = what;
     c->connected_at = std::time(nullptr);
+    c->slot = std::move(slot);
+    c->started_ms = now_ms();
     // A web connection is a caller only once it asks for the WebSocket.
     if (l.kind == Transport::telnet) log_line(0, "Connect: " + what);
     Call& call = *c;
@@ -445,6 +494,8 @@ void Server::start_login(Call& c) {
   o.utf8 = c.utf8;
   o.jobs_elsewhere = true;
   o.log = [](const std::string& line) { log_line(0, line); };
+  // Any case: an agent "ANNA" is no name for a new account "Anna" either.
+  o.agent_named = [this](const std::string& name) { return agent_names_.taken(name); };
   c.login = std::make_unique<Login>(accounts_, throttle_, o);
   c.phase = Phase::login;
   std::string out;
@@ -459,7 +510,89 @@ void Server::logged_in(Call& c) {
     c.utf8 = c.login->utf8();
     c.login.reset();
   }
+  // One account, one call.
+  for (auto& [id, other] : calls_) {
+    if (id == c.id || other->account != c.account) continue;
+    if (other->phase == Phase::waiting) {
+      // An earlier second login waits already: this one takes its place.
+      close_line(*other, "\r\n  Your account has logged in on another line. Goodbye.\r\n",
+                 "the account logged in again");
+      c.phase = Phase::waiting;
+      c.waiting_for = other->waiting_for;
+      other->waiting_for = 0;
+      send_text(c, "\r\n  Your account's other call is being ended and its agent saved. A moment...\r\n");
+      flush(c);
+      return;
+    }
+    if (other->pid <= 0) continue;
+    const char* how = transport_name(other->transport);
+    if (!settings_.end_first_call) {
+      log_line(0, "Refused: " + c.account + " (" + c.what + ") plays on node " + std::to_string(other->node) +
+                      " already (" + other->what + ")");
+      close_line(c,
+                 "\r\n  " + c.account + " is playing on node " + std::to_string(other->node) + " already (" + how +
+                     "); an account plays one call at a time.\r\n  Please call again when that call has ended.\r\n",
+                 "the account plays on another line");
+      return;
+    }
+    log_line(other->node, "the game of " + c.account + " ends: the account logged in again (" + c.what + ")");
+    send_text(*other, "\x1b[0m\r\n\r\n  \x1b[1;31mYour account has logged in on another line.\x1b[0m "
+                      "This call ends; your agent is being saved.\r\n");
+    flush(*other);
+    end_game(*other, "\x1b[0m\r\n  Your agent is saved. Goodbye.\r\n");
+    send_text(c, "\r\n  " + c.account + " was playing on node " + std::to_string(other->node) + " (" + how +
+                     "); that call is being ended and its agent saved. A moment...\r\n");
+    flush(c);
+    c.phase = Phase::waiting;
+    c.waiting_for = id;
+    return;
+  }
   hand_out_node(c);
+}
+
+bool Server::agent_is_the_accounts(Call& c) {
+  // The game enters the agent whose name is the account's: an agent made
+  // by a BBS door, by local play or by the sysop, or by an account now
+  // gone, is no new account's to take.
+  std::string alias, error;
+  AgentFound found = find_agent(c.account, alias, error);
+  if (found == AgentFound::unreadable) {
+    log_line(0, "Cannot start the game for " + c.account + ": " + error);
+    close_line(c, "\r\n  The game cannot start just now. Please call again later.\r\n", "game did not start");
+    return false;
+  }
+  Accounts::Agent bound = accounts_.agent(c.account);
+  // A first call, or one whose agent is gone: the game makes a new agent,
+  // and the server records it as soon as it is there.
+  c.bind_pending = bound.kind != Accounts::Agent::Kind::alias || found == AgentFound::none;
+  if (found == AgentFound::none) return true;
+  bool ours = bound.kind == Accounts::Agent::Kind::unrecorded ||
+              (bound.kind == Accounts::Agent::Kind::alias && bound.alias == alias);
+  if (ours) {
+    if (bound.kind == Accounts::Agent::Kind::unrecorded) record_agent(c);
+    return true;
+  }
+  log_line(0, "Refused: " + c.account + " (" + c.what + "): the agent " + alias + " of the name " + c.account +
+                  " is not this account's (" + kAccountsFile + " names " +
+                  (bound.kind == Accounts::Agent::Kind::none ? std::string("none") : bound.alias) + ")");
+  close_line(c,
+             "\r\n  An agent of this game already has the name " + c.account +
+                 ", and it is not this account's.\r\n  Please open an account of another name, or ask the sysop.\r\n",
+             "the name's agent is another's");
+  return false;
+}
+
+void Server::record_agent(Call& c) {
+  std::string alias, error;
+  AgentFound found = find_agent(c.account, alias, error);
+  if (found == AgentFound::unreadable) return;  // looked for again later
+  if (found == AgentFound::none && c.pid > 0) return;  // not made yet
+  if (!accounts_.bind(c.account, found == AgentFound::found ? alias : "", error)) {
+    log_line(0, "Accounts: " + error);
+    c.bind_pending = false;  // tried once more when the call ends, not every moment
+    return;
+  }
+  c.bind_pending = found == AgentFound::none;
 }
 
 bool Server::node_busy(int node) const {
@@ -469,6 +602,7 @@ bool Server::node_busy(int node) const {
 }
 
 void Server::hand_out_node(Call& c) {
+  if (!agent_is_the_accounts(c)) return;
   int node = 0;
   for (int n = 1; n <= settings_.nodes && !node; ++n)
     if (!node_busy(n) && od::node_lock_holder(".", n) == 0) node = n;
@@ -522,6 +656,13 @@ void Server::game_ended(Call& c, int status) {
                     : WIFSIGNALED(status) ? std::string("signal ") + strsignal(WTERMSIG(status))
                                           : "status " + std::to_string(status);
   log_line(node, "free; the game of " + c.account + " ended with " + how);
+  if (c.game_spoke) record_agent(c);
+  // A second login of the account waited for this call to end.
+  for (auto& [id, other] : calls_)
+    if (other->phase == Phase::waiting && other->waiting_for == c.id) {
+      other->waiting_for = 0;
+      hand_out_node(*other);
+    }
   bool never_started = !c.game_spoke && WIFEXITED(status) && WEXITSTATUS(status) == 1;
   c.node = 0;
   if (c.caller_gone) {
@@ -747,14 +888,30 @@ void Server::begin_shutdown() {
 }
 
 void Server::tick(long now) {
+  bool busy = lines_.near_full();
+  if (ssh_) ssh_->set_busy(busy);
+  if (now - problems_checked_ms_ >= 1000) {
+    problems_checked_ms_ = now;
+    std::string problems = accounts_.take_problems();
+    if (!problems.empty()) log_line(0, "Accounts: " + problems.substr(0, problems.size() - 1));
+  }
   for (auto& [id, cp] : calls_) {
     Call& c = *cp;
     if (c.phase == Phase::detect && now >= c.deadline_ms) detected(c, false);
-    if (c.phase == Phase::http && now >= c.deadline_ms) close_line(c, "", "no HTTP request");
+    if (c.phase == Phase::http && (now >= c.deadline_ms || (busy && now >= c.started_ms + kBusyHttpMs)))
+      close_line(c, "", "no HTTP request");
     if (c.phase == Phase::login && c.login) {
       std::string out;
-      c.login->tick(now, out);
+      c.login->tick(now, out, busy);
       login_step(c, out);
+    }
+    if (c.phase == Phase::waiting && calls_.count(c.waiting_for) == 0) {
+      c.waiting_for = 0;
+      hand_out_node(c);
+    }
+    if (c.phase == Phase::play && c.bind_pending && c.game_spoke && now >= c.bind_check_ms) {
+      c.bind_check_ms = now + kBindCheckMs;
+      record_agent(c);
     }
     if (c.phase == Phase::ending && c.pid > 0 && now >= c.deadline_ms) {
       log_line(c.node, "the game of " + c.account + " did not end after SIGHUP; killed");
@@ -766,11 +923,15 @@ void Server::tick(long now) {
 
 long Server::next_wake(long now) const {
   long wake = now + 1000;
-  for (const auto& [id, c] : calls_)
+  if (accept_paused_until_ > now && accept_paused_until_ < wake) wake = accept_paused_until_;
+  for (const auto& [id, c] : calls_) {
+    if (c->phase == Phase::login && c->login && c->login->wake_ms() > 0 && c->login->wake_ms() < wake)
+      wake = c->login->wake_ms();
     if (c->deadline_ms > 0 && c->deadline_ms < wake &&
         (c->phase == Phase::detect || c->phase == Phase::http || c->phase == Phase::ending ||
          c->phase == Phase::closing))
       wake = c->deadline_ms;
+  }
   return wake < now ? now : wake;
 }
 
@@ -790,6 +951,7 @@ int Server::run() {
         if (c.fd >= 0) close(c.fd);
         if (c.game_fd >= 0) close(c.game_fd);
         it = calls_.erase(it);
+        accept_paused_until_ = 0;  // a descriptor is free again
       } else {
         ++it;
       }
@@ -800,7 +962,7 @@ int Server::run() {
     owners.clear();
     fds.push_back({wake_[0], POLLIN, 0});
     owners.push_back({-2, 0});
-    for (size_t i = 0; i < listeners_.size(); ++i) {
+    for (size_t i = 0; i < listeners_.size() && now >= accept_paused_until_; ++i) {
       fds.push_back({listeners_[i].fd, POLLIN, 0});
       owners.push_back({-1, static_cast<int>(i)});
     }

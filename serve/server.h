@@ -18,7 +18,9 @@
 #include "serve/accounts.h"
 #include "serve/call.h"
 #include "serve/front_page.h"
+#include "serve/lines.h"
 #include "serve/login.h"
+#include "serve/players.h"
 #include "serve/settings.h"
 #include "serve/throttle.h"
 
@@ -33,6 +35,9 @@ class Server {
   static constexpr long kEndingMs = 20000;  // a game asked to end gets this long before SIGKILL
   static constexpr size_t kOutLimit = 1 << 20;
   static constexpr int kPasswordWorkers = 4;  // each hash takes 64 MiB for a moment
+  static constexpr long kAcceptPauseMs = 1000;  // out of descriptors: accepting rests this long
+  static constexpr long kBusyHttpMs = 10000;    // a web request's time while the lines are nearly full
+  static constexpr long kBindCheckMs = 2000;    // a first call's new agent is looked for this often
 
   Server(Settings settings, std::string program);
   ~Server();
@@ -73,6 +78,8 @@ class Server {
   void password_worker();
   void take_finished_jobs();
   void logged_in(Call& c);
+  bool agent_is_the_accounts(Call& c);
+  void record_agent(Call& c);
   void hand_out_node(Call& c);
   void read_game(Call& c);
   void game_ended(Call& c, int status);
@@ -92,12 +99,19 @@ class Server {
   std::string program_;
   Accounts accounts_;
   Throttle throttle_;
+  LineLimit lines_;
+  AgentNames agent_names_;
   std::unique_ptr<SshServer> ssh_;
   std::vector<Listener> listeners_;
   std::map<int, std::unique_ptr<Call>> calls_;
   int next_id_ = 1;
   int wake_[2] = {-1, -1};
   bool stopping_ = false;
+  long accept_paused_until_ = 0;  // out of descriptors: listeners rest until then
+  bool out_of_descriptors_ = false;
+  long descriptors_logged_ms_ = 0;
+  int spare_fd_ = -1;  // given up to write the log when descriptors run out
+  long problems_checked_ms_ = 0;
   std::string xterm_dir_;
   std::mutex arrivals_mutex_;
   std::vector<Arrival> arrivals_;

@@ -14,8 +14,16 @@ namespace {
 
 bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-const char* const kKeywords[] = {"ServeAddress", "TelnetPort", "SSHPort", "WebPort",
-                                 "ServeNodes",   "ServeMinutes", "XtermDir"};
+const char* const kKeywords[] = {"ServeAddress", "TelnetPort",           "SSHPort",
+                                 "WebPort",      "ServeNodes",           "ServeMinutes",
+                                 "XtermDir",     "ServeLinesPerAddress", "ServeOwnAddresses",
+                                 "ServeSecondLogin"};
+
+bool ip_address(const std::string& text) {
+  in_addr a4{};
+  in6_addr a6{};
+  return inet_pton(AF_INET, text.c_str(), &a4) == 1 || inet_pton(AF_INET6, text.c_str(), &a6) == 1;
+}
 
 bool parse_int(const std::string& value, long lo, long hi, int& out) {
   if (value.empty()) return false;
@@ -35,7 +43,10 @@ bool is_server_keyword(const std::string& keyword) {
   return false;
 }
 
+std::span<const char* const> server_keywords() { return kKeywords; }
+
 bool apply_setting(Settings& s, const std::string& keyword, const std::string& value, std::string& error) {
+  if (!is_server_keyword(keyword)) return false;
   auto port = [&](int& field) {
     if (is(value, "off"))
       field = -1;
@@ -44,9 +55,7 @@ bool apply_setting(Settings& s, const std::string& keyword, const std::string& v
               (field < 0 ? std::string("Off") : std::to_string(field));
   };
   if (is(keyword, "ServeAddress")) {
-    in_addr a4{};
-    in6_addr a6{};
-    if (inet_pton(AF_INET, value.c_str(), &a4) == 1 || inet_pton(AF_INET6, value.c_str(), &a6) == 1)
+    if (ip_address(value))
       s.address = value;
     else
       error = "ServeAddress needs an IP address such as 127.0.0.1 or 0.0.0.0, not \"" + value + "\"; using " +
@@ -67,6 +76,34 @@ bool apply_setting(Settings& s, const std::string& keyword, const std::string& v
               std::to_string(s.minutes);
   } else if (is(keyword, "XtermDir")) {
     s.xterm_dir = value;
+  } else if (is(keyword, "ServeLinesPerAddress")) {
+    if (!parse_int(value, 1, 256, s.lines_per_address))
+      error = "ServeLinesPerAddress needs a number of lines from 1 to 256, not \"" + value + "\"; using " +
+              std::to_string(s.lines_per_address);
+  } else if (is(keyword, "ServeOwnAddresses")) {
+    // Addresses apart by blanks or commas; the good ones are taken.
+    std::string bad;
+    size_t at = 0;
+    while (at < value.size()) {
+      size_t start = value.find_first_not_of(" \t,", at);
+      if (start == std::string::npos) break;
+      size_t end = value.find_first_of(" \t,", start);
+      std::string one = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (ip_address(one))
+        s.own_addresses.push_back(one);
+      else
+        bad += (bad.empty() ? "\"" : ", \"") + one + "\"";
+      at = end == std::string::npos ? value.size() : end;
+    }
+    if (!bad.empty()) error = "ServeOwnAddresses takes IP addresses such as 127.0.0.1, not " + bad + "; left out";
+  } else if (is(keyword, "ServeSecondLogin")) {
+    if (is(value, "Refuse"))
+      s.end_first_call = false;
+    else if (is(value, "EndFirst"))
+      s.end_first_call = true;
+    else
+      error = "ServeSecondLogin needs Refuse or EndFirst, not \"" + value + "\"; using " +
+              (s.end_first_call ? "EndFirst" : "Refuse");
   } else {
     return false;
   }

@@ -3,6 +3,7 @@
 // A bad value is reported with the file and line and the default is kept.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,13 @@ struct Settings {
   int nodes = 16;                     // ServeNodes: nodes 1 .. nodes are the server's
   int minutes = 60;                   // ServeMinutes: time a call may play
   std::string xterm_dir;              // XtermDir: where xterm.js and xterm.css are
+  int lines_per_address = 4;          // ServeLinesPerAddress: lines one address may hold at once
+  std::vector<std::string> own_addresses;  // ServeOwnAddresses: the sysop's, held to no share
+  bool end_first_call = false;        // ServeSecondLogin EndFirst (or Refuse): an account's second login
   std::string log_file = "DOOR.LOG";  // the kit's LogFileName
   std::string system_name = "Xybor";  // the kit's SystemName: the board's name callers see
+
+  bool operator==(const Settings&) const = default;
 };
 
 // The keywords of the server; true for one of them (error set for a bad
@@ -28,5 +34,8 @@ bool apply_setting(Settings& settings, const std::string& keyword, const std::st
 void read_settings(const std::string& path, Settings& settings, std::vector<std::string>& messages);
 // Whether a keyword of the configuration file is one of the server's.
 bool is_server_keyword(const std::string& keyword);
+// The server's keywords, as the file's documentation spells them;
+// apply_setting takes these and no others.
+std::span<const char* const> server_keywords();
 
 }  // namespace serve

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "serve/log.h"
+#include "serve/private_file.h"
 #include "serve/server.h"
 
 namespace serve {
@@ -86,6 +87,8 @@ struct SshServer::Session {
   int server_end = -1;  // the server's end: the call's line there
   std::string terminal;  // the pty's TERM and size
   int cols = 0, rows = 0;
+  long started_ms = 0;
+  LineLimit::Slot slot;  // the line, held until the session ends
 
   ssh_server_callbacks_struct server_cb{};
   ssh_channel_callbacks_struct channel_cb{};
@@ -99,11 +102,19 @@ struct SshServer::Session {
       s->authenticated = true;
       return SSH_AUTH_SUCCESS;
     }
-    long delay = s->owner->throttle_.delay_ms(s->address, now_ms());
-    if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    // The address's turn: this session's thread waits for it, as long as
+    // the login may last.
+    Throttle::Turn turn;
+    for (;;) {
+      long wait = 0;
+      if (s->owner->throttle_.begin(s->address, now_ms(), turn, wait)) break;
+      if (s->closed || s->owner->stopped() || now_ms() + wait > s->deadline()) return SSH_AUTH_DENIED;
+      std::this_thread::sleep_for(std::chrono::milliseconds(wait < 200 ? wait : 200));
+    }
     std::string given = password ? password : "";
     Accounts::Check result = s->owner->accounts_.verify(name, given);
     std::memset(given.data(), 0, given.size());
+    turn.finish(result == Accounts::Check::ok, now_ms());
     if (result == Accounts::Check::ok) {
       s->account = name;
       s->authenticated = true;
@@ -111,10 +122,14 @@ struct SshServer::Session {
       return SSH_AUTH_SUCCESS;
     }
     ++s->failures;
-    s->owner->throttle_.failed(s->address, now_ms());
-    log_line(0, "Login failed: name \"" + name + "\", attempt " + std::to_string(s->failures) + " (" + s->what + ")");
+    // The user name is logged only when it is an account's.
+    log_line(0, "Login failed: " +
+                    (result == Accounts::Check::wrong ? "name \"" + name + "\"" : std::string("no account of that name")) +
+                    ", attempt " + std::to_string(s->failures) + " (" + s->what + ")");
     return SSH_AUTH_DENIED;
   }
+
+  long deadline() const { return started_ms + (owner->busy_ ? kBusyLoginMs : kLoginMs); }
 
   static ssh_channel on_channel_open(ssh_session session, void* userdata) {
     auto* s = static_cast<Session*>(userdata);
@@ -189,8 +204,8 @@ bool SshServer::start(const std::string& key_path, std::string& error) {
   if (stat(key_path.c_str(), &st) != 0) {
     if (!make_host_key(key_path, error)) return false;
     log_line(0, "Serve: made the SSH host key " + key_path);
-  } else if (st.st_mode & 077) {
-    log_line(0, "Serve: the SSH host key " + key_path + " can be read by others; chmod 600 " + key_path);
+  } else {
+    keep_private(key_path);
   }
   bind_ = ssh_bind_new();
   if (!bind_ || ssh_bind_options_set(bind_, SSH_BIND_OPTIONS_HOSTKEY, key_path.c_str()) != SSH_OK) {
@@ -200,11 +215,13 @@ bool SshServer::start(const std::string& key_path, std::string& error) {
   return true;
 }
 
-void SshServer::take(int fd, const std::string& address, const std::string& what) {
+void SshServer::take(int fd, const std::string& address, const std::string& what, LineLimit::Slot slot) {
   auto* s = new Session;
   s->owner = this;
   s->address = address;
   s->what = what;
+  s->started_ms = now_ms();
+  s->slot = std::move(slot);
   s->session = ssh_new();
   int blocking = fcntl(fd, F_GETFL) & ~O_NONBLOCK;
   fcntl(fd, F_SETFL, blocking);
@@ -241,7 +258,6 @@ void SshServer::run(Session* s) {
     ssh_set_auth_methods(s->session, SSH_AUTH_METHOD_PASSWORD);
     event = ssh_event_new();
     ssh_event_add_session(event, s->session);
-    long deadline = now_ms() + kLoginMs;
     for (;;) {
       if (s->authenticated && s->channel && s->shell) break;
       bool stop;
@@ -251,7 +267,7 @@ void SshServer::run(Session* s) {
       }
       if (stop) { reason = "the server stopped"; break; }
       if (s->failures >= kFailuresPerLine) { reason = "five failed logins"; break; }
-      if (s->closed || now_ms() > deadline) { reason = s->closed ? "the caller hung up" : "login timed out"; break; }
+      if (s->closed || now_ms() > s->deadline()) { reason = s->closed ? "the caller hung up" : "login timed out"; break; }
       if (ssh_event_dopoll(event, 200) == SSH_ERROR) {
         reason = std::string("SSH: ") + ssh_get_error(s->session);
         break;
@@ -274,6 +290,8 @@ void SshServer::run(Session* s) {
   }
   if (!handed) log_line(0, "Disconnect: " + s->what + " (" + reason + ")");
   if (s->bridge >= 0) close(s->bridge);  // the server's loop sees the caller go
+  s->bridge = -1;  // keys that still come are dropped, never written to a reused descriptor
+  s->server_end = -1;
   if (s->channel) {
     if (ssh_channel_is_open(s->channel)) {
       // The call is over: the client ends as after a shell that exited.
@@ -284,6 +302,12 @@ void SshServer::run(Session* s) {
       // exit status, the close) goes out before the disconnect, or the
       // client sees the connection cut and ends with an error.
       ssh_blocking_flush(s->session, 5000);
+      // The client closes the connection once it has the close; until then
+      // what it still sends is read, so that the connection does not end
+      // with a reset that could overtake the last screen.
+      long until = now_ms() + 2000;
+      while (event && ssh_is_connected(s->session) && now_ms() < until)
+        if (ssh_event_dopoll(event, 100) == SSH_ERROR) break;
     }
   }
   if (event) {
@@ -299,6 +323,11 @@ void SshServer::run(Session* s) {
   }
   delete s;
   ended_.notify_all();
+}
+
+bool SshServer::stopped() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  return stopping_;
 }
 
 size_t SshServer::sessions() {

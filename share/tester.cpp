@@ -11,6 +11,7 @@ namespace {
 constexpr int max_testers = 16;
 char testers[max_testers][36];
 int testers_used = 0;
+bool (*others_own)(const char* keyword) = nullptr;
 }  // namespace
 
 void tester_add(const char* name) {
@@ -29,8 +30,12 @@ void tester_clear() { testers_used = 0; }
 
 int tester_count() { return testers_used; }
 
+void tester_config_others(bool (*owns)(const char* keyword)) { others_own = owns; }
+
 bool tester_config(const char* keyword, const char* value) {
-  if (keyword == nullptr || strcasecmp(keyword, "Tester") != 0) return false;
+  if (keyword == nullptr) return false;
+  if (others_own && others_own(keyword)) return true;
+  if (strcasecmp(keyword, "Tester") != 0) return false;
   tester_add(value);
   return true;
 }

@@ -6,8 +6,11 @@
 // when it is not in the list. Names compare exactly (case counts).
 int is_tester();
 // The kit's config_custom hook: takes "Tester" lines (the rest of the line is
-// the name, at most 35 characters) and answers false for other keywords.
+// the name, at most 35 characters) and, without a word, the keywords of
+// another program that reads the same file (the server's: the test given to
+// tester_config_others); answers false for any other keyword.
 bool tester_config(const char* keyword, const char* value);
+void tester_config_others(bool (*owns)(const char* keyword));
 void tester_add(const char* name);
 void tester_clear();
 int tester_count();

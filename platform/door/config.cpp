@@ -45,7 +45,22 @@ bool parse_bool(const std::string& value, bool& out) {
   return false;
 }
 
+// The keywords apply_config_keyword reads; one not listed here is not read.
+const char* const kKeywords[] = {"Node",           "BBSDir",    "DoorDir",           "LogFileName",
+                                 "DisableLogging", "SysopName", "SystemName",        "SerialPort",
+                                 "SysopConsole",   "LockedBPS", "InactivityTimeout", "MaximumDoorTime",
+                                 "TimeWarning",    "LocalMode", "StatusLine",        "RemoteCharset",
+                                 "DropFileType",   "MaximumDropFileAge"};
+
+bool listed(const std::string& keyword) {
+  for (const char* k : kKeywords)
+    if (is(keyword, k)) return true;
+  return false;
+}
+
 }  // namespace
+
+std::span<const char* const> config_keywords() { return kKeywords; }
 
 bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error) {
   long n = 0;
@@ -59,6 +74,7 @@ bool apply_config_keyword(Config& config, const std::string& keyword, const std:
     if (!parse_bool(value, field))
       error = keyword + " needs Yes or No, not " + quoted(value) + "; using " + (field ? "Yes" : "No");
   };
+  if (!listed(keyword)) return false;
   if (is(keyword, "Node")) {
     number(0, 65535, config.node, "a node number");
   } else if (is(keyword, "BBSDir")) {

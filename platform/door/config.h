@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <istream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,13 @@ struct Config {
   int time_warning = 5;            // minutes left when the caller is warned
   std::string drop_file_type;      // the one drop-file kind read (drop_file_kind's name); "" any
   int drop_file_max_age = 5;       // minutes a folder's drop file may be older than the call; 0 any age
+
+  bool operator==(const Config&) const = default;
 };
+
+// Every keyword the kit reads, spelled as the file's own documentation
+// spells it. The reader takes these and no others.
+std::span<const char* const> config_keywords();
 
 // Hands a keyword the kit does not know to the program; false: nobody knows it.
 using ConfigCustom = bool (*)(const char* keyword, const char* value);

@@ -58,8 +58,9 @@ void tell_unusable_log(const std::string& path, int error) {
 }
 
 // A log this run makes takes the owner, group and permissions (without
-// execute bits) of the directory it is made in, so that a root run from cron
-// in the BBS user's directory leaves a log the user's nodes can still write.
+// execute bits or others' write) of the directory it is made in, so that a
+// root run from cron in the BBS user's directory leaves a log the user's
+// nodes can still write.
 int open_log(const std::string& path) {
   const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY;
   int fd = open(path.c_str(), flags | O_CREAT | O_EXCL, 0600);
@@ -71,7 +72,7 @@ int open_log(const std::string& path) {
     if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0) {
       // Neither root nor a member of the directory's group: the log stays ours.
     }
-    fchmod(fd, st.st_mode & 0666);
+    fchmod(fd, st.st_mode & 0664);
   }
   return fd;
 }
@@ -105,4 +106,10 @@ void log_line(const std::string& text) {
 
 void od_log_write(const char* text) {
   if (text) od::log_line(text);
+}
+
+void od_log_notice(const char* text) {
+  if (!text) return;
+  od::say(od::log_safe(text));
+  od::log_line(text);
 }

@@ -131,3 +131,6 @@ int od_time_left();
 
 // One dated line in the door log (LogFileName, DOOR.LOG by default).
 void od_log_write(const char* text);
+// The same line, and the text told to the sysop: on the local console when
+// there is one, and on standard error unless that is the console's terminal.
+void od_log_notice(const char* text);

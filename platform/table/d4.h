@@ -89,6 +89,18 @@ const char* e4text_last(CODE4* code);  // the last error with file and reason
 void e4set_exit_hook(void (*hook)(const char* message));
 
 DATA4* d4open(CODE4* code, const char* name);
+// What the open of a table for writing mended in its files, naming the
+// file ("" when nothing): a header count raised to the records the file
+// holds; a file cut short, whose whole records stay, whose piece of a record
+// cut short is put aside in NAME.CUT, whose header then counts the records
+// it holds.
+const char* d4mended(DATA4* data);
+// Checks that a table's file holds its records as its header says: none
+// cut short, as many as the header counts, and that its index opens; the
+// files are only read. 0 when so; otherwise e4data (a damaged table),
+// e4index (an index that cannot be read) or the error of the open, with
+// what is wrong for e4text_last.
+int d4check_records(CODE4* code, const char* name);
 DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields,
                 const TAG4INFO* tags);  // arrays end with a null name
 int d4close(DATA4* data);

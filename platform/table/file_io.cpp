@@ -74,7 +74,7 @@ bool adopt_directory_owner(int fd, const std::string& path) {
       owned = ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0 && now.st_uid == dir.st_uid;
     }
   }
-  ::fchmod(fd, dir.st_mode & 0666);
+  ::fchmod(fd, dir.st_mode & 0664);
   return owned;
 }
 

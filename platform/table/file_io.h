@@ -8,9 +8,10 @@
 // a short read or a failed write throws a Fault naming the file.
 //
 // Files this store makes take their owner, group and permissions from the
-// directory they are made in (without execute bits), whatever the umask and
-// whoever runs the program: a root maintenance run in a directory owned by
-// the BBS's user leaves files that user can still write.
+// directory they are made in (without execute bits, and without others'
+// write even where the directory grants it), whatever the umask and whoever
+// runs the program: a root maintenance run in a directory owned by the BBS's
+// user leaves files that user can still write.
 #pragma once
 
 #include <cstddef>
@@ -99,9 +100,9 @@ class File {
 };
 
 // Gives the file open at fd the owner and group of the directory that holds
-// `path`, and that directory's permissions without execute bits. Returns
-// false when the owner or group cannot be given (a user who is neither root
-// nor the directory's owner in its group).
+// `path`, and that directory's permissions without execute bits or others'
+// write. Returns false when the owner or group cannot be given (a user who
+// is neither root nor the directory's owner in its group).
 bool adopt_directory_owner(int fd, const std::string& path);
 
 // Finds a file in dir whose name equals `name` without regard to case;

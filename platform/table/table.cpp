@@ -240,11 +240,18 @@ void Table::open_files(const std::string& dir, const std::string& base) {
     read_fpt_header(*fpt_);
   }
   uint32_t counted = read_dbf_count(*dbf_);
-  if (!opt_.read_only && dbf_->writable()) mend_header_count();
+  bool was_cut = false;
+  if (!opt_.read_only && dbf_->writable()) {
+    was_cut = mend_cut_end();
+    mend_header_count();
+  }
   if (opt_.open_index && (layout_.flags & kDbfHasCdx)) attach_index(dir, up);
-  // Records the header did not count may lack their keys: give them theirs
-  // (a key already there is left as it is).
-  if (!mended_.empty() && cdx_ && !cdx_->half_changed()) {
+  // The index may hold keys of records that are gone.
+  if (was_cut && cdx_ && cdx_file_->writable() && !cdx_->half_changed()) {
+    reindex();
+  } else if (!mended_.empty() && cdx_ && !cdx_->half_changed()) {
+    // Records the header did not count may lack their keys: give them
+    // theirs (a key already there is left as it is).
     ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
     if (scope.ok()) {
       std::vector<uint8_t> rec(layout_.record_len);

@@ -16,7 +16,9 @@
 // flag puts them (lock.h), so other xBase programs' locks meet them.
 // The record count is what the file holds (records_in_file); a writable open
 // raises a header count that lags behind it, so other programs see every
-// record too.
+// record too, and mends a file cut short (dbf_mend.cpp): the whole records
+// stay, the piece of a record cut short is put aside, the header counts the
+// records there are and the index is rebuilt.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +65,7 @@ class Table {
   File& dbf_file() { return *dbf_; }
   const LockPlaces& lock_places() const { return locks_; }
   // What the open mended (a header count raised to the records the file
-  // holds), for the sysop's tools to report; empty when nothing.
+  // holds, a file cut short), for the program to report; empty when nothing.
   const std::string& mended() const { return mended_; }
   MemoHeader memo_header() const { return read_fpt_header(*fpt_); }
   bool read_only() const { return opt_.read_only; }
@@ -108,6 +110,7 @@ class Table {
   void require_writable() const;
   bool alone_here() const;
   void mend_header_count();
+  bool mend_cut_end();
   void fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const;
   std::vector<TagBuild> empty_builds() const;
   void add_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields, const uint8_t* rec,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/table/d4.h"
+#include "platform/table/dbf_end.h"
 #include "platform/table/fpt.h"
 #include "platform/table/table.h"
 
@@ -171,6 +172,8 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r, const 
       s += "  field " + f.name + " " + std::string(1, f.type) + " " + std::to_string(f.len) + "." +
            std::to_string(f.dec) + "\n";
     uint32_t present = table->count();
+    const std::string cut = cut_record_text(table->dbf_file(), l, dbf_end(table->dbf_file(), l));
+    if (!cut.empty()) r->problems.push_back(cut + "; --reindex keeps the whole records and puts the piece aside");
     if (present != header_count)
       r->problems.push_back(table->dbf_name() + ": the header counts " + std::to_string(header_count) +
                             " records, the file holds " + std::to_string(present));

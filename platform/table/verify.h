@@ -1,10 +1,10 @@
 // Consistency checks of a table set, for xbase-check and the tests.
 //
 // check_table reports what another xBase program would trip over: a header
-// count the file cannot hold, tag trees whose interior keys, levels or
-// sibling links disagree, tags that do not hold exactly one key per record
-// equal to the key built from it, and memo pointers outside the memo file,
-// into its header or onto blocks another memo holds.
+// count the file cannot hold, a record cut short, tag trees whose interior
+// keys, levels or sibling links disagree, tags that do not hold exactly one
+// key per record equal to the key built from it, and memo pointers outside
+// the memo file, into its header or onto blocks another memo holds.
 #pragma once
 
 #include <string>

@@ -3,6 +3,9 @@
 // to the rooms the way the layout leads, write, and read each other's words.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/comm/center_route.h"
@@ -95,6 +98,29 @@ TEST_F(Desk, AMessageIsReadAsItWasTypedItsColourCodesKeptInsideIt) {
   keys(node(1), " ");
   EXPECT_TRUE(node(1).screen().contains("COMMUNICATIONS")) << node(1).screen().dump();
   EXPECT_EQ(live_messages(), 2);
+}
+
+TEST_F(Desk, AMessageWhoseTextLiesPastTheEndOfTheMemoFileReadsEmptyAndIsLogged) {
+  start(1);
+  // Two messages; the memo file is then cut after the first one's text.
+  for (const char* text : {"first words", "lost words"})
+    game_fixture::add_records(dir, "message", 1,
+                              {{"m_from", "Agent9"}, {"m_to", "Agent0"}, {"m_type", "1"}, {"m_message", text}});
+  std::filesystem::resize_file(dir.file("MESSAGE.FPT"), 9 * 64);
+  enter(0, kMessages, "COMMUNICATIONS");
+  ASSERT_TRUE(read_first(node(0))) << node(0).last_failure();
+  EXPECT_EQ(node(0).screen().row_text(18), "first words") << node(0).screen().dump();
+  keys(node(0), "N");
+  EXPECT_EQ(node(0).screen().row_text(17), "From: Agent9         To: Agent0") << node(0).screen().dump();
+  EXPECT_EQ(node(0).screen().row_text(18), "");
+  EXPECT_TRUE(node(0).screen().contains("(D)elete (N)ext (S)top"));
+  keys(node(0), "N");
+  ASSERT_TRUE(node(0).wait_for("No messages.")) << node(0).last_failure();
+  std::ifstream in(dir.file("DOOR.LOG"));
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("A message could not be read: MESSAGE.FPT: memo at block 9 lies past the end of the file"),
+            std::string::npos)
+      << log;
 }
 
 TEST_F(Desk, AMessageToNoLiveAgentIsRefusedWithItsText) {

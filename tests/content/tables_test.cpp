@@ -3,6 +3,7 @@
 // the same bytes every time, and broken content builds nothing.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "platform/table/d4.h"
 #include "tests/content/fixture.h"
+#include "tools/xybor_data/config_file.h"
 #include "tools/xybor_data/writer.h"
 
 namespace xybor::content::testing {
@@ -333,6 +335,86 @@ TEST(BuildProgram, RebuildReplacesAnOlderGameDirectoryKeepingTheSysopsFiles) {
   expect_no_build_folders(game);
 }
 
+// The commented settings file: made where the directory has none, the
+// sysop's own kept as it is, and never on the list of the built files.
+TEST(BuildProgram, MakesTheSettingsFileWhereThereIsNone) {
+  TempDir out("settings");
+  const fs::path game = out.path() / "game";
+  const std::string build = std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game);
+  ASSERT_EQ(run(build).status, 0);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), config_file_text());
+  fs::remove(game / "XYBOR.CFG");
+  ASSERT_EQ(run(build).status, 0);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), config_file_text()) << "a rebuild without one makes it again";
+  write_file(game / "XYBOR.CFG", config_file_text() + "RemoteCharset UTF-8\n");
+  ASSERT_EQ(run(build).status, 0);
+  EXPECT_EQ(read_file(game / "XYBOR.CFG"), config_file_text() + "RemoteCharset UTF-8\n");
+  EXPECT_EQ(read_file(game / "XYBOR.LST").find("XYBOR.CFG"), std::string::npos);
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+}
+
+// A table the store makes in the directory after the build (as the game
+// makes its change marks and the like).
+void make_table_later(const fs::path& dir) {
+  CODE4 code;
+  d4init(&code);
+  FIELD4INFO fields[] = {{"NOTE", 'C', 8, 0}, {nullptr, 0, 0, 0}};
+  EXPECT_NE(d4create(&code, (dir / "later").c_str(), fields, nullptr), nullptr) << e4text_last(&code);
+  d4init_undo(&code);
+}
+
+// A new game directory (and the folders made for it) is 0755 with files
+// 0644 whatever the umask, unless the umask takes more away; what is made
+// in it later follows the directory.
+TEST(BuildProgram, ANewDirectoryIsReadableByAllAndWritableByItsOwnerAlone) {
+  struct Case {
+    const char* umask;
+    unsigned dir, file;
+  } cases[] = {{"000", 0755, 0644}, {"002", 0755, 0644}, {"022", 0755, 0644}, {"027", 0750, 0640}, {"077", 0700, 0600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("umask ") + c.umask);
+    TempDir out("modes");
+    const fs::path game = out.path() / "new" / "game";
+    const Result built =
+        run(std::string("umask ") + c.umask + " && exec " + XYBOR_DATA_PROGRAM + " build " + quoted(game));
+    ASSERT_EQ(built.status, 0) << built.output;
+    EXPECT_EQ(mode_of(out.path() / "new"), c.dir);
+    EXPECT_EQ(mode_of(game), c.dir);
+    make_table_later(game);
+    size_t files = 0;
+    for (const auto& e : fs::directory_iterator(game)) {
+      ++files;
+      EXPECT_EQ(mode_of(e.path()), c.file) << e.path();
+    }
+    EXPECT_GT(files, 30u);
+  }
+}
+
+// A rebuild keeps the directory's mode; its files take it, but never with
+// others' write.
+TEST(BuildProgram, ARebuildKeepsTheDirectorysModeAndGrantsOthersNoWrite) {
+  struct Case {
+    unsigned dir, file;
+  } cases[] = {{0775, 0664}, {0777, 0664}, {0750, 0640}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    TempDir out("modes");
+    const fs::path game = out.path() / "game";
+    const std::string build = std::string(XYBOR_DATA_PROGRAM) + " build " + quoted(game);
+    ASSERT_EQ(run(build).status, 0);
+    ASSERT_EQ(::chmod(game.c_str(), c.dir), 0);
+    const Result again = run("umask 000 && exec " + build);
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(mode_of(game), c.dir);
+    make_table_later(game);
+    for (const auto& e : fs::directory_iterator(game)) EXPECT_EQ(mode_of(e.path()), c.file) << e.path();
+  }
+}
+
 // A live game directory is never wiped by a build: agents, or a players
 // table that cannot be read and so may hold some, stop it unless the sysop
 // says --replace; a folder that is no game directory is never replaced.
@@ -405,6 +487,8 @@ TEST_F(BuiltGame, TheListNamesEveryFileBuilt) {
   std::set<std::string> present;
   for (const auto& e : fs::directory_iterator(game()))
     if (e.path().filename() != "XYBOR.LST") present.insert(e.path().filename().string());
+  // The settings file is the sysop's from the start: the game plays without it.
+  EXPECT_EQ(present.erase("XYBOR.CFG"), 1u);
   EXPECT_EQ(listed, present);
   EXPECT_TRUE(listed.count("PLAYERS.CDX"));
   EXPECT_TRUE(listed.count("HELP.TXT"));

@@ -128,8 +128,11 @@ TEST(Upgrade, KeepsAgentsMessagesAndRollAndReplacesTheRest) {
   const auto agents_before = game_fixture::read_agents(game);
 
   release.write("ixybor", kNewProgram);
+  // Packed as `make release` packs it: the settings file the build made
+  // stays out.
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(release.path())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(release.path()))
+    if (e.path().filename() != "XYBOR.CFG") names.push_back(e.path().filename().string());
   zip_into(game.path(), release.path(), names);
 
   const Ran run = install(game.path(), {"upgrade"});

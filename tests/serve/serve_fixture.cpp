@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ std::string read_file(const std::string& path) {
   return all.str();
 }
 
-Server::Server(const game_fixture::GameDir& dir, std::vector<std::string> config) {
+Server::Server(const game_fixture::GameDir& dir, std::vector<std::string> config, int open_files) {
   std::string text = "TelnetPort 0\nSSHPort 0\nWebPort 0\n";
   for (const std::string& line : config) text += line + "\n";
   dir.write("XYBOR.CFG", text);
@@ -72,6 +73,10 @@ Server::Server(const game_fixture::GameDir& dir, std::vector<std::string> config
     dup2(out, 1);
     dup2(out, 2);
     if (chdir(o.cwd.c_str()) != 0) _exit(126);
+    if (open_files > 0) {
+      rlimit limit{static_cast<rlim_t>(open_files), static_cast<rlim_t>(open_files)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -150,8 +155,18 @@ int Server::stop(int timeout_ms) {
   return -1;
 }
 
-NetCaller::NetCaller(int port, Kind kind, bool utf8_terminal) : kind_(kind), utf8_(utf8_terminal || kind == Kind::websocket) {
+NetCaller::NetCaller(int port, Kind kind, bool utf8_terminal, const std::string& from)
+    : kind_(kind), utf8_(utf8_terminal || kind == Kind::websocket) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && !from.empty()) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+      close(fd);
+      return;
+    }
+  }
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));

@@ -26,7 +26,8 @@ namespace serve_fixture {
 class Server {
  public:
   // XYBOR.CFG: every port 0 (any free one), then `config` (later lines win).
-  explicit Server(const game_fixture::GameDir& dir, std::vector<std::string> config = {});
+  // open_files > 0: the server runs with that limit of open descriptors.
+  explicit Server(const game_fixture::GameDir& dir, std::vector<std::string> config = {}, int open_files = 0);
   ~Server();  // kills a server still running
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -55,7 +56,8 @@ class Server {
 class NetCaller {
  public:
   enum class Kind { telnet, websocket, ssh };
-  explicit NetCaller(int port, Kind kind = Kind::telnet, bool utf8_terminal = false);
+  // from: the loopback address the call comes from (127.0.0.1 unless named).
+  explicit NetCaller(int port, Kind kind = Kind::telnet, bool utf8_terminal = false, const std::string& from = "");
   // An SSH client (libssh's) logged in with a password, a terminal of
   // cols x rows (80 x 24 unless told).
   NetCaller(int port, const std::string& user, const std::string& password, int cols = 80, int rows = 24);

@@ -18,11 +18,8 @@
 #include <vector>
 
 #include "platform/table/verify.h"
+#include "tools/xybor_data/content_dir.h"
 #include "tools/xybor_data/schema.h"
-
-#ifndef XYBOR_CONTENT_DIR
-#define XYBOR_CONTENT_DIR "content"
-#endif
 
 namespace {
 
@@ -30,7 +27,7 @@ int usage(FILE* to) {
   std::fprintf(to,
                "usage: xbase-check [--reindex [--schema FILE]] TABLE...\n"
                "FILE defaults to %s/schema.txt\n",
-               XYBOR_CONTENT_DIR);
+               xybor::content::default_content_dir().c_str());
   return to == stdout ? 0 : 2;
 }
 
@@ -82,7 +79,7 @@ int main(int argc, char** argv) {
   bool have_schema = false;
   if (reindex) {
     bool given = !schema_file.empty();
-    if (!given) schema_file = std::string(XYBOR_CONTENT_DIR) + "/schema.txt";
+    if (!given) schema_file = xybor::content::default_content_dir() + "/schema.txt";
     xybor::content::Diags diags;
     have_schema = xybor::content::load_schema(schema_file, schema, diags);
     if (!have_schema && given) {

@@ -16,6 +16,7 @@
 
 #include "platform/table/d4.h"
 #include "share/manifest.h"
+#include "tools/xybor_data/config_file.h"
 #include "tools/xybor_data/writer.h"
 
 namespace xybor::content {
@@ -67,6 +68,39 @@ void give_to_owner(const fs::path& path, const struct stat& owner) {
   if (fs::is_directory(fs::symlink_status(path, ec)))
     for (const auto& e : fs::recursive_directory_iterator(path, ec))
       if (lchown(e.path().c_str(), owner.st_uid, owner.st_gid) != 0) return;
+}
+
+mode_t current_umask() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return mask;
+}
+
+// Makes the directories of `dir` that are missing, each with `mode` (which
+// holds nothing the umask takes away).
+bool make_directories(const fs::path& dir, mode_t mode, std::error_code& ec) {
+  if (fs::is_directory(dir, ec)) return true;
+  if (dir.has_parent_path() && dir.parent_path() != dir && !make_directories(dir.parent_path(), mode, ec)) return false;
+  if (::mkdir(dir.c_str(), mode) != 0 && errno != EEXIST) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  ec.clear();
+  return true;
+}
+
+// Gives every file the build made in `dir` the files' mode.
+bool set_file_modes(const fs::path& dir, mode_t mode, Diags& diags) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    struct stat st;
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::chmod(e.path().c_str(), mode) != 0) {
+      diags.add(e.path().string(), 0, 0, std::string("cannot be given its mode: ") + std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
 }
 
 bool fail(Diags& diags, const fs::path& where, const std::string& what, const fs::path& staging = {}) {
@@ -129,9 +163,15 @@ bool build_game_directory(const Content& content, const std::string& dir, bool r
                       "; a build would replace them. --replace builds the directory anew without them");
   }
   const fs::path parent = target.parent_path();
-  fs::create_directories(parent, ec);
+  // A new game directory is 0755 and its files 0644, or less where the
+  // sysop's umask takes more away (never more, whatever the umask). One that
+  // exists keeps its mode; the files of the build take it without execute
+  // bits and without others' write, as the table store gives them.
+  const mode_t new_dir_mode = 0755 & ~current_umask();
+  if (!make_directories(parent, new_dir_mode, ec)) return fail(diags, parent, "cannot be made: " + ec.message());
   struct stat target_st {}, parent_st {};
   const bool have_target = exists && stat(target.c_str(), &target_st) == 0;
+  const mode_t dir_mode = have_target ? (target_st.st_mode & 07777) : new_dir_mode;
   // A game directory that is a mount point (a network share) cannot be
   // renamed: the build then goes into a folder inside it and its files are
   // moved in one by one, the list last.
@@ -141,9 +181,27 @@ bool build_game_directory(const Content& content, const std::string& dir, bool r
   fs::remove_all(staging, ec);
   if (!fs::create_directory(staging, ec))
     return fail(diags, staging, "the build folder cannot be made: " + ec.message());
+  // The build writes with the directory's own mode (and the owner's right
+  // to write), so the tables the store makes follow it.
+  struct stat made {};
+  ::stat(staging.c_str(), &made);
+  const mode_t inherited = made.st_mode & S_ISGID;  // a parent's group passed on
+  ::chmod(staging.c_str(), ((dir_mode | S_IRWXU) & 0777) | inherited);
   if (!write_game_directory(content, staging.string(), diags)) return fail(diags, staging, "the build stopped", staging);
   const std::vector<std::string> built = file_names(staging);
   if (!write_manifest(staging, built)) return fail(diags, staging / manifest::kName, "cannot be written", staging);
+  // The commented settings file, off the list, for a directory that has none.
+  const bool new_config = !exists || !holds(target, kConfigFileName);
+  if (new_config) {
+    std::string error;
+    if (!write_config_file(staging.string(), error)) return fail(diags, staging / kConfigFileName, error, staging);
+  }
+  if (!set_file_modes(staging, dir_mode & 0664, diags)) return fail(diags, staging, "the build stopped", staging);
+
+  if (!have_target) {
+    if (::chmod(staging.c_str(), dir_mode | inherited) != 0)
+      return fail(diags, staging, std::string("cannot be given its mode: ") + std::strerror(errno), staging);
+  }
 
   if (!have_target) {
     if (rename(staging.c_str(), target.c_str()) != 0)
@@ -163,6 +221,12 @@ bool build_game_directory(const Content& content, const std::string& dir, bool r
       give_to_owner(staging / n, target_st);
       if (rename((staging / n).c_str(), (target / n).c_str()) != 0)
         return fail(diags, target / n, std::string("cannot be put in place: ") + std::strerror(errno), staging);
+    }
+    if (new_config) {
+      give_to_owner(staging / kConfigFileName, target_st);
+      if (rename((staging / kConfigFileName).c_str(), (target / kConfigFileName).c_str()) != 0)
+        return fail(diags, target / kConfigFileName, std::string("cannot be put in place: ") + std::strerror(errno),
+                    staging);
     }
     give_to_owner(staging / manifest::kName, target_st);
     if (rename((staging / manifest::kName).c_str(), (target / manifest::kName).c_str()) != 0)

@@ -4,7 +4,8 @@
 // agents is not replaced unless the sysop says so (--replace), nor is a
 // folder that is not a game directory at all. Files the build does not make
 // (XYBOR.CFG, DOOR.LOG, drop directories...) come along into the new one,
-// which keeps the old one's mode and owner.
+// which keeps the old one's mode and owner; a directory without a XYBOR.CFG
+// gets the commented one (config_file.h).
 #pragma once
 
 #include <string>

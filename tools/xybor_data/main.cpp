@@ -14,11 +14,8 @@
 #include <string>
 
 #include "tools/xybor_data/content.h"
+#include "tools/xybor_data/content_dir.h"
 #include "tools/xybor_data/gamedir.h"
-
-#ifndef XYBOR_CONTENT_DIR
-#define XYBOR_CONTENT_DIR "content"
-#endif
 
 namespace {
 
@@ -28,7 +25,7 @@ int usage() {
                "       xybor-data build [GAMEDIR] [--content DIR] [--replace]\n"
                "GAMEDIR defaults to build/game; DIR to %s. A GAMEDIR that holds agents\n"
                "is replaced only with --replace (the agents are lost then).\n",
-               XYBOR_CONTENT_DIR);
+               xybor::content::default_content_dir().c_str());
   return 2;
 }
 
@@ -43,7 +40,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command != "check" && command != "build") return usage();
-  std::string content_dir = XYBOR_CONTENT_DIR;
+  std::string content_dir = default_content_dir();
   std::string game_dir = "build/game";
   bool game_dir_given = false;
   bool replace = false;
