@@ -3,6 +3,7 @@
 #include "core/about.h"
 #include "core/areas.h"
 #include "core/startup.h"
+#include "serve/control.h"
 #include "serve/server.h"
 #include "serve/settings.h"
 #include "share/seams.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   install_scripted_seams();
 #endif
   if (argc >= 2 && strcasecmp(argv[1], "serve") == 0) return serve::serve_main(argc - 1, argv + 1, game_today);
+  if (argc >= 2 && serve::is_control_command(argv[1])) return serve::control_main(argc - 1, argv + 1);
 #ifdef XYBOR_SEAMED
   set_faults_abort(true);
 #endif

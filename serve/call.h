@@ -74,6 +74,13 @@ struct Call {
   int game_cols = 0, game_rows = 0;
   std::time_t connected_at = 0;  // for the sysop's list of calls
   long last_key_ms = 0;
+
+  // The game's sysop console (the pseudo-terminal's master), the sysop's
+  // `xybor chat` watching it (its control connection, -1 none), and when
+  // the game redraws the caller's screen after a line of the sysop's.
+  int console_fd = -1;
+  int watcher = -1;
+  long redraw_at_ms = 0;
 };
 
 }  // namespace serve

@@ -205,6 +205,7 @@ bool Server::open(std::string& error) {
     ssh_ = std::make_unique<SshServer>(accounts_, throttle_, *this);
     if (!ssh_->start("SSHHOST.KEY", error)) return false;
   }
+  if (!open_control(error)) return false;
   if (!listen_on(settings_.telnet_port, Transport::telnet, "TelnetPort", error) ||
       !listen_on(settings_.ssh_port, Transport::ssh, "SSHPort", error) ||
       !listen_on(settings_.web_port, Transport::web, "WebPort", error))
@@ -632,6 +633,7 @@ void Server::hand_out_node(Call& c) {
   c.node = node;
   c.pid = p.pid;
   c.game_fd = p.fd;
+  c.console_fd = p.console_fd;
   c.game_spoke = false;
   c.from_game = od::TelnetFilter();
   c.phase = Phase::play;
@@ -650,6 +652,7 @@ void Server::game_ended(Call& c, int status) {
     close(c.game_fd);
     c.game_fd = -1;
   }
+  console_closed(c);
   int node = c.node;
   c.pid = -1;
   std::string how = WIFEXITED(status)   ? "errorlevel " + std::to_string(WEXITSTATUS(status))
@@ -937,11 +940,13 @@ long Server::next_wake(long now) const {
 
 int Server::run() {
   std::vector<pollfd> fds;
-  std::vector<std::pair<int, int>> owners;  // (call id, 0 caller / 1 game); -1 listener, -2 wake
+  std::vector<std::pair<int, int>> owners;  // (call id, 0 caller / 1 game / 2 console); -1 listener, -2 wake,
+                                            // -3 control socket, -4 a control connection (its descriptor)
   for (;;) {
     if (g_stop) begin_shutdown();
     long now = now_ms();
     tick(now);
+    control_tick(now);
     // Lines that are done go.
     for (auto it = calls_.begin(); it != calls_.end();) {
       Call& c = *it->second;
@@ -950,6 +955,7 @@ int Server::run() {
       if (done) {
         if (c.fd >= 0) close(c.fd);
         if (c.game_fd >= 0) close(c.game_fd);
+        console_closed(c);
         it = calls_.erase(it);
         accept_paused_until_ = 0;  // a descriptor is free again
       } else {
@@ -982,6 +988,7 @@ int Server::run() {
         owners.push_back({id, 1});
       }
     }
+    control_fds(fds, owners);
     int timeout = static_cast<int>(next_wake(now) - now);
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) {
@@ -1004,6 +1011,10 @@ int Server::run() {
       }
       if (id == -1) {
         if (static_cast<size_t>(side) < listeners_.size()) accept_on(listeners_[static_cast<size_t>(side)]);
+        continue;
+      }
+      if (id <= -3 || side == 2) {
+        control_event(id, side, fds[i].revents);
         continue;
       }
       auto it = calls_.find(id);
@@ -1035,6 +1046,7 @@ int Server::run() {
     }
   }
   if (ssh_) ssh_->stop();
+  close_control();
   log_line(0, "Serve: stopped");
   return 0;
 }

@@ -6,6 +6,8 @@
 // through a socket once the caller has logged in.
 #pragma once
 
+#include <poll.h>
+
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -142,6 +144,25 @@ class Server {
   TodayFn today_ = nullptr;
   bool pc_font_ = false;
   std::unique_ptr<FrontPage> front_page_;
+
+  // The sysop's control socket (server_control.cpp).
+  struct Control {
+    int fd = -1;
+    std::string in, out;
+    bool answered = false;
+    int watching = 0;  // chat: the call id whose console this carries
+  };
+  bool open_control(std::string& error);
+  void close_control();
+  void control_fds(std::vector<pollfd>& fds, std::vector<std::pair<int, int>>& owners);
+  void control_event(int id, int side, short revents);
+  void control_request(Control& k, const std::string& line);
+  void control_tick(long now);
+  void read_console(Call& c);
+  void console_closed(Call& c);
+  std::string who_text();
+  int control_fd_ = -1;
+  std::map<int, Control> controls_;  // by descriptor
 };
 
 // The command `xybor serve [GAMEDIR]`; today is the game's calendar.
