@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/door/keys.h"
 #include "serve/charset.h"
+#include "serve/key_menu.h"
 #include "serve/lines.h"
 #include "serve/login.h"
 #include "serve/telnet.h"
@@ -81,6 +83,11 @@ struct Call {
   int console_fd = -1;
   int watcher = -1;
   long redraw_at_ms = 0;
+
+  // SSH: the keys the client offered that are not on the account, and the
+  // account menu that offers to add them (Phase::login, login unset).
+  std::vector<std::string> offered_keys;
+  std::unique_ptr<KeyMenu> key_menu;
 };
 
 }  // namespace serve

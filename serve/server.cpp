@@ -216,10 +216,10 @@ bool Server::open(std::string& error) {
 }
 
 void Server::arrive(int fd, const std::string& account, bool apply, const std::string& address,
-                    const std::string& what) {
+                    const std::string& what, const std::vector<std::string>& offered) {
   {
     std::lock_guard<std::mutex> hold(arrivals_mutex_);
-    arrivals_.push_back({fd, account, apply, address, what});
+    arrivals_.push_back({fd, account, apply, address, what, offered});
   }
   char b = 0;
   ssize_t ignored = write(wake_[1], &b, 1);
@@ -312,7 +312,8 @@ void Server::take_arrivals() {
       start_login(call);
     } else {
       call.account = a.account;
-      logged_in(call);
+      call.offered_keys = a.offered;
+      if (!start_key_menu(call)) logged_in(call);
     }
   }
 }
@@ -746,7 +747,9 @@ void Server::caller_data(Call& c, std::string data) {
     c.utf8_keys.feed(data, keys);
   else
     keys = std::move(data);
-  if (c.phase == Phase::login && c.login) {
+  if (c.phase == Phase::login && c.key_menu) {
+    key_menu_step(c, keys);
+  } else if (c.phase == Phase::login && c.login) {
     std::string out;
     c.login->feed(keys, now_ms(), out);
     login_step(c, out);

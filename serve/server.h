@@ -49,7 +49,10 @@ class Server {
   int run();
 
   // From an SSH thread: a logged-in caller (or one applying) on fd.
-  void arrive(int fd, const std::string& account, bool apply, const std::string& address, const std::string& what);
+  // offered: the keys ("TYPE BASE64") the client offered, when it logged in
+  // with the password.
+  void arrive(int fd, const std::string& account, bool apply, const std::string& address, const std::string& what,
+              const std::vector<std::string>& offered = {});
   // From an SSH thread: the pty of the call on fd (the server's end of its
   // bridge) has this terminal type and size, or a new size.
   void ssh_window(int fd, const std::string& terminal, int cols, int rows);
@@ -66,6 +69,7 @@ class Server {
     std::string account;
     bool apply;
     std::string address, what;
+    std::vector<std::string> offered;
   };
 
   bool listen_on(int port, Transport kind, const char* setting, std::string& error);
@@ -161,6 +165,10 @@ class Server {
   void read_console(Call& c);
   void console_closed(Call& c);
   std::string who_text();
+
+  // The SSH caller's account menu (server_keys.cpp).
+  bool start_key_menu(Call& c);  // false: nothing to offer
+  void key_menu_step(Call& c, std::string_view keys);
   int control_fd_ = -1;
   std::map<int, Control> controls_;  // by descriptor
 };

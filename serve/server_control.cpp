@@ -208,6 +208,8 @@ void Server::console_closed(Call& c) {
 
 void Server::control_tick(long now) {
   for (auto& [id, c] : calls_) {
+    if (c->phase == Phase::login && c->key_menu) key_menu_step(*c, {});
+    if (c->phase != Phase::play) continue;
     if (!c->redraw_at_ms || now < c->redraw_at_ms) continue;
     c->redraw_at_ms = 0;
     // A window-size report makes the game draw the whole screen again.

@@ -197,7 +197,7 @@ NetCaller::NetCaller(int port, Kind kind, bool utf8_terminal, const std::string&
 
 NetCaller::NetCaller(DoorSocket door) : fd_(door.fd), kind_(Kind::telnet), utf8_(false) {}
 
-NetCaller::NetCaller(int port, const std::string& user, const std::string& password, int cols, int rows)
+NetCaller::NetCaller(int port, const std::string& user, const std::string& password, int cols, int rows, void* key)
     : kind_(Kind::ssh), utf8_(true) {
   ssh_session s = ssh_new();
   if (!s) return;
@@ -209,7 +209,29 @@ NetCaller::NetCaller(int port, const std::string& user, const std::string& passw
   ssh_options_set(s, SSH_OPTIONS_USER, user.c_str());
   ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
   // The test's own server: its fresh host key is taken as it is.
-  if (ssh_connect(s) != SSH_OK || ssh_userauth_password(s, nullptr, password.c_str()) != SSH_AUTH_SUCCESS) return;
+  if (ssh_connect(s) != SSH_OK) return;
+  ssh_key server_key = nullptr;
+  if (ssh_get_server_publickey(s, &server_key) == SSH_OK) {
+    unsigned char* hash = nullptr;
+    size_t len = 0;
+    if (ssh_get_publickey_hash(server_key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) == SSH_OK) {
+      char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
+      if (text) host_fingerprint_ = text;
+      ssh_string_free_char(text);
+      ssh_clean_pubkey_hash(&hash);
+    }
+    ssh_key_free(server_key);
+  }
+  ssh_key k = static_cast<ssh_key>(key);
+  if (k && password.empty()) {
+    // The key alone, signed.
+    auth_ = ssh_userauth_publickey(s, nullptr, k);
+  } else {
+    // A client with a key offers it first, as OpenSSH does, then gives the password.
+    if (k) ssh_userauth_try_publickey(s, nullptr, k);
+    auth_ = ssh_userauth_password(s, nullptr, password.c_str());
+  }
+  if (auth_ != SSH_AUTH_SUCCESS) return;
   ssh_channel c = ssh_channel_new(s);
   if (!c) return;
   channel_ = c;

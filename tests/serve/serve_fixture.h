@@ -59,8 +59,10 @@ class NetCaller {
   // from: the loopback address the call comes from (127.0.0.1 unless named).
   explicit NetCaller(int port, Kind kind = Kind::telnet, bool utf8_terminal = false, const std::string& from = "");
   // An SSH client (libssh's) logged in with a password, a terminal of
-  // cols x rows (80 x 24 unless told).
-  NetCaller(int port, const std::string& user, const std::string& password, int cols = 80, int rows = 24);
+  // cols x rows (80 x 24 unless told). With a key (an ssh_key) and no
+  // password it logs in with the key; with both it offers the key first.
+  NetCaller(int port, const std::string& user, const std::string& password, int cols = 80, int rows = 24,
+            void* key = nullptr);
   // The caller's end of a DOOR32 socket the game was given (telnet framing).
   struct DoorSocket {
     int fd;
@@ -90,6 +92,10 @@ class NetCaller {
   const harness::Screen& screen() const { return screen_; }
   const std::string& received() const { return data_; }  // framing taken off
   std::string failure() const;
+  // SSH: the answer to the login (SSH_AUTH_SUCCESS 0) and the server's host
+  // key's fingerprint ("SHA256:...").
+  int auth_result() const { return auth_; }
+  const std::string& host_fingerprint() const { return host_fingerprint_; }
 
  private:
   void pump(int timeout_ms);
@@ -104,6 +110,8 @@ class NetCaller {
   std::string frames_;  // WebSocket bytes not yet a whole frame
   std::string data_;
   harness::Screen screen_;
+  int auth_ = -1;
+  std::string host_fingerprint_;
 };
 
 // From the Name: prompt: the name NEW, then the name and the password twice.
