@@ -216,6 +216,14 @@ void droidlevel() {
   od_printf("`b r`%2d", getdroidweapon());
 }
 
+void arena_clear_rows(int first, int last) {
+  colorback(0);
+  for (int row = first; row <= last; ++row) {
+    od_set_cursor(row, 2);
+    od_repeat(' ', 52);
+  }
+}
+
 void battlemenu() {
   od_draw_box(1, 1, 54, screenlength);
   stat_box();

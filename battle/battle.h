@@ -93,6 +93,10 @@ void battleagent(int key);
 void battledroidshow();
 void battleclearprev();
 void droidlevel();
+// Blanks rows first to last inside the arena's frame (columns 2 to 53), the
+// place of the messages a battle shows over its arena; the frame and the
+// side panel stay.
+void arena_clear_rows(int first, int last);
 // Armour set-up.
 void docolors();
 int getdroidweapon();

@@ -37,6 +37,10 @@ void battle_settle(int how) {
   const bool challenged = in_challenge();
   const bool door = f4int(p_module) == MODULE_DOORBATTLE;
   resetbattle();
+  // The battle is used and the record flushed below, while the arena and
+  // its panel stay on the screen through the pauses of the end (the
+  // earnings, the defeat, a beginner's hints): the panel's count follows.
+  if (!challenged && !door) score_battles();
   if (challenged) zonecall(ZONE_DIFFICULTY);
   switch (how) {
     case BATTLE_END_WON:
@@ -66,6 +70,9 @@ void agentwarn() {
 void battle_finish(int how) {
   (void)how;
   if (f4long(p_exper) < kBeginner) {
+    const bool hurt_or_low = f4int(p_life) < f4int(p_maxlife) ||
+                             (f4long(p_waves) < kLowWaves && f4int(p_module) == MODULE_ZONE);
+    if (hurt_or_low) arena_clear_rows(17, 19);
     colormitem(15);
     colorback(8);
     const bool hurt = f4int(p_life) < f4int(p_maxlife);
@@ -105,6 +112,8 @@ void battle_defeat() {
     score_life();
   }
   battle_settle(BATTLE_END_LOST);
+  // The battle is over: its messages take rows 17 to 19 of the arena.
+  arena_clear_rows(17, 19);
   od_set_attrib(132);
   talk2(81, 17, 3);
   demote();

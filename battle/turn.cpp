@@ -231,7 +231,8 @@ void battlemove(int key) {
       if (!in_challenge()) score_waves();
       talk2(141, 19, 2);
       anykey();
-      clearset(19, 2);
+      arena_clear_rows(19, 19);
+      bottommenu();
     }
   }
   if (battleover == BATTLE_OPPONENT_BEATEN) {

@@ -131,6 +131,9 @@ int do_center() {
   if (cell.glyph[0] == ' ') {
     std::strcpy(room_in, cell.room);
     if (std::strcmp(room_in, prev_room_in) != 0) {
+      // Straight from one room into another: the new menu replaces the old
+      // (the corridor has none, and the first step onto it keeps the last).
+      if (room_in[0] != ' ') clearcenter();
       centermenu();
     } else if (room_in[0] == ' ') {
       clearcenter();

@@ -43,8 +43,12 @@ void centermenu() {
 void tryagain() { bank_notice(164); }
 
 void bank_notice(int number) {
-  od_set_cursor(11, kMenuCol);
-  clearline();
+  // The question's lines (rows 11 to 13) and the amount typed (row 14) go
+  // before the notice takes their place.
+  for (int row = 11; row <= 14; ++row) {
+    od_set_cursor(row, kMenuCol);
+    clearline();
+  }
   talk2(number, 12, kMenuCol);
   anykey();
   for (int row = 12; row <= 14; ++row) {

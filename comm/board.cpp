@@ -73,7 +73,7 @@ void board_add(const char* who, const char* line) {
 }
 
 void chat_leave() {
-  clearset(23, 2);
+  clearset(23, 1);
   talk(75, 21, 1);
   od_set_cursor(22, 2);
   od_repeat(static_cast<char>(0xB0), kBoardLine);

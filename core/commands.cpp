@@ -40,10 +40,16 @@ key_answer step_diagonal(int key) {
 }
 
 key_answer reload_life(int) {
-  if ((current_module().keys & ALLOW_LIFE) == 0) {
-    talk(8, 18, 3);
+  const module_row& row = current_module();
+  if ((row.keys & ALLOW_LIFE) == 0) {
+    // In a battle, beside the arena where its other messages stand.
+    const bool arena = row.walk == WALK_ARENA;
+    const int text_row = arena ? 17 : 18, text_col = arena ? row.message_col : 3;
+    if (!arena) clearset(text_row, 1);
+    talk(8, text_row, text_col);
     anykey();
-    clearset(18, 1);
+    clearset(text_row, arena ? text_col : 1);
+    bottommenu();
   } else {
     lifeload();
   }

@@ -74,6 +74,9 @@ void check_content_tables(const std::vector<std::string>& files) {
 }  // namespace
 
 void check_game_directory() {
+  const std::string sharing = d4sharing_fault(".");
+  if (!sharing.empty())
+    stop("the game directory " + here() + " cannot be shared by the nodes of several hosts: " + sharing + ".");
   const std::vector<std::string> files = present_files();
   if (!present(files, manifest::kName)) refuse(std::string(manifest::kName) + " (the list of its files) is missing");
   std::ifstream in(manifest::kName, std::ios::binary);

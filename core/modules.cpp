@@ -29,6 +29,7 @@ module_row start_row(int number) {
       row.keys = ALLOW_INVENTORY | ALLOW_PHONE | ALLOW_QUIT;
       row.walk = WALK_MISSION;
       row.entrance = number != MODULE_LAIR;
+      row.menu_text = 527;
       break;
     case MODULE_BATTLE:
     case MODULE_DOORBATTLE:

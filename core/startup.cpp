@@ -4,8 +4,10 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/code.h"
 #include "core/gamedir.h"
@@ -57,6 +59,18 @@ void close_tables() { d4close_all(&code); }
 
 void table_error_to_log(const char* message) {
   od_log_write(message);
+}
+
+// The tables' file system stopped answering (a file server gone): nothing
+// can be read or saved any more, so the call ends at once with a word to
+// the caller and no attempt to save.
+void tables_unreachable(const char* message) {
+  std::string line = std::string("Table store error: ") + message;
+  std::fprintf(stderr, "\r%s\r\n", line.c_str());
+  od_log_write(line.c_str());
+  od_control.before_exit = nullptr;
+  od_disp_str("\r\n\r\nThe game's files cannot be reached just now: the call ends here. Please call again later.\r\n");
+  od_exit(3, false);
 }
 
 }  // namespace
@@ -117,7 +131,9 @@ int xybor_main(int argc, char** argv) {
   const bool sysop = strcasecmp(first, "sysop") == 0;
   const bool maint = strcasecmp(first, "maint") == 0;
   if (local) {
+    // The kit's own lines (the door log, the status line) name the node too.
     nodenum = 99;
+    od_control.node = nodenum;
     copy_cut(od_control.user_name, args >= 2 ? argv[2] : "Sysop", 35);
   } else if (!sysop && !maint) {
     copy_cut(od_control.info_path, first, sizeof od_control.info_path - 1);
@@ -131,6 +147,7 @@ int xybor_main(int argc, char** argv) {
   check_game_directory();
   d4init(&code);
   e4set_exit_hook(table_error_to_log);
+  e4set_unreachable_hook(tables_unreachable);
 
   if (maint) {
     od_control.force_local = true;

@@ -117,6 +117,7 @@ void zonepak2() {
       case '3':
         talk(138, 21, 1);
         anykey();
+        bottommenu();
         break;
       case '4':
         if ((done = use(p_radar)) && links.radar) links.radar();
@@ -125,6 +126,7 @@ void zonepak2() {
         if (f4int(p_invis2) == 1) {
           talk(202, 21, 1);
           anykey();
+          bottommenu();
         } else if ((done = use(p_invis))) {
           f4assign_int(p_invis2, 1);
           talk(139, 21, 1);

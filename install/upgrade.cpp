@@ -1,5 +1,7 @@
 #include "install/upgrade.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -189,10 +191,144 @@ std::vector<std::pair<std::string, std::string>> incoming(const fs::path& dir, c
   return files;
 }
 
+// What keeps the game directory busy: the calls in play and the tables other
+// programs hold open. A playing node keeps its tables open for the whole
+// call, and tables replaced below it would part it from the nodes started
+// after the upgrade, so the upgrade waits until nothing is in use.
+//
+// A call holds its node's byte of NODES.LCK (byte N for node N) with a
+// write lock for as long as it runs. The game's table store holds a lock on
+// byte 0x7FFFFFFF of every DBF it has open; Harbour and the other xBase
+// programs on Linux hold a BSD flock on it.
+constexpr const char* kNodeLocks = "NODES.LCK";
+constexpr off_t kOpenByte = 0x7FFFFFFF;
+
+struct NodeInPlay {
+  long node;
+  pid_t process;
+};
+
+// Every node whose byte another process holds.
+std::vector<NodeInPlay> nodes_in_play(const fs::path& dir) {
+  std::vector<NodeInPlay> nodes;
+  const std::string name = find_named(dir, kNodeLocks);
+  if (name.empty()) return nodes;
+  const int fd = open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nodes;
+  off_t from = 0;
+  for (;;) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = from;
+    fl.l_len = 0;
+    if (fcntl(fd, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK) break;
+    nodes.push_back({static_cast<long>(fl.l_start), fl.l_pid});
+    if (fl.l_len <= 0) break;
+    from = fl.l_start + fl.l_len;
+  }
+  close(fd);
+  return nodes;
+}
+
+// The process that holds the table open, 0 when none does, -1 when a program
+// holds it that does not say which process it is (a flock).
+pid_t table_holder(const fs::path& table) {
+  const int fd = open(table.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  pid_t holder = 0;
+  struct flock fl {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kOpenByte;
+  fl.l_len = 1;
+  if (fcntl(fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK) holder = fl.l_pid > 0 ? fl.l_pid : -1;
+  if (holder == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) holder = -1;
+  close(fd);  // drops the flock, when it was taken
+  return holder;
+}
+
+// Keeps calls from starting while the upgrade runs: a write lock over the
+// whole of NODES.LCK, so that a door finds its node taken and a host finds
+// no free node. A lock file made for it goes again at the end. Where the
+// file cannot be opened for writing there is no guard (and the upgrade
+// cannot write the directory either).
+class CallGuard {
+ public:
+  explicit CallGuard(const fs::path& dir) {
+    const std::string name = find_named(dir, kNodeLocks);
+    made_ = name.empty();
+    path_ = dir / (made_ ? std::string(kNodeLocks) : name);
+    fd_ = open(path_.c_str(), O_RDWR | O_CLOEXEC | (made_ ? O_CREAT | O_EXCL : 0), 0644);
+    if (fd_ < 0) {
+      made_ = false;
+      return;
+    }
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 0;
+    refused_ = fcntl(fd_, F_SETLK, &fl) != 0;
+  }
+  ~CallGuard() {
+    if (fd_ < 0) return;
+    if (made_) unlink(path_.c_str());
+    close(fd_);
+  }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+
+  // A call holds a node's byte: the lock was refused.
+  bool refused() const { return refused_; }
+
+ private:
+  fs::path path_;
+  int fd_ = -1;
+  bool made_ = false;
+  bool refused_ = false;
+};
+
+// Tells the calls in play, naming the nodes; false when there were any.
+bool no_call_in_play(const fs::path& dir) {
+  const std::vector<NodeInPlay> nodes = nodes_in_play(dir);
+  if (!nodes.empty()) {
+    std::string which;
+    for (const NodeInPlay& n : nodes) which += (which.empty() ? "" : ", ") + std::to_string(n.node);
+    fail(std::string(nodes.size() == 1 ? "node " : "nodes ") + which + (nodes.size() == 1 ? " is" : " are") +
+         " in play (process " + std::to_string(nodes[0].process) + " holds node " + std::to_string(nodes[0].node) +
+         " in " + (dir / kNodeLocks).string() + "); upgrade once every call has ended");
+    return false;
+  }
+  return true;
+}
+
+// True when no table is open elsewhere; otherwise tells the first one open.
+bool no_table_open(const fs::path& dir) {
+  for (const std::string& name : find_files(dir, "*.DBF")) {
+    const pid_t holder = table_holder(dir / name);
+    if (holder == 0) continue;
+    fail((dir / name).string() + " is open in another program" +
+         (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+         ": local play, a sysop's tool or another xBase program; upgrade once it has ended");
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool upgrade(const fs::path& dir) {
   say("Upgrading XYBOR files...\n");
+  if (!no_call_in_play(dir)) return false;
+  // From here on no call starts until the upgrade is done; one that began
+  // since the look above is told as well.
+  const CallGuard guard(dir);
+  if (guard.refused()) {
+    if (no_call_in_play(dir)) fail("a call has just begun on a node; upgrade once every call has ended");
+    return false;
+  }
+  if (!no_table_open(dir)) return false;
 
   const ArchiveForm* form = nullptr;
   std::string archive_name;

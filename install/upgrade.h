@@ -12,6 +12,11 @@
 // directory has none. Files the release does not bring (XYBOR.CFG,
 // DOOR.LOG, ...) stay as they are.
 //
+// Nothing happens while the directory is in use: a node in play (its byte
+// of NODES.LCK locked) or a table that another program holds open is told,
+// naming the node or the table, and the upgrade is refused. While it runs
+// it holds all of NODES.LCK, so that no call starts.
+//
 // Every failure (no archive, an archiver that fails, a full disk, a game
 // directory that cannot be written, an archive that lacks a file) is told
 // with the file at fault and leaves the game directory as it was.

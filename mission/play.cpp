@@ -215,8 +215,10 @@ void printmission() {
   const unsigned char g = static_cast<unsigned char>(cell.glyph[0]);
   if (is_moving(g)) {
     // The hazards are the phase clock's to draw (zap_move); the square an
-    // agent just left is cleared, so that no figure stays behind on it.
-    od_disp_str(" ");
+    // agent just left is cleared, so that no figure stays behind on it. An
+    // agent that stood still has left no square: its own shows the agent,
+    // in red when the hazard has just hit it.
+    if (frow != crow || fcol != ccol) od_disp_str(" ");
     return;
   }
   od_set_attrib(cell.foreground + 16 * cell.background);

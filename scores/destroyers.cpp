@@ -96,6 +96,7 @@ void destroyers() {
     od_set_cursor(18, 1);
     od_printf("NO XYBOR DESTROYERS YET!");
     anykey();
+    bottommenu();
     closedestroys();
     return;
   }

@@ -23,6 +23,7 @@ void rank_increase() {
     anykey();
     clearset(19, 1);
     colorback(0);
+    bottommenu();
   }
 }
 
@@ -46,23 +47,36 @@ void demote() {
   if (f4long(p_exper) > 0) docked();
   colormitem(14);
   colorback(8);
-  talk(272, 18, 3);
+  // Over the battle's arena: printed in place, so that the frame and the
+  // side panel beside it stay.
+  talk2(272, 18, 3);
   colormitem(14);
   colorback(0);
 }
 
-void rank_scores() {
-  // One page rule for text that runs down the screen: a pause after the
-  // lines of ranks 21 and 41 and after the last, the table going on below
-  // without a clear.
+namespace {
+
+void threshold_page() {
   clearscreen(1);
   od_set_cursor(1, 1);
   colormitem(15);
+}
+
+}  // namespace
+
+void rank_scores() {
+  // Three pages, each from the top of a cleared screen: ranks 2 to 21, 22
+  // to 41 and 42 to 50, each followed by a pause on row 23, so that no line
+  // runs past the screen's last row.
+  threshold_page();
   od_printf("%2d / %10ld\n\r", 2, 2000L);
   for (int i = 2; i <= 49; ++i) {
     od_printf("%2d / %10ld\n\r", i + 1, static_cast<long>(i) * i * 1000);
-    if (i == 20 || i == 40) anykey_below();
+    if (i == 20 || i == 40) {
+      anykey();
+      threshold_page();
+    }
   }
-  anykey_below();
+  anykey();
   redraw();
 }

@@ -52,6 +52,11 @@ if [ "$use" = test ]; then
   for p in dpkg-dev lintian systemd man-db logrotate; do
     have_pkg "$p" || need+=("$p")
   done
+  # The tests across hosts: a GlusterFS server and its FUSE client, nftables
+  # to cut a host off, HAProxy in front of two servers.
+  for p in glusterfs-server glusterfs-client nftables haproxy; do
+    have_pkg "$p" || need+=("$p")
+  done
 fi
 
 # The web pages' letters: the PC's VGA font (Debian's fonts-pc).

@@ -19,6 +19,7 @@
 
 #include "platform/door/nodelock.h"
 #include "platform/door/od.h"
+#include "serve/proxy_header.h"
 #include "serve/game.h"
 #include "serve/log.h"
 #include "serve/players.h"
@@ -199,6 +200,11 @@ bool Server::open(std::string& error) {
   }
   pc_font_ = settings_.web_port >= 0 && access(kPcFontFile, R_OK) == 0;
   keep_private(kAccountsFile);
+  // Servers on other hosts of this game directory count failed logins together.
+  ::mkdir("SERVE", 0755);
+  char host[256] = "host";
+  gethostname(host, sizeof host - 1);
+  throttle_.share_failures("SERVE/FAILED.TXT", std::string(host) + ":" + std::to_string(getpid()));
   spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   for (int i = 0; i < kPasswordWorkers; ++i) workers_.emplace_back(&Server::password_worker, this);
   if (settings_.ssh_port >= 0) {
@@ -350,6 +356,7 @@ void Server::accept_on(const Listener& l) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     std::string address;
     std::string peer = peer_text(sa, address);
+    if (!proxied_address(fd, l.kind, address, peer)) continue;
     std::string what = std::string(transport_name(l.kind)) + " from " + peer;
     // A line is held from here to its close (an SSH line by its session).
     LineLimit::Slot slot;
@@ -403,6 +410,37 @@ void Server::accept_on(const Listener& l) {
       call.deadline_ms = now_ms() + 30000;
     }
   }
+}
+
+bool Server::proxied_address(int fd, Transport kind, std::string& address, std::string& peer) {
+  std::string what = std::string(transport_name(kind)) + " from " + peer;
+  bool proxy = false;
+  for (const auto& a : settings_.proxy_addresses) proxy = proxy || a == address;
+  if (proxy) {
+    std::string caller = address, why;
+    if (!read_proxy_header(fd, kProxyHeaderMs, caller, why)) {
+      log_line(0, "Refused: " + what + ", a proxy of ServeProxyAddresses: " + why);
+      close(fd);
+      return false;
+    }
+    peer = caller + " through " + peer;
+    address = caller;
+    return true;
+  }
+  // A PROXY header from anybody else would name an address of its choice.
+  char head[6];
+  ssize_t n = recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT);
+  if (n == ssize_t(sizeof head) && begins_with_proxy_header(std::string_view(head, sizeof head))) {
+    refuse_proxy_header(address, what);
+    close(fd);
+    return false;
+  }
+  return true;
+}
+
+void Server::refuse_proxy_header(const std::string& address, const std::string& what) {
+  log_line(0, "Refused: " + what + " (a PROXY header from an address ServeProxyAddresses does not name)");
+  throttle_.failed(address, now_ms());
 }
 
 void Server::send_text(Call& c, const std::string& text) {
@@ -729,6 +767,11 @@ void Server::caller_data(Call& c, std::string data) {
   if (c.phase == Phase::detect) {
     // Only the cursor report matters here: ESC [ row ; col R.
     c.in += data;
+    if (begins_with_proxy_header(c.in)) {
+      refuse_proxy_header(c.address, c.what);
+      drop(c, "a PROXY header from an address ServeProxyAddresses does not name");
+      return;
+    }
     size_t at = c.in.find("\x1b[");
     if (at != std::string::npos) {
       size_t semi = c.in.find(';', at);

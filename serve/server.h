@@ -38,6 +38,7 @@ class Server {
   static constexpr size_t kOutLimit = 1 << 20;
   static constexpr int kPasswordWorkers = 4;  // each hash takes 64 MiB for a moment
   static constexpr long kAcceptPauseMs = 1000;  // out of descriptors: accepting rests this long
+  static constexpr int kProxyHeaderMs = 2000;   // a proxy's PROXY header comes within this
   static constexpr long kBusyHttpMs = 10000;    // a web request's time while the lines are nearly full
   static constexpr long kBindCheckMs = 2000;    // a first call's new agent is looked for this often
 
@@ -74,6 +75,10 @@ class Server {
 
   bool listen_on(int port, Transport kind, const char* setting, std::string& error);
   void accept_on(const Listener& l);
+  // The caller's address of a new line: a proxy's (ServeProxyAddresses)
+  // is read from its PROXY header. False: the line was refused and closed.
+  bool proxied_address(int fd, Transport kind, std::string& address, std::string& peer);
+  void refuse_proxy_header(const std::string& address, const std::string& what);
   void take_arrivals();
   void read_caller(Call& c);
   void caller_data(Call& c, std::string data);

@@ -17,12 +17,31 @@ bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) =
 const char* const kKeywords[] = {"ServeAddress", "TelnetPort",           "SSHPort",
                                  "WebPort",      "ServeNodes",           "ServeMinutes",
                                  "XtermDir",     "ServeLinesPerAddress", "ServeOwnAddresses",
-                                 "ServeSecondLogin"};
+                                 "ServeSecondLogin", "ServeProxyAddresses"};
 
 bool ip_address(const std::string& text) {
   in_addr a4{};
   in6_addr a6{};
   return inet_pton(AF_INET, text.c_str(), &a4) == 1 || inet_pton(AF_INET6, text.c_str(), &a6) == 1;
+}
+
+// Addresses apart by blanks or commas; the good ones are taken.
+void address_list(const std::string& value, std::vector<std::string>& into, const std::string& keyword,
+                  std::string& error) {
+  std::string bad;
+  size_t at = 0;
+  while (at < value.size()) {
+    size_t start = value.find_first_not_of(" \t,", at);
+    if (start == std::string::npos) break;
+    size_t end = value.find_first_of(" \t,", start);
+    std::string one = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (ip_address(one))
+      into.push_back(one);
+    else
+      bad += (bad.empty() ? "\"" : ", \"") + one + "\"";
+    at = end == std::string::npos ? value.size() : end;
+  }
+  if (!bad.empty()) error = keyword + " takes IP addresses such as 127.0.0.1, not " + bad + "; left out";
 }
 
 bool parse_int(const std::string& value, long lo, long hi, int& out) {
@@ -81,21 +100,9 @@ bool apply_setting(Settings& s, const std::string& keyword, const std::string& v
       error = "ServeLinesPerAddress needs a number of lines from 1 to 256, not \"" + value + "\"; using " +
               std::to_string(s.lines_per_address);
   } else if (is(keyword, "ServeOwnAddresses")) {
-    // Addresses apart by blanks or commas; the good ones are taken.
-    std::string bad;
-    size_t at = 0;
-    while (at < value.size()) {
-      size_t start = value.find_first_not_of(" \t,", at);
-      if (start == std::string::npos) break;
-      size_t end = value.find_first_of(" \t,", start);
-      std::string one = value.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (ip_address(one))
-        s.own_addresses.push_back(one);
-      else
-        bad += (bad.empty() ? "\"" : ", \"") + one + "\"";
-      at = end == std::string::npos ? value.size() : end;
-    }
-    if (!bad.empty()) error = "ServeOwnAddresses takes IP addresses such as 127.0.0.1, not " + bad + "; left out";
+    address_list(value, s.own_addresses, keyword, error);
+  } else if (is(keyword, "ServeProxyAddresses")) {
+    address_list(value, s.proxy_addresses, keyword, error);
   } else if (is(keyword, "ServeSecondLogin")) {
     if (is(value, "Refuse"))
       s.end_first_call = false;

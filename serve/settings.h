@@ -19,6 +19,9 @@ struct Settings {
   std::string xterm_dir;              // XtermDir: where xterm.js and xterm.css are
   int lines_per_address = 4;          // ServeLinesPerAddress: lines one address may hold at once
   std::vector<std::string> own_addresses;  // ServeOwnAddresses: the sysop's, held to no share
+  // ServeProxyAddresses: TCP proxies (HAProxy) whose connections begin
+  // with a PROXY header naming the caller's address.
+  std::vector<std::string> proxy_addresses;
   bool end_first_call = false;        // ServeSecondLogin EndFirst (or Refuse): an account's second login
   std::string log_file = "DOOR.LOG";  // the kit's LogFileName
   std::string system_name = "Xybor";  // the kit's SystemName: the board's name callers see

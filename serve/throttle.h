@@ -8,11 +8,17 @@
 // parallel lines gain nothing. An address's record is forgotten a quarter
 // of an hour after its last failure. Every transport's login (telnet, the
 // web, SSH) takes its turns here. Thread-safe.
+//
+// Servers on several hosts of one game directory count an address's
+// failures together: with share_failures, each failure is also a line of
+// a file in the game directory, and the others' lines count as failures
+// here (not the one check at a time, which stays each server's own).
 #pragma once
 
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace serve {
 
@@ -53,6 +59,9 @@ class Throttle {
   // How long before a check of address could begin (0: now).
   long delay_ms(const std::string& address, long now_ms);
   int failures(const std::string& address, long now_ms);
+  // Shares failures with the other servers of the game directory through
+  // the file at path (made when missing); `self` names this server in it.
+  void share_failures(const std::string& path, const std::string& self);
 
  private:
   struct Record {
@@ -64,8 +73,18 @@ class Throttle {
   static long step_ms(int failures);
   void end_locked(const std::string& address, bool answered, bool ok, long now_ms);
   void forget_old_locked(long now_ms);
+  // The other servers' failures read from the shared file, and how many
+  // of them lie in the last quarter of an hour (the latest in last_ms).
+  void pull_shared_locked(long now_ms);
+  int shared_locked(const std::string& address, long now_ms, long& last_ms) const;
+  void push_shared_locked(const std::string& address);
+  // An address's failures, its own and the others', and when its next check may begin.
+  int total_locked(const std::string& address, const Record& r, long now_ms, long& next_ms);
   std::mutex mutex_;
   std::map<std::string, Record> records_;
+  std::string shared_path_, self_;
+  long shared_read_at_ = 0;
+  std::map<std::string, std::vector<long>> shared_;  // address: the others' failures, on our clock
 };
 
 }  // namespace serve

@@ -1,9 +1,9 @@
-// Command R: a new game. Every agent goes, and with them everything they
-// left in the shared tables: messages, the news, the phone's calls, the
-// destroyers roll and the lines of the conversation board (the board keeps
-// its size, so its entries are blanked, not removed). The maint table keeps
-// the date of the last maintenance run and the game mode; the content
-// tables are not touched.
+// Command R: a new game. Every agent goes, and with them what they left in
+// the shared tables for one another: messages, the news, the phone's calls
+// and the lines of the conversation board (the board keeps its size, so its
+// entries are blanked, not removed). The destroyers roll is the hall of fame
+// across games and stays. The maint table keeps the date of the last
+// maintenance run and the game mode; the content tables are not touched.
 //
 // A reset under a playing node would pack `players` below it, and the
 // node's next flush would land on another agent's record. So the reset
@@ -34,7 +34,7 @@ struct reset_table {
 
 const reset_table reset_tables[] = {
     {"players", RESET_EMPTY}, {"message", RESET_EMPTY},  {"news", RESET_EMPTY},
-    {"phone", RESET_EMPTY},   {"destroys", RESET_EMPTY}, {"chat", RESET_BLANK_LINES},
+    {"phone", RESET_EMPTY},   {"chat", RESET_BLANK_LINES},
 };
 constexpr int kResetTables = sizeof reset_tables / sizeof reset_tables[0];
 

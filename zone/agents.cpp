@@ -10,6 +10,7 @@
 #include "platform/door/nodelock.h"
 #include "platform/door/od.h"
 #include "share/cells.h"
+#include "share/prompt.h"
 #include "share/screen.h"
 #include "share/world.h"
 #include "zone/grid.h"
@@ -122,6 +123,10 @@ bool meet(refresh& r) {
     clearset(kMeetingRow, 1);
     od_printf(kScanResult, f4int(p_rank), f4long(p_exper), f4int(p_life), f4int(p_maxlife));
     r.scanned = true;
+    // The scan is read before the next agent's prompt takes its row; then
+    // its lines go.
+    anykey();
+    clearscreen(kScanSlotsRow - 1);
   } else {
     clearset(kMeetingRow, 1);
   }

@@ -92,6 +92,7 @@ void roamer() {
     } else {
       talk(321, 18, 1);
       od_get_key(true);
+      clearscreen(18);
       bottommenu();
     }
   }

@@ -170,7 +170,7 @@ void BM_AgainstXbasePeer(benchmark::State& state) {
       continue;
     }
     double ratio = ours[step] / theirs[step];
-    std::printf("%-11s %10.3f %10.3f %7.2f\n", step, ours[step], theirs[step], ratio);
+    std::printf("%-11s %10.3f %10.3f %7.3f\n", step, ours[step], theirs[step], ratio);
     state.counters[std::string(step) + "_ratio"] = ratio;
   }
 }

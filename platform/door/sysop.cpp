@@ -63,6 +63,9 @@ void run_shell() {
   if (!k.console.open() || k.in_shell) return;
   if (od_control.before_shell_hook) od_control.before_shell_hook();
   if (od_control.before_shell_message && *od_control.before_shell_message) od_disp_str(od_control.before_shell_message);
+  // The caller sees what the hook and the message drew before the shell
+  // holds the program: nothing is sent while it runs.
+  flush(true, false);
   k.console.write("\x1b[r\x1b[0m\x1b[2J\x1b[H");
   k.console.restore();
   k.in_shell = true;

@@ -1,5 +1,7 @@
 #include "platform/table/cdx.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -34,10 +36,10 @@ std::vector<Node> parents_of(const std::vector<NodeEntry>& children, int keylen)
   return up;
 }
 
-// Packs a sorted build into a fresh tree whose pages are appended to `out`,
-// the first at offset `base`. Returns the root's offset. Leaves are encoded
-// straight from the build's side-by-side entries.
-uint32_t build_tree(const TagBuild& b, uint32_t base, std::vector<Page>& out) {
+// Packs a sorted build into a fresh tree whose pages are appended to `out`;
+// page i of `out` is to lie at offset_of(i). Returns the root's offset.
+// Leaves are encoded straight from the build's side-by-side entries.
+uint32_t build_tree(const TagBuild& b, const std::function<uint32_t(size_t)>& offset_of, std::vector<Page>& out) {
   const int keylen = b.keylen;
   const uint8_t pad = b.pad;
   struct Run {
@@ -45,13 +47,13 @@ uint32_t build_tree(const TagBuild& b, uint32_t base, std::vector<Page>& out) {
   };
   std::vector<Run> leaves;
   Run cur;
-  uint32_t sum_own = 0, max_rec = 0, prev_trail = 0;
+  uint32_t sum_own = 0, max_rec = 0;
   for (size_t i = 0; i < b.size(); ++i) {
     const uint8_t* k = b.key(i);
     const uint32_t rec = b.recnos[i];
     uint32_t trail = leaf_trail(k, keylen, pad);
     const uint8_t* prev = cur.count ? b.key(i - 1) : nullptr;
-    uint32_t own = uint32_t(keylen) - leaf_dup(prev, prev_trail, k, keylen, trail) - trail;
+    uint32_t own = uint32_t(keylen) - leaf_dup(prev, k, keylen, trail) - trail;
     uint32_t m = std::max(max_rec, rec);
     size_t need = 24 + (cur.count + 1) * size_t(leaf_bytes_per_entry(m, keylen)) + sum_own + own;
     if (need > kPageSize && cur.count) {
@@ -64,37 +66,33 @@ uint32_t build_tree(const TagBuild& b, uint32_t base, std::vector<Page>& out) {
     ++cur.count;
     sum_own += own;
     max_rec = m;
-    prev_trail = trail;
   }
   if (cur.count || leaves.empty()) leaves.push_back(cur);
 
-  uint32_t next_off = base + uint32_t(out.size()) * kPageSize;
-  const uint32_t first_leaf = next_off;
+  const size_t first_leaf = out.size();
   std::vector<NodeEntry> lasts;
   for (size_t i = 0; i < leaves.size(); ++i) {
     const Run& r = leaves[i];
-    uint32_t off = first_leaf + uint32_t(i) * kPageSize;
+    uint32_t off = offset_of(first_leaf + i);
     uint16_t attr = kAttrLeaf | (leaves.size() == 1 ? kAttrRoot : 0);
     out.emplace_back();
     if (!encode_leaf_run(b.keys.data() + r.first * size_t(keylen), b.recnos.data() + r.first, r.count, attr,
-                         i ? off - kPageSize : kNoPage, i + 1 < leaves.size() ? off + kPageSize : kNoPage, keylen,
-                         pad, out.back().data()))
+                         i ? offset_of(first_leaf + i - 1) : kNoPage,
+                         i + 1 < leaves.size() ? offset_of(first_leaf + i + 1) : kNoPage, keylen, pad,
+                         out.back().data()))
       fail(e4index, "internal error: a built node does not fit its page");
     if (r.count)
       lasts.push_back({std::string(reinterpret_cast<const char*>(b.key(r.first + r.count - 1)), size_t(keylen)),
                        b.recnos[r.first + r.count - 1], off});
   }
-  if (leaves.size() == 1) return first_leaf;
-  next_off += uint32_t(leaves.size()) * kPageSize;
+  if (leaves.size() == 1) return offset_of(first_leaf);
 
   std::vector<Node> level = parents_of(lasts, keylen);
   for (;;) {
     // Give this level its offsets and sibling links, then encode it.
+    const size_t first = out.size();
     std::vector<uint32_t> offs(level.size());
-    for (size_t i = 0; i < level.size(); ++i) {
-      offs[i] = next_off;
-      next_off += kPageSize;
-    }
+    for (size_t i = 0; i < level.size(); ++i) offs[i] = offset_of(first + i);
     for (size_t i = 0; i < level.size(); ++i) {
       level[i].left = i ? offs[i - 1] : kNoPage;
       level[i].right = i + 1 < level.size() ? offs[i + 1] : kNoPage;
@@ -112,6 +110,9 @@ uint32_t build_tree(const TagBuild& b, uint32_t base, std::vector<Page>& out) {
     level = parents_of(children, keylen);
   }
 }
+
+// Offsets of a file composed whole: page i of it at 1024 + 512 i.
+uint32_t composed_offset(size_t i) { return kHeaderSize + uint32_t(i) * kPageSize; }
 
 // Bytes [kKeptFrom, kKeptTo) of a header belong to other programs.
 constexpr size_t kKeptFrom = 16, kKeptTo = 501;
@@ -172,10 +173,10 @@ CdxIndex::Image CdxIndex::compose_image(const std::vector<TagBuild>& tags, uint3
   dir.sort();
   for (size_t i = 1; i < dir.size(); ++i)
     if (std::memcmp(dir.key(i), dir.key(i - 1), 10) == 0) fail(e4index, "tag " + tags[0].def.name + ": two tags have one name");
-  uint32_t dir_root = build_tree(dir, kHeaderSize, pages);
+  uint32_t dir_root = build_tree(dir, composed_offset, pages);
   for (size_t i = 0; i < tags.size(); ++i) {
     const TagBuild& t = tags[i];
-    uint32_t root = build_tree(t, kHeaderSize, pages);
+    uint32_t root = build_tree(t, composed_offset, pages);
     uint8_t options = 0x60 | (t.def.unique ? 0x01 : 0) | (t.def.filter.empty() ? 0 : 0x08);
     uint8_t* h = pages[2 * i].data();
     uint8_t tmp[kHeaderSize];
@@ -205,7 +206,43 @@ std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file, const std::
   std::unique_ptr<CdxIndex> idx(new CdxIndex(std::move(file)));
   idx->mark_ = std::make_unique<ChangeMark>(mark_path, may_write && idx->file_->writable());
   idx->load_headers();
+  // The directory's counter is read before every lookup and raised by every
+  // change: on a local file system it is read and written in the file's
+  // first page mapped into memory, which every process shares. (On a file
+  // system other hosts may share, a mapped page need not follow their
+  // writes: there it is read and written as the rest of the file.)
+  if (!idx->file_->network_fs()) {
+    idx->head_writable_ = may_write && idx->file_->writable();
+    void* m = ::mmap(nullptr, kPageSize, idx->head_writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                     idx->file_->fd(), 0);
+    if (m != MAP_FAILED) idx->head_ = static_cast<uint8_t*>(m);
+  }
   return idx;
+}
+
+CdxIndex::~CdxIndex() {
+  if (head_) ::munmap(head_, kPageSize);
+}
+
+uint32_t CdxIndex::read_dir_counter() {
+  if (head_) {
+    uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(head_ + 8), __ATOMIC_ACQUIRE);
+    return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? v : __builtin_bswap32(v);
+  }
+  uint8_t c[4];
+  file_->read(8, c, 4);
+  return le32(c);
+}
+
+void CdxIndex::write_dir_counter(uint32_t v) {
+  if (head_ && head_writable_) {
+    if (__BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__) v = __builtin_bswap32(v);
+    __atomic_store_n(reinterpret_cast<uint32_t*>(head_ + 8), v, __ATOMIC_RELEASE);
+    return;
+  }
+  uint8_t c[4];
+  put_le32(c, v);
+  file_->write(8, c, 4);
 }
 
 KeptHeaders CdxIndex::kept_headers() {
@@ -394,13 +431,13 @@ Node CdxIndex::load(Tag& t, uint32_t off) {
 // but "unchanged" asks for a locked retry; under it, the caches are brought
 // up to date.
 void CdxIndex::check_for_read(Tag& t, bool locked) {
-  if (trust_unchanged_ && !locked && dir_known_ && t.header_known && file_->unchanged_since(t.stamp)) return;
+  // A mapped counter costs less to read than a stamp.
+  const bool stamps = trust_unchanged_ && !head_;
+  if (stamps && !locked && dir_known_ && t.header_known && file_->unchanged_since(t.stamp)) return;
   // Stamped before the read: a change after it changes what the stamp saw.
-  FileStamp stamp = trust_unchanged_ ? file_->stamp() : FileStamp{};
+  FileStamp stamp = stamps ? file_->stamp() : FileStamp{};
   t.stamp = FileStamp{};
-  uint8_t c[4];
-  file_->read(8, c, 4);
-  uint32_t dctr = le32(c);
+  uint32_t dctr = read_dir_counter();
   if (!locked) {
     if (!dir_known_ || dctr != dir_counter_ || !t.header_known) throw Restart{};
     t.stamp = stamp;
@@ -443,34 +480,147 @@ void CdxIndex::read_op(Tag& t, Op op) {
       recover();
     } catch (Fault& f) {
       locked_read_ = false;
-      // A damaged tree is rebuilt once from the table when we may write it.
+      // A damaged tree is rebuilt once from the table, below its own
+      // header, when we may write it.
       if (f.code != e4index || rebuilt || !auto_repair_ || !file_->writable() || !source_) throw;
       lock.release();
       rebuilt = true;
-      rebuild();
+      repair(t, f.message);
     }
   }
 }
 
 void CdxIndex::recover() {
-  ScopedLock lock;
-  if (!lock.take(*file_, kLockTop, 1, LockMode::exclusive, attempts_))
-    fail(r4locked, file_->name() + ": the index stayed locked by another program");
-  if (!mark_->is_set()) return;  // another program repaired it first
   if (!file_->writable() || !source_)
     damaged("was left half-changed by a program that stopped; it needs a rebuild (xbase-check --reindex) by a program that may write it");
-  uint8_t c[4];
-  file_->read(8, c, 4);
+  // The change scope finds the mark under the index byte and mends the
+  // trees before anything else.
+  if (!begin_change()) fail(r4locked, file_->name() + ": the index stayed locked by another program");
+  end_change();
+}
+
+void CdxIndex::repair_half_changed(uint32_t dctr) {
+  if (!file_->writable() || !source_)
+    damaged("was left half-changed by a program that stopped; it needs a rebuild (xbase-check --reindex) by a program that may write it");
+  drop_all();
+  dir_counter_ = dctr;
+  dir_known_ = true;
   changing_ = true;
-  try {
-    write_rebuild(le32(c) + 1);
-  } catch (...) {
-    changing_ = false;
-    throw;
+  size_known_ = false;
+  for (auto& t : tags_) read_tag_header(t);
+  if (exclusive_) {
+    write_rebuild(dctr + 1);
+  } else {
+    std::vector<TagBuild> builds = source_();
+    replace_trees(builds, nullptr);
   }
-  changing_ = false;
-  mark_->clear();
   repaired_ = true;
+}
+
+void CdxIndex::repair(Tag& t, const std::string& why) {
+  const bool own_scope = !changing_;
+  if (own_scope && !begin_change()) fail(r4locked, file_->name() + ": the index stayed locked by another program");
+  try {
+    if (!source_) fail(e4index, "there is no table to rebuild it from");
+    std::vector<TagBuild> builds = source_();
+    replace_trees(builds, &t);
+  } catch (const Fault& f) {
+    if (own_scope) abort_change();
+    fail(e4index, file_->name() + ": tag " + t.def.name + ": " + why + "; the tag could not be rebuilt: " + f.message);
+  }
+  if (own_scope) end_change();
+}
+
+// Pages reached from t's root, each once, into *out as they are met;
+// throws Fault(e4index) where the tree cannot be walked (out then holds
+// those met before).
+void CdxIndex::collect_pages(Tag& t, std::vector<uint32_t>* out) {
+  std::vector<std::pair<uint32_t, int>> stack{{t.root, 0}};
+  std::set<uint32_t> seen;
+  const std::string tag = t.def.name.empty() ? std::string("the directory") : "tag " + t.def.name;
+  while (!stack.empty()) {
+    auto [off, depth] = stack.back();
+    stack.pop_back();
+    if (depth > kMaxDepth || !seen.insert(off).second) damaged(tag + " loops");
+    const uint8_t* p = page(t, off);
+    out->push_back(off);
+    if (page_is_leaf(p)) continue;
+    const int n = page_count(p);
+    for (int i = 0; i < n; ++i) stack.push_back({interior_child_at(p, t.keylen, i), depth + 1});
+  }
+}
+
+// Writes new trees for the tags (every tag, or `only`) from their builds
+// (one per tag, in the tags' order), each below its own header: the pages
+// of its old tree that no other tree reaches are used again, more come from
+// the end of the file. No header moves and the file is not cut, so other
+// programs that hold the index open keep finding every tag; the roots go
+// into the headers when the change scope ends.
+void CdxIndex::replace_trees(std::vector<TagBuild>& builds, const Tag* only) {
+  if (!changing_) fail(e4index, file_->name() + ": trees are replaced only inside a change scope");
+  if (builds.size() != tags_.size()) fail(e4index, file_->name() + ": the table's tags are not the index's");
+  std::vector<std::vector<uint32_t>> pages(tags_.size());
+  std::vector<bool> sound(tags_.size(), false);
+  std::map<uint32_t, int> reached;  // page -> trees that reach it
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    try {
+      collect_pages(tags_[i], &pages[i]);
+      sound[i] = true;
+    } catch (const Fault&) {
+    }
+    for (uint32_t off : pages[i]) ++reached[off];
+  }
+  {
+    Tag dir;
+    dir.keylen = 10;
+    dir.pad = 0;
+    uint8_t h[4];
+    file_->read(0, h, 4);
+    dir.root = le32(h);
+    std::vector<uint32_t> dir_pages;
+    try {
+      collect_pages(dir, &dir_pages);
+    } catch (const Fault&) {
+    }
+    for (uint32_t off : dir_pages) ++reached[off];
+  }
+  for (size_t i = 0; i < tags_.size(); ++i) {
+    Tag& t = tags_[i];
+    if (only && only != &t) continue;
+    const TagBuild& b = builds[i];
+    if (b.keylen != t.keylen) fail(e4index, file_->name() + ": tag " + t.def.name + " has another key length than its field");
+    std::vector<uint32_t> reuse;
+    if (sound[i])
+      for (uint32_t off : pages[i])
+        if (reached[off] == 1) reuse.push_back(off);
+    std::sort(reuse.begin(), reuse.end());
+    std::vector<uint32_t> offs;
+    auto offset_of = [&](size_t k) {
+      while (offs.size() <= k) offs.push_back(offs.size() < reuse.size() ? reuse[offs.size()] : alloc_page());
+      return offs[k];
+    };
+    std::vector<Page> out;
+    const uint32_t root = build_tree(b, offset_of, out);
+    // Written in order of offset, runs of neighbouring pages at once.
+    std::vector<size_t> order(out.size());
+    for (size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t c) { return offs[a] < offs[c]; });
+    std::vector<uint8_t> run;
+    uint32_t run_at = 0;
+    for (size_t k = 0; k <= order.size(); ++k) {
+      if (k == order.size() || (!run.empty() && offs[order[k]] != run_at + run.size())) {
+        if (!run.empty()) file_->write(run_at, run.data(), run.size());
+        run.clear();
+        if (k == order.size()) break;
+      }
+      if (run.empty()) run_at = offs[order[k]];
+      run.insert(run.end(), out[order[k]].begin(), out[order[k]].end());
+    }
+    t.cache.clear();
+    ++t.generation;
+    t.root = root;
+    t.touched = true;
+  }
 }
 
 CdxIndex::Image CdxIndex::compose_rebuild(const std::vector<TagBuild>& builds) {
@@ -486,14 +636,22 @@ void CdxIndex::rebuild(const Image& composed) {
 void CdxIndex::rebuild(std::vector<TagBuild>* builds) {
   bool own_scope = !changing_;
   if (own_scope && !begin_change()) fail(r4locked, file_->name() + ": the index stayed locked by another program");
-  write_rebuild(dir_counter_ + 1, builds);
-  if (own_scope) {
-    // write_image raised the counters itself; the mark stays set inside a
-    // caller's scope until its end_change.
-    changing_ = false;
-    mark_->clear();
-    unlock_range(*file_, kLockTop, 1);
+  try {
+    if (exclusive_) {
+      write_rebuild(dir_counter_ + 1, builds);
+    } else {
+      std::vector<TagBuild> built;
+      if (!builds) {
+        if (!source_) fail(e4index, file_->name() + ": there is no table to rebuild it from");
+        built = source_();
+      }
+      replace_trees(builds ? *builds : built, nullptr);
+    }
+  } catch (...) {
+    if (own_scope) abort_change();
+    throw;
   }
+  if (own_scope) end_change();
 }
 
 // --- change scope ------------------------------------------------------------
@@ -501,27 +659,23 @@ void CdxIndex::rebuild(std::vector<TagBuild>* builds) {
 bool CdxIndex::begin_change() {
   if (!lock_range(*file_, kLockTop, 1, LockMode::exclusive, attempts_)) return false;
   try {
-    uint8_t c[4];
-    file_->read(8, c, 4);
-    uint32_t dctr = le32(c);
-    if (mark_->is_set()) {
-      // Its writer died half way (we hold the index byte): rebuild first.
-      if (!source_) damaged("was left half-changed by a program that stopped");
-      changing_ = true;
-      write_rebuild(dctr + 1);
-      repaired_ = true;
-    } else if (!dir_known_ || dctr != dir_counter_) {
+    uint32_t dctr = read_dir_counter();
+    // A mark found set means that its writer died half way (we hold the
+    // index byte): the trees are mended before this change.
+    const bool half_changed = mark_->is_set();
+    if (!half_changed && (!dir_known_ || dctr != dir_counter_)) {
       drop_all();
       dir_counter_ = dctr;
       dir_known_ = true;
     }
     size_known_ = false;  // read when a page is added or lies past the size known
     for (auto& t : tags_) {
-      if (!t.header_known) read_tag_header(t);
+      if (!half_changed && !t.header_known) read_tag_header(t);
       t.touched = false;
     }
-    mark_->set();
+    if (!half_changed) mark_->set();
     changing_ = true;
+    if (half_changed) repair_half_changed(dctr);
   } catch (...) {
     changing_ = false;
     unlock_range(*file_, kLockTop, 1);
@@ -546,9 +700,7 @@ void CdxIndex::end_change() {
       file_->write(t.header, th, 12);
       t.disk_root = t.root;
     }
-    uint8_t c[4];
-    put_le32(c, dir_counter_ + 1);
-    file_->write(8, c, 4);
+    write_dir_counter(dir_counter_ + 1);
     dir_counter_ += 1;
     mark_->clear();  // the change is whole
   } catch (...) {
@@ -845,6 +997,15 @@ bool CdxIndex::remove_in_leaf(Tag& t, const Level& leaf, const std::string& key,
   return true;
 }
 
+// Changes a node's attributes or sibling links on its page as it lies, so
+// that a node another program packed is never encoded again for them.
+void CdxIndex::patch_page(Tag& t, uint32_t off, const std::function<void(uint8_t*)>& edit) {
+  Page p;
+  std::memcpy(p.data(), page(t, off), kPageSize);
+  edit(p.data());
+  store_page(t, off, p.data());
+}
+
 void CdxIndex::store(Tag& t, uint32_t off, const Node& n) {
   if (!try_store(t, off, n)) damaged("tag " + t.def.name + ": node at " + std::to_string(off) + " does not fit its page");
 }
@@ -947,11 +1108,7 @@ void CdxIndex::insert(Tag& t, const std::string& key0, uint32_t recno) {
     uint32_t roff = alloc_page();
     right.left = L.off;
     right.right = n.right;
-    if (n.right != kNoPage) {
-      Node rr = load(t, n.right);
-      rr.left = roff;
-      store(t, n.right, rr);
-    }
+    if (n.right != kNoPage) patch_page(t, n.right, [&](uint8_t* p) { put_le32(p + 4, roff); });
     n.right = roff;
     store(t, roff, right);
     store(t, L.off, n);
@@ -998,16 +1155,8 @@ bool CdxIndex::remove(Tag& t, const std::string& key0, uint32_t recno) {
     }
     if (n.entries.empty() && lv > 0) {
       // The node leaves the tree; its page is not reused before a rebuild.
-      if (n.left != kNoPage) {
-        Node l = load(t, n.left);
-        l.right = n.right;
-        store(t, n.left, l);
-      }
-      if (n.right != kNoPage) {
-        Node r = load(t, n.right);
-        r.left = n.left;
-        store(t, n.right, r);
-      }
+      if (n.left != kNoPage) patch_page(t, n.left, [&](uint8_t* p) { put_le32(p + 8, n.right); });
+      if (n.right != kNoPage) patch_page(t, n.right, [&](uint8_t* p) { put_le32(p + 4, n.left); });
       child_gone = true;
       continue;
     }
@@ -1027,10 +1176,11 @@ bool CdxIndex::remove(Tag& t, const std::string& key0, uint32_t recno) {
     Node r = load(t, t.root);
     if (r.leaf() || r.entries.size() != 1) break;
     uint32_t child = r.entries[0].child;
-    Node c = load(t, child);
-    c.attr |= kAttrRoot;
-    c.left = c.right = kNoPage;
-    store(t, child, c);
+    patch_page(t, child, [&](uint8_t* p) {
+      put_le16(p, uint16_t(page_attr(p) | kAttrRoot));
+      put_le32(p + 4, kNoPage);
+      put_le32(p + 8, kNoPage);
+    });
     t.root = child;
     t.touched = true;
   }

@@ -13,16 +13,23 @@
 //    exclusively, the change mark set (see change_mark.h), then pages, the
 //    headers of the tags changed, the directory counter raised, and last
 //    the mark cleared. A mark found while holding the index byte therefore
-//    means that its writer died half way: the index is rebuilt from the
+//    means that its writer died half way: the trees are rebuilt from the
 //    table (through the rebuild source the table installs) before any page
-//    of it is used.
+//    of them is used.
+//  - Other programs keep the offsets of the tag headers they read when they
+//    opened the index. So while the table may be open elsewhere, changes
+//    write pages in place or add pages at the end of the file, and even a
+//    rebuild (of a damaged tag, of a half-changed index, after a pack in
+//    place) replaces only the trees below the headers, which stay where
+//    they are; the file is never cut. Only a table open exclusively has its
+//    index written anew in a new layout.
 //  - Header bytes this store does not own (16 to 500 of every header: other
 //    programs' lengths, signatures and names) are kept as they are, also
 //    across a rebuild.
 // Trees: entries in ascending (key, record number) order, also in descending
 // tags; interior entries carry the last key of their child. Nodes split when
 // full and leave the tree when empty; emptied pages are not reused until the
-// next rebuild (a pack or a reindex writes the file afresh).
+// next rebuild.
 #pragma once
 
 #include <array>
@@ -105,6 +112,9 @@ struct TagBuild {
 
 class CdxIndex {
  public:
+  ~CdxIndex();
+  CdxIndex(const CdxIndex&) = delete;
+  CdxIndex& operator=(const CdxIndex&) = delete;
   // Reads the directory and the tag headers; throws Fault(e4index). The
   // change mark is kept in the file at mark_path (made there when the index
   // may be written).
@@ -143,11 +153,22 @@ class CdxIndex {
   // Rebuilds at once when the mark of a dead writer is found.
   void repair_if_half_changed();
   bool changing() const { return changing_; }
+  // Whether the table is open here exclusively: only then is the index
+  // ever written anew in a new layout.
+  void set_exclusive(bool exclusive) { exclusive_ = exclusive; }
   // Rebuilds every tag now (inside a change scope, or taking one), from
-  // `builds` when given, else from the rebuild source.
+  // `builds` when given, else from the rebuild source: the whole file
+  // written anew when the table is open exclusively, else every tree
+  // replaced below its own header.
   void rebuild(std::vector<TagBuild>* builds = nullptr);
-  // The same in two steps, both inside one change scope, so that the work
-  // of building can be done while something else waits (the pack's sync):
+  // Replaces t's tree, from the rebuild source, below its own header
+  // (inside a change scope, or taking one). A tag that cannot be rebuilt
+  // fails with Fault(e4index) naming the file, the tag, `why` and what
+  // stood in the way.
+  void repair(Tag& t, const std::string& why);
+  // A whole new file in two steps, both inside one change scope and only
+  // while no other program can have the table open, so that the work of
+  // building can be done while something else waits (the pack's sync):
   // compose, then write what was composed.
   Image compose_rebuild(const std::vector<TagBuild>& builds);
   void rebuild(const Image& composed);
@@ -185,10 +206,16 @@ class CdxIndex {
 
  private:
   explicit CdxIndex(std::shared_ptr<File> f) : file_(std::move(f)) {}
+  uint32_t read_dir_counter();
+  void write_dir_counter(uint32_t counter);
   void drop_all();
   void read_tag_header(Tag& t);
   KeptHeaders kept_headers();
   void write_rebuild(uint32_t counter, std::vector<TagBuild>* builds = nullptr);
+  void repair_half_changed(uint32_t counter);
+  void collect_pages(Tag& t, std::vector<uint32_t>* out);
+  void replace_trees(std::vector<TagBuild>& builds, const Tag* only);
+  void patch_page(Tag& t, uint32_t off, const std::function<void(uint8_t*)>& edit);
   void check_page_offset(Tag& t, uint32_t off);
   struct Restart {};
   struct HalfChanged {};
@@ -236,6 +263,9 @@ class CdxIndex {
   bool auto_repair_ = true;
   bool trust_unchanged_ = false;
   bool repaired_ = false;
+  bool exclusive_ = false;
+  uint8_t* head_ = nullptr;  // the file's first page, mapped (see open)
+  bool head_writable_ = false;
   std::function<std::vector<TagBuild>()> source_;
   Node scratch_;            // a page being checked as it is read from the file
   FlatLeaf work_;           // a leaf being changed in place

@@ -107,15 +107,14 @@ uint32_t trail_of(const uint8_t* key, int keylen, uint8_t pad) {
   return trail;
 }
 
-uint32_t dup_of(const uint8_t* prev, uint32_t prev_trail, const uint8_t* key, int keylen, uint32_t trail) {
+// Bytes a key shares with the previous key of its leaf, that key taken
+// with its pad bytes, up to where this key's own pad bytes begin: "AB C"
+// after "AB" shares three (A, B and the blank), as other writers count.
+uint32_t dup_of(const uint8_t* prev, const uint8_t* key, int keylen, uint32_t trail) {
   uint32_t dup = 0;
-  if (prev) {
-    // Share only bytes the previous entry really stored, so that readers
-    // which do not pad the previous key decode the same.
-    uint32_t limit = uint32_t(keylen) - prev_trail;
-    while (dup < limit && prev[dup] == key[dup]) ++dup;
-  }
-  if (dup + trail > uint32_t(keylen)) dup = uint32_t(keylen) - trail;
+  if (!prev) return 0;
+  const uint32_t limit = uint32_t(keylen) - trail;
+  while (dup < limit && prev[dup] == key[dup]) ++dup;
   return dup;
 }
 
@@ -145,12 +144,11 @@ bool encode_leaf_entries(size_t n, Key key, Recno recno, uint16_t attr, uint32_t
   p[23] = uint8_t(bpe);
   int64_t key_end = kPageSize;
   int64_t array_end = 24 + int64_t(n) * bpe;
-  uint32_t prev_trail = 0;
   const uint8_t* prev = nullptr;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* k = key(i);
     uint32_t trail = trail_of(k, keylen, pad);
-    uint32_t dup = dup_of(prev, prev_trail, k, keylen, trail);
+    uint32_t dup = dup_of(prev, k, keylen, trail);
     uint32_t own = uint32_t(keylen) - dup - trail;
     key_end -= own;
     if (key_end < array_end) return false;
@@ -158,7 +156,6 @@ bool encode_leaf_entries(size_t n, Key key, Recno recno, uint16_t attr, uint32_t
     uint64_t v = uint64_t(recno(i)) | uint64_t(dup) << rec_bits | uint64_t(trail) << (rec_bits + count_bits);
     for (int b = 0; b < bpe; ++b) p[24 + i * size_t(bpe) + size_t(b)] = uint8_t(v >> (8 * b));
     prev = k;
-    prev_trail = trail;
   }
   put_le16(p + 12, uint16_t(key_end - array_end));
   return true;
@@ -168,8 +165,8 @@ bool encode_leaf_entries(size_t n, Key key, Recno recno, uint16_t attr, uint32_t
 
 uint32_t leaf_trail(const uint8_t* key, int keylen, uint8_t pad) { return trail_of(key, keylen, pad); }
 
-uint32_t leaf_dup(const uint8_t* prev, uint32_t prev_trail, const uint8_t* key, int keylen, uint32_t trail) {
-  return dup_of(prev, prev_trail, key, keylen, trail);
+uint32_t leaf_dup(const uint8_t* prev, const uint8_t* key, int keylen, uint32_t trail) {
+  return dup_of(prev, key, keylen, trail);
 }
 
 bool encode_leaf_run(const uint8_t* keys, const uint32_t* recnos, size_t n, uint16_t attr, uint32_t left,

@@ -47,10 +47,12 @@ bool encode_leaf(const Node& node, int keylen, uint8_t pad, uint8_t* page);
 bool encode_interior(const Node& node, int keylen, uint8_t* page);
 // Leaf sizing, shared by the encoder and the bulk builder so that both agree
 // on what fits: bytes per entry for the largest record number of a node,
-// pad bytes cut from a key's end, bytes shared with the previous key.
+// pad bytes cut from a key's end, bytes shared with the previous key (the
+// previous key taken whole, with its pad bytes, up to where this key's pad
+// bytes begin; none for a leaf's first key, prev null).
 int leaf_bytes_per_entry(uint32_t max_recno, int keylen, int* rec_bits = nullptr);
 uint32_t leaf_trail(const uint8_t* key, int keylen, uint8_t pad);
-uint32_t leaf_dup(const uint8_t* prev, uint32_t prev_trail, const uint8_t* key, int keylen, uint32_t trail);
+uint32_t leaf_dup(const uint8_t* prev, const uint8_t* key, int keylen, uint32_t trail);
 // Encodes n entries lying side by side (key i at keys + i * keylen, its
 // record number recnos[i]) as a leaf; false when they do not fit a page.
 bool encode_leaf_run(const uint8_t* keys, const uint32_t* recnos, size_t n, uint16_t attr, uint32_t left,

@@ -7,6 +7,12 @@
 // whoever holds the index byte (shared or exclusive) and finds the mark set
 // knows that its writer died half way. The first writable open makes the
 // file; a table whose directory cannot take it is changed without a mark.
+//
+// The mark's four bytes are mapped into memory, shared with every other
+// process that maps them: setting, clearing and reading the mark cost no
+// system call, and a mark set by a process that is killed stays in the file.
+// Where the file cannot be mapped, or on a file system other hosts may
+// share, it is read and written as any file.
 #pragma once
 
 #include <memory>
@@ -19,6 +25,9 @@ namespace xtable {
 class ChangeMark {
  public:
   ChangeMark(std::string path, bool writable);
+  ~ChangeMark();
+  ChangeMark(const ChangeMark&) = delete;
+  ChangeMark& operator=(const ChangeMark&) = delete;
   const std::string& path() const { return path_; }
   // Sets the mark; false when there is no mark file to set it in.
   bool set();
@@ -27,9 +36,11 @@ class ChangeMark {
   bool is_set();
 
  private:
+  bool attach();
   std::string path_;
   bool writable_;
   std::shared_ptr<File> file_;
+  volatile unsigned char* map_ = nullptr;  // the file's first bytes, when mapped
 };
 
 // The mark file's path for the CDX at cdx_path.

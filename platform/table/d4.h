@@ -87,6 +87,10 @@ const char* e4text_last(CODE4* code);  // the last error with file and reason
 // Called by e4exit_test with the full message before the program ends; the
 // door kit installs one that writes its log. Default: standard error.
 void e4set_exit_hook(void (*hook)(const char* message));
+// Called once, with the file and the reason, when the file system holding
+// a table stops answering (a network file system's server gone); the
+// program's own ending belongs there. Default: none, the operation fails.
+void e4set_unreachable_hook(void (*hook)(const char* message));
 
 DATA4* d4open(CODE4* code, const char* name);
 // What the open of a table for writing mended in its files, naming the
@@ -166,6 +170,12 @@ int d4lock_append(DATA4* data);
 // Writes a changed record and gives back a d4lock_append.
 int d4unlock(DATA4* data);
 int d4refresh(DATA4* data);
+
+// What keeps the file system holding dir from sharing tables with other
+// hosts (a network file system mounted so that record locks stay on this
+// host, or that reads other hosts' writes late), naming the mount option
+// that mends it; "" when nothing is known to be wrong.
+const char* d4sharing_fault(const char* dir);
 
 // Utilities.
 void u4ncpy(char* to, const char* from, unsigned n);  // at most n-1, terminated

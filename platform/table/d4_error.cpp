@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "platform/table/binding.h"
 
@@ -10,6 +11,24 @@ namespace {
 
 // The one exit hook of the process (the door kit installs it).
 void (*g_exit_hook)(const char* message) = nullptr;
+
+// The message in lines of at most 79 characters, broken at blanks, so that
+// an 80-column terminal neither splits a word nor leaves one in its last
+// column; each line ends with CR LF (the console may be in raw mode, where
+// a line feed does not return the carriage).
+std::string console_lines(const std::string& message) {
+  constexpr size_t kWidth = 79;
+  std::string out;
+  size_t from = 0;
+  while (message.size() - from > kWidth) {
+    size_t cut = message.rfind(' ', from + kWidth);
+    if (cut == std::string::npos || cut <= from) cut = from + kWidth;
+    out += message.substr(from, cut - from) + "\r\n";
+    from = cut;
+    while (from < message.size() && message[from] == ' ') ++from;
+  }
+  return out + message.substr(from) + "\r\n";
+}
 
 }  // namespace
 
@@ -67,9 +86,12 @@ int e4exit_test(CODE4* code) {
   if (!code || code->error_code >= 0) return 0;
   std::string message = "Table store error " + std::to_string(code->error_code) + " (" + e4text(code->error_code) +
                         "): " + e4text_last(code);
-  // The console may be in raw mode (a door kit drives it), where a line feed
-  // does not return the carriage: on a terminal the line ends with both.
-  std::fprintf(stderr, isatty(2) ? "\r%s\r\n" : "%s\n", message.c_str());
+  // On a terminal the message starts on a line of its own and keeps within
+  // its width; elsewhere (a log) it is one line.
+  if (isatty(2))
+    std::fprintf(stderr, "\r%s", console_lines(message).c_str());
+  else
+    std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
   if (g_exit_hook) g_exit_hook(message.c_str());
   d4close_all(code);  // store what the other tables hold before the end

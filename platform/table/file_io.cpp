@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include "platform/table/d4.h"
+#include "platform/table/flock_probe.h"
+#include "platform/table/unreachable.h"
 
 namespace xtable {
 
@@ -41,20 +43,6 @@ std::shared_ptr<File> registered(const std::string& path) {
   return it->second.lock();
 }
 
-bool on_network_fs(int fd) {
-  struct statfs sf;
-  if (::fstatfs(fd, &sf) != 0) return false;
-  switch (static_cast<unsigned long>(sf.f_type)) {
-    case 0x6969ul:      // NFS
-    case 0x517Bul:      // SMB
-    case 0xFF534D42ul:  // CIFS
-    case 0xFE534D42ul:  // SMB2
-      return true;
-    default:
-      return false;
-  }
-}
-
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -79,7 +67,8 @@ bool adopt_directory_owner(int fd, const std::string& path) {
 }
 
 File::File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino)
-    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), network_fs_(on_network_fs(fd)) {
+    : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), flock_whole_file_(flock_is_whole_file_lock(fd, path_)),
+      network_fs_(on_network_file_system(fd)) {
   size_t slash = path_.rfind('/');
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
 }
@@ -165,7 +154,7 @@ bool File::is_open_here(const std::string& path) { return registered(path) != nu
 
 uint64_t File::size() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) fail(e4read, name_ + ": cannot read its size: " + std::strerror(errno));
+  if (::fstat(fd_, &st) != 0) fail_system(e4read, name_ + ": cannot read its size", errno);
   return static_cast<uint64_t>(st.st_size);
 }
 
@@ -209,7 +198,7 @@ size_t File::read_some(uint64_t off, void* buf, size_t n) const {
     ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      fail(e4read, name_ + ": read error: " + std::strerror(errno));
+      fail_system(e4read, name_ + ": read error", errno);
     }
     if (r == 0) break;
     done += static_cast<size_t>(r);
@@ -231,7 +220,7 @@ void File::write(uint64_t off, const void* buf, size_t n) {
     ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
     if (r < 0) {
       if (errno == EINTR) continue;
-      fail(e4write, name_ + ": write error: " + std::strerror(errno));
+      fail_system(e4write, name_ + ": write error", errno);
     }
     done += static_cast<size_t>(r);
   }
@@ -239,7 +228,7 @@ void File::write(uint64_t off, const void* buf, size_t n) {
 
 void File::truncate(uint64_t len) {
   if (::ftruncate(fd_, static_cast<off_t>(len)) != 0)
-    fail(e4write, name_ + ": cannot set its length: " + std::strerror(errno));
+    fail_system(e4write, name_ + ": cannot set its length", errno);
 }
 
 bool File::sync() { return ::fdatasync(fd_) == 0; }

@@ -57,7 +57,10 @@ class File {
   const std::string& name() const { return name_; }
   int fd() const { return fd_; }
   bool writable() const { return writable_; }
-  // True on NFS and SMB, where flock is a byte-range lock of the whole file.
+  // True where flock is a record lock of the whole file (NFS, SMB,
+  // GlusterFS), found by flock_is_whole_file_lock.
+  bool flock_whole_file() const { return flock_whole_file_; }
+  // True on a file system other hosts may share (on_network_file_system).
   bool network_fs() const { return network_fs_; }
 
   uint64_t size() const;
@@ -94,6 +97,7 @@ class File {
   std::string name_;
   bool writable_;
   uint64_t dev_, ino_;
+  bool flock_whole_file_ = false;
   bool network_fs_ = false;
   int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;

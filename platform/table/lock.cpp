@@ -1,4 +1,5 @@
 #include "platform/table/lock.h"
+#include "platform/table/unreachable.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,7 +59,7 @@ bool lock_range(File& f, uint64_t off, uint64_t len, LockMode mode, int attempts
         nap_ms(5);
         continue;
       }
-      fail(e4lock, f.name() + ": lock error: " + std::strerror(errno));
+      fail_system(e4lock, f.name() + ": lock error", errno);
     }
     // A counted attempt lasts up to a second, polled with a short back-off
     // so a lock held for a moment is taken at once.
@@ -71,7 +72,7 @@ bool lock_range(File& f, uint64_t off, uint64_t len, LockMode mode, int attempts
         break;
       }
       if (errno != EACCES && errno != EAGAIN && errno != EINTR)
-        fail(e4lock, f.name() + ": lock error: " + std::strerror(errno));
+        fail_system(e4lock, f.name() + ": lock error", errno);
       if (tries + 1 >= attempts) break;  // the last attempt does not wait
       if (now_ms() - start >= 1000) break;
       nap_ms(pause);
@@ -99,20 +100,20 @@ bool convert_range(File& f, uint64_t off, uint64_t len, LockMode mode) {
     if (set_lock(f.fd(), off, len, mode == LockMode::exclusive ? F_WRLCK : F_RDLCK, false) == 0) return true;
     if (errno == EINTR) continue;
     if (errno == EACCES || errno == EAGAIN) return false;
-    fail(e4lock, f.name() + ": lock error: " + std::strerror(errno));
+    fail_system(e4lock, f.name() + ": lock error", errno);
   }
 }
 
 bool share_lock(File& f, LockMode mode) {
   int want = mode == LockMode::exclusive ? 2 : 1;
-  if (f.network_fs() || f.share_held() == want) return true;
+  if (f.flock_whole_file() || f.share_held() == want) return true;
   int had = f.share_held();
   auto take = [&](int which) {
     for (;;) {
       if (::flock(f.fd(), (which == 2 ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return true;
       if (errno == EINTR) continue;
       if (errno == EWOULDBLOCK) return false;
-      fail(e4lock, f.name() + ": share lock error: " + std::strerror(errno));
+      fail_system(e4lock, f.name() + ": share lock error", errno);
     }
   };
   if (take(want)) {

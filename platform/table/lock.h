@@ -19,9 +19,10 @@
 //              system
 // Share modes: besides the open byte, every open holds a BSD flock on the
 // DBF, CDX and FPT (shared, or exclusive for an exclusive open), which is
-// how Harbour keeps programs out of a table on Linux. On NFS and SMB the
-// kernel turns flock into a lock of the whole byte range, which would collide
-// with every record lock, so there the open byte alone keeps the share mode.
+// how Harbour keeps programs out of a table on Linux. On NFS, SMB and
+// GlusterFS the kernel turns flock into a lock of the whole byte range,
+// which would collide with every record lock, so there (found by trying it,
+// see flock_probe.h) the open byte alone keeps the share mode.
 // The same range may be taken several times by one process (a count is kept
 // per file), because POSIX would drop it at the first unlock otherwise.
 #pragma once

@@ -288,6 +288,7 @@ void Table::attach_index(const std::string& dir, const std::string& up) {
   cdx_ = CdxIndex::open(cdx_file_, change_mark_path(cdx_file_->path()), may_write);
   cdx_->set_lock_attempts(opt_.lock_attempts);
   cdx_->set_trust_unchanged_file(opt_.read_only);
+  cdx_->set_exclusive(opt_.exclusive);
   const std::string& cname = cdx_file_->name();
   for (Tag& t : cdx_->tags()) {
     std::string expr = upper(t.def.expression);
@@ -498,24 +499,28 @@ void Table::store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos
   }
 }
 
+// A tag found damaged on the way (a fault in its pages, or the old key
+// missing) is rebuilt from the records, which are written already, below
+// its own header; the other tags are left as they are.
 void Table::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now) {
   if (!cdx_) return;
-  bool lacking = false;
-  try {
-    for (Tag& t : cdx_->tags()) {
-      std::string nk = key_of(t, now);
+  for (Tag& t : cdx_->tags()) {
+    std::string nk = key_of(t, now);
+    try {
       if (old) {
         std::string ok = key_of(t, old);
         if (ok == nk) continue;
-        if (!cdx_->remove(t, ok, recno)) lacking = true;
+        if (!cdx_->remove(t, ok, recno)) {
+          cdx_->repair(t, "record " + std::to_string(recno) + "'s key was missing");
+          continue;
+        }
       }
       cdx_->insert(t, nk, recno);
+    } catch (const Fault& f) {
+      if (f.code != e4index) throw;
+      cdx_->repair(t, f.message);
     }
-  } catch (const Fault& f) {
-    if (f.code != e4index) throw;
-    lacking = true;  // a damaged tree: the records are written, so rebuild
   }
-  if (lacking) cdx_->rebuild();
 }
 
 bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
@@ -576,7 +581,6 @@ bool Table::pack() {
   CdxIndex::Image index;
   bool fresh = alone_here() && pack_to_new_file(&new_whole, &new_header, &index);
   if (!fresh) pack_in_place();
-  if (cdx_ && fresh) cdx_->rebuild(index);
   if (cdx_ && !fresh) cdx_->rebuild();
   scope.finish();
   return true;
@@ -686,6 +690,10 @@ bool Table::pack_to_new_file(ScopedLock* new_whole, ScopedLock* new_header, CdxI
         return false;
       }
     }
+    // No other program can open the table now: the index is written anew
+    // before the new file takes the old one's place. Killed in between,
+    // the change mark has the next user rebuild it from the old table.
+    if (cdx_) cdx_->rebuild(*index);
     out->rename_to(dbf_->path());
   } catch (...) {
     new_header->release();

@@ -7,8 +7,10 @@
 //   append:        header lock -> new record's lock -> index change scope ->
 //                  memos, record, count, keys
 //   pack:          file lock -> header lock -> index change scope -> records, index rebuilt
-//                  (the records into a new file renamed over the old one when
-//                  no one else has the table open; in place otherwise)
+//                  (the records into a new file renamed over the old one, and
+//                  the index written anew, when no one else has the table
+//                  open; otherwise the records in place and every tag's tree
+//                  replaced below its own header)
 // so a program killed at any point loses at most the record being written,
 // and the index change mark (see cdx.h) makes the next user rebuild the
 // index from the records. Lock waits follow lock_attempts; a lock that stays

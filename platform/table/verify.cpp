@@ -149,7 +149,15 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r, const 
   std::unique_ptr<Table> table;
   OpenOptions opt;
   opt.read_only = !reindex;
+  // A reindex lays the index out anew only with the table to itself; while
+  // another program has the table open, each tag's tree is rebuilt below
+  // its own header instead.
+  opt.exclusive = reindex;
   Status st = Table::open(name, opt, &table);
+  if (!st.ok() && reindex) {
+    opt.exclusive = false;
+    if (Table::open(name, opt, &table).ok()) st = Status::good();
+  }
   if (!st.ok() && reindex && known_tags && !known_tags->empty()) {
     Status fresh = write_index_afresh(name, *known_tags, st, r);
     if (!fresh.ok()) return fresh;
@@ -188,6 +196,10 @@ Status check_table(const std::string& name, bool reindex, CheckReport* r, const 
       if (reindex) {
         if (!table->reindex()) return {r4locked, table->dbf_name() + ": the index stayed locked"};
         r->reindexed = true;
+        if (!opt.exclusive)
+          r->repairs.push_back(table->dbf_name() +
+                               " is open in another program: each tag's tree was rebuilt below its own header, "
+                               "where that program finds it");
       }
       for (auto& t : idx->tags())
         s += "  tag " + t.def.name + " on " + t.def.expression + ", key " + std::to_string(t.keylen) + " bytes, " +

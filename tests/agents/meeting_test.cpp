@@ -96,7 +96,12 @@ TEST(Meeting, ABioscanShowsTheOtherAgentsGearKeysAndLifeAndUsesACharge) {
   EXPECT_EQ(game.screen().cell(22, 7).fg, 12) << "the values are light red";
   EXPECT_EQ(game_fixture::cells(game.screen(), 17, 1, 13), "Gleckles: 777") << game.screen().dump();
   EXPECT_EQ(row(game, 21), "KEYS: RED LT.GREEN") << game.screen().dump();
-  EXPECT_FALSE(row(game, 23).empty()) << "the bottom menu is back";
+  // The scan waits to be read; after its key its lines are gone and the
+  // menu is back.
+  EXPECT_EQ(row(game, 23), "Any Key...") << game.screen().dump();
+  ASSERT_TRUE(step(game, " ")) << game.last_failure();
+  for (int r = 17; r <= 22; ++r) EXPECT_EQ(row(game, r), "") << "row " << r << "\n" << game.screen().dump();
+  EXPECT_NE(row(game, 23).find("one pack"), std::string::npos) << game.screen().dump();
   // The caller's own record is current again: the status box is Ann's.
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
@@ -105,6 +110,47 @@ TEST(Meeting, ABioscanShowsTheOtherAgentsGearKeysAndLifeAndUsesACharge) {
   EXPECT_EQ(ann->num("p_position"), world::zone_cell(8, 11));
   const auto bob = game_fixture::read_agent(dir, "Bob Baker");
   EXPECT_EQ(bob->num("p_gleckles"), 777) << "a scan changes nothing of the other agent";
+}
+
+// Two other agents on the square: each scan is read before the next
+// agent's prompt takes the row, and nothing of it stays after its key.
+TEST(Meeting, TwoAgentsOnTheSquareAreScannedOneAfterTheOther) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  meeting_world(dir, 5, 2);
+  game_fixture::add_agent(dir, "Cy Cole", "Cy",
+                          {{"p_flag1a", "2"}, {"p_zone", std::to_string(kZone)},
+                           {"p_position", std::to_string(world::zone_cell(8, 11))}, {"p_rank", "3"},
+                           {"p_exper", "4321"}, {"p_life", "5"}, {"p_maxlife", "6"},
+                           {"p_year", "1995"}, {"p_month", "10"}, {"p_day", "21"}});
+  PtyProgram game(game_fixture::local_play(dir, kCaller));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(step(game, "6")) << game.last_failure();
+  const struct {
+    const char* alias;
+    const char* result;
+  } agents[] = {{"Bob", "Rank: 7    Exper: 12345     Life: 8/10"}, {"Cy", "Rank: 3    Exper: 4321     Life: 5/6"}};
+  std::string scanned;
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string prompt = row(game, 22);
+    ASSERT_EQ(prompt.find("This is Agent "), 0u) << game.screen().dump();
+    // The table's order decides who comes first; each comes once.
+    const auto& agent = prompt.find("Agent Bob.") != std::string::npos ? agents[0] : agents[1];
+    EXPECT_EQ(scanned.find(agent.alias), std::string::npos) << "scanned twice";
+    scanned += agent.alias;
+    ASSERT_TRUE(step(game, "b")) << game.last_failure();
+    EXPECT_EQ(row(game, 22), agent.result) << game.screen().dump();
+    EXPECT_EQ(row(game, 23), "Any Key...") << game.screen().dump();
+    ASSERT_TRUE(step(game, " ")) << game.last_failure();
+    for (int r = 17; r <= 21; ++r) EXPECT_EQ(row(game, r), "") << "row " << r << "\n" << game.screen().dump();
+  }
+  EXPECT_EQ(row(game, 22), "") << game.screen().dump();
+  EXPECT_NE(row(game, 23).find("one pack"), std::string::npos) << game.screen().dump();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  // The scans of one step count as one.
+  EXPECT_EQ(game_fixture::read_agent(dir, kCaller)->num("p_invent5"), 1);
 }
 
 TEST(Meeting, BWithoutBioscansScansNothing) {

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 
 namespace {
 
@@ -112,6 +113,11 @@ TEST_P(DroidBattle, WonAtLevelOnePaysAndScattersTenDiamonds) {
   EXPECT_EQ(s.row_text(17).find("You are hit"), std::string::npos) << s.dump();
   game.type("7");
   ASSERT_TRUE(game.wait_for("DROID DEACTIVATED: Earnings: 256 gleckles & 248 experience.")) << game.last_failure();
+  // The battle is used and stored: the panel shows what the record holds
+  // while the earnings wait for their key.
+  ASSERT_TRUE(game.wait_reply()) << game.last_failure();
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  19"), std::string::npos) << s.dump();
+  EXPECT_EQ(game_fixture::read_agent(dir, "Bo Battle")->num("p_battle"), 19);
   // The lowered cell shows from the next drawing of the figure on.
   EXPECT_EQ(s.cell(11, 44).attribute(), 6 * 16 + 15) << s.dump_colours();  // level 4: brown
   EXPECT_NE(s.row_text(22).find("DROID DESTROYED!"), std::string::npos) << s.dump();
@@ -272,6 +278,69 @@ TEST(DroidBattleEnds, ABeginnerIsToldOfWavesAndCapsules) {
   game.type(" ");
   ASSERT_TRUE(game.wait_for("No life capsules left!")) << game.last_failure();
   EXPECT_NE(game.screen().row_text(21).find("No life capsules left!"), std::string::npos) << game.screen().dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+}
+
+// What a battle says over its arena stands in its own place: inside the
+// frame, or beside it in the panel's free row. After the key the frame, the
+// droid panel and the menu line are as the battle drew them.
+void expect_arena_whole(const harness::Screen& s, int first_row, int last_row) {
+  for (int row = first_row; row <= last_row; ++row) {
+    EXPECT_EQ(s.cell(row, 1).ch, U'│') << "row " << row << "\n" << s.dump();
+    EXPECT_EQ(s.cell(row, 54).ch, U'│') << "row " << row << "\n" << s.dump();
+  }
+  EXPECT_EQ(game_fixture::cells(s, 18, 56, 11), "Droid Life:") << s.dump();
+  EXPECT_EQ(game_fixture::cells(s, 19, 56, 13), "Droid Weapon:") << s.dump();
+}
+
+TEST(DroidBattleScreen, LRefusedBesideTheArenaLeavesFrameAndPanel) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  add_fighter(dir);
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  ASSERT_TRUE(turns(game, "L")) << game.last_failure();
+  const harness::Screen& s = game.screen();
+  EXPECT_EQ(game_fixture::cells(s, 17, 56, 23), "You cannot reload here.") << s.dump();
+  expect_arena_whole(s, 2, 20);
+  ASSERT_TRUE(turns(game, " ")) << game.last_failure();
+  EXPECT_EQ(game_fixture::cells(s, 17, 55, 26), std::string(26, ' ')) << s.dump();
+  expect_arena_whole(s, 2, 20);
+  EXPECT_NE(s.row_text(23).find("Move and fire"), std::string::npos) << s.dump();
+  game.hang_up();
+  EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
+}
+
+// A beginner's lost battle: the defeat's texts, then after its key the
+// hint, each in rows 17 to 19 inside the frame, nothing of the one before
+// left beside the next.
+TEST(DroidBattleScreen, ABeginnersLostBattleKeepsItsTextsInsideTheArena) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  game_fixture::add_agent(dir, "Bo Battle", "Bo", {{"p_exper", "10"}, {"p_life", "1"}});
+  PtyProgram game(game_fixture::local_play(dir, "Bo Battle", dice()));
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  ASSERT_TRUE(into_battle(game)) << game.last_failure();
+  ASSERT_TRUE(turns(game, "55555")) << game.last_failure();
+  game.type("5");
+  ASSERT_TRUE(game.wait_for("You are zapped down!")) << game.last_failure();
+  ASSERT_TRUE(game.wait_reply()) << game.last_failure();
+  const harness::Screen& s = game.screen();
+  EXPECT_NE(s.row_text(18).find("ZAPPED!"), std::string::npos) << s.dump();
+  expect_arena_whole(s, 2, 20);
+  EXPECT_NE(s.row_text(14).find("Battles Remaining:  19"), std::string::npos) << s.dump();
+  EXPECT_EQ(game_fixture::read_agent(dir, "Bo Battle")->num("p_battle"), 19);
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("You are hurt")) << game.last_failure();
+  ASSERT_TRUE(game.wait_reply()) << game.last_failure();
+  const std::string hint = "You are hurt: press L for a life capsule.";
+  EXPECT_EQ(game_fixture::cells(s, 18, 3, 51), hint + std::string(51 - hint.size(), ' ')) << s.dump();
+  for (int row : {17, 19}) EXPECT_EQ(game_fixture::cells(s, row, 2, 52), std::string(52, ' ')) << row << "\n" << s.dump();
+  expect_arena_whole(s, 2, 20);
+  game.type(" ");
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
   game.hang_up();
   EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
 }

@@ -73,6 +73,9 @@ TEST_P(BankAmounts, AtTheEdges) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   ASSERT_TRUE(game_fixture::press(game, "8"));
   ASSERT_TRUE(game.wait_for("FIRST BANK OF SPARKTON")) << game.last_failure();
+  // Straight from the lobby: nothing of the lobby's menu beside the bank's.
+  EXPECT_EQ(game_fixture::cells(game.screen(), 4, 32, 22), "[A] Deposit gleckles  ") << game.screen().dump();
+  EXPECT_FALSE(game.screen().contains("rankings")) << game.screen().dump();
   EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares)) << game.screen().dump();
   EXPECT_EQ(game_fixture::cells(game.screen(), 10, 32, 14), amount_line(c.gleckles));
   ASSERT_TRUE(game_fixture::press(game, std::string(1, c.key)));
@@ -80,6 +83,20 @@ TEST_P(BankAmounts, AtTheEdges) {
   game.type(std::string(c.typed) + "\r");
   ASSERT_TRUE(game.wait_for(c.shown)) << game.last_failure();
   if (std::string(c.shown) != "Gleckles in account:") {
+    // The notice stands alone where the question stood: nothing of the
+    // question's lines beside or below it.
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
+    const harness::Screen& s = game.screen();
+    EXPECT_FALSE(s.contains("how many?")) << s.dump();
+    EXPECT_FALSE(s.contains("Type 1 to")) << s.dump();
+    EXPECT_FALSE(s.contains("to leave.")) << s.dump();
+    for (int row = 11; row <= 14; ++row) {
+      std::string text = game_fixture::cells(s, row, 32, 22);
+      text.erase(text.find_last_not_of(' ') + 1);
+      if (text.find(c.shown) != std::string::npos) {
+        EXPECT_EQ(text.substr(text.size() - std::string(c.shown).size()), c.shown) << s.dump();
+      }
+    }
     game.type(" ");
     ASSERT_TRUE(game.wait_quiet());
     EXPECT_FALSE(game.screen().contains(c.shown)) << "the notice is cleared\n" << game.screen().dump();

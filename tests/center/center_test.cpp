@@ -121,16 +121,18 @@ TEST(Center, LettersActInTheRoomTheAgentStandsIn) {
   EXPECT_EQ(game.screen().row_text(1), " 2 /       2000") << game.screen().dump();
   EXPECT_EQ(game.screen().row_text(20), "21 /     400000") << game.screen().dump();
   EXPECT_EQ(game.screen().row_text(23), "Any Key...") << game.screen().dump();
-  // The pages only pause: the table goes on below the last line, scrolling,
-  // and the pause stands below the text, never over a line of it.
+  // Each page starts at the top of a cleared screen, so nothing scrolls and
+  // nothing of the page before stays.
   keys(game, " ");
-  EXPECT_EQ(game.screen().row_text(1), "19 /     324000") << game.screen().dump();
-  EXPECT_EQ(game.screen().row_text(23), "41 /    1600000") << game.screen().dump();
-  EXPECT_EQ(game.screen().row_text(24), "Any Key...") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(1), "22 /     441000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(20), "41 /    1600000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(23), "Any Key...") << game.screen().dump();
   keys(game, " ");
-  EXPECT_EQ(game.screen().row_text(22), "49 /    2304000") << game.screen().dump();
-  EXPECT_EQ(game.screen().row_text(23), "50 /    2401000") << game.screen().dump();
-  EXPECT_EQ(game.screen().row_text(24), "Any Key...") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(1), "42 /    1681000") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(9), "50 /    2401000") << game.screen().dump();
+  for (int row = 10; row <= 22; ++row) EXPECT_EQ(game.screen().row_text(row), "") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(23), "Any Key...") << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(24), "") << game.screen().dump();
   keys(game, " ");
   EXPECT_TRUE(game.screen().contains("FIELD OFFICE")) << game.screen().dump();
   EXPECT_TRUE(agent_at(game, 7, 5)) << game.screen().dump();

@@ -3,10 +3,14 @@
 // the bottom one.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/temp_dir.h"
 #include "tests/harness/keys.h"
 #include "tests/harness/pty_program.h"
 
@@ -19,7 +23,8 @@ using game_fixture::SocketCaller;
 // console; "C" opens the chat and passes its notice.
 class ChatCall {
  public:
-  ChatCall() {
+  // `env` is added to the door's environment.
+  explicit ChatCall(std::vector<std::string> env = {}) {
     if (!dir.ok()) return;
     // The sysop watches in the terminal the door runs in.
     dir.config({"SysopName Sam Sysop", "SysopConsole /dev/tty"});
@@ -27,6 +32,7 @@ class ChatCall {
     std::string drop = dir.door32_sys("Di Socket", 3, caller.door_fd());
     auto options = game_fixture::door_play(dir, drop, 3);
     options.keep_fds = {caller.door_fd()};
+    for (auto& e : env) options.env.push_back(std::move(e));
     console = std::make_unique<harness::PtyProgram>(options);
     caller.release_door_end();
   }
@@ -125,6 +131,38 @@ TEST(SplitChat, TheTwelfthLineScrollsTheWindowByTwoAndTheSysopsHotKeyComesBack) 
   call.caller.wait_quiet();
   call.from_sysop("\x14");  // Ctrl-T, the sysop's chat key
   EXPECT_TRUE(call.caller.wait_for("THIS FUNCTION DOES NOT PAGE THE SYSOP!")) << call.caller.failure();
+}
+
+// The sysop's shell from the chat: the caller sees the shell's window with
+// its two lines while the shell runs, and the chat as it was once it ends.
+TEST(SplitChat, TheSysopsShellWindowReachesTheCallerWhileTheShellRuns) {
+  fixture::TempDir scripts("shell");
+  const std::string shell = scripts.file("shell.sh");
+  const std::string done = scripts.file("done");
+  // The shell stays until the test lets it end.
+  scripts.write("shell.sh", "#!/bin/sh\nwhile [ ! -e '" + done + "' ]; do sleep 0.05; done\n");
+  chmod(shell.c_str(), 0755);
+  ChatCall call({"SHELL=" + shell});
+  ASSERT_TRUE(call.dir.ok()) << call.dir.error();
+  ASSERT_TRUE(call.open_chat()) << call.caller.failure();
+  call.from_caller("hello");
+  call.console->type("\x1a");  // Ctrl-Z, the sysop's shell key
+  ASSERT_TRUE(call.caller.wait_for("The sysop stepped out to a shell.")) << call.caller.failure();
+  call.caller.wait_quiet();
+  EXPECT_NE(call.row(9).find("DOS Shell"), std::string::npos) << call.caller.failure();
+  EXPECT_EQ(call.cell(9, 17).ch, U'┌') << call.caller.failure();
+  EXPECT_EQ(call.cell(15, 63).ch, U'┘') << call.caller.failure();
+  EXPECT_NE(call.row(13).find("Hold on: the chat goes on in a moment."), std::string::npos) << call.caller.failure();
+  EXPECT_EQ(call.cell(11, 26).attribute(), 0x1B) << call.caller.failure();
+  std::ofstream(done).put('\n');
+  // The window goes; what it covered is back, and the chat goes on.
+  ASSERT_TRUE(call.caller.wait_for("Escape to Exit")) << call.caller.failure();
+  call.caller.wait_quiet();
+  EXPECT_FALSE(call.caller.screen().contains("DOS Shell")) << call.caller.failure();
+  EXPECT_EQ(call.row(1), "hello") << call.caller.failure();
+  call.from_caller(" again");
+  EXPECT_EQ(call.row(1), "hello again") << call.caller.failure();
+  call.from_caller(harness::keys::escape);
 }
 
 }  // namespace

@@ -187,6 +187,8 @@ TEST_F(Desk, ABoardLineWrittenOnOneNodeIsReadOnAnotherAndTheOldestGoes) {
   EXPECT_EQ(node(0).screen().row_text(3), " Orleta");
   keys(node(0), "C");
   ASSERT_TRUE(node(0).wait_for("Your line for the board")) << node(0).last_failure();
+  // The board's menu line is gone whole while the line is written.
+  EXPECT_EQ(node(0).screen().row_text(23), "") << node(0).screen().dump();
   node(0).type("%s%n `b g`meet me at the docks\r");
   ASSERT_TRUE(node(0).wait_for("Pin it up")) << node(0).last_failure();
   keys(node(0), "S");

@@ -62,6 +62,28 @@ TEST(CompileScreen, WidthCountsWhatIsShownNotTheColourCodes) {
   EXPECT_TRUE(compile_screen("W.ANS", (dir.path() / "W.ANS.txt").string(), diags, bytes)) << diags.text();
 }
 
+// The door pauses a text file every 22 lines: a file whose last page would
+// hold one line alone (its closing rule, say) is refused.
+TEST(CompileScreen, ATextFileLeavesNoLineAloneOnItsLastPage) {
+  const struct {
+    int lines;
+    bool fits;
+  } cases[] = {{22, true}, {23, false}, {24, true}, {44, true}, {45, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TempDir dir("screen");
+    std::string text;
+    for (int i = 1; i <= c.lines; ++i) text += "line " + std::to_string(i) + "\n";
+    write_file(dir.path() / "P.TXT.txt", text);
+    Diags diags;
+    std::string bytes;
+    EXPECT_EQ(compile_screen("P.TXT", (dir.path() / "P.TXT.txt").string(), diags, bytes), c.fits) << diags.text();
+    if (!c.fits && !diags.empty()) {
+      EXPECT_EQ(diags.list()[0].line, c.lines);
+    }
+  }
+}
+
 TEST(ShippedScreens, EveryScreenTheGameShowsIsShipped) {
   std::vector<Screen> screens;
   Diags diags;

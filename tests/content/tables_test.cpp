@@ -394,8 +394,8 @@ TEST(BuildProgram, ANewDirectoryIsReadableByAllAndWritableByItsOwnerAlone) {
   }
 }
 
-// A rebuild keeps the directory's mode; its files take it, but never with
-// others' write.
+// A rebuild keeps the directory's mode; the files it makes take it, but
+// never with others' write (the sysop's XYBOR.CFG is kept as it was).
 TEST(BuildProgram, ARebuildKeepsTheDirectorysModeAndGrantsOthersNoWrite) {
   struct Case {
     unsigned dir, file;
@@ -411,7 +411,12 @@ TEST(BuildProgram, ARebuildKeepsTheDirectorysModeAndGrantsOthersNoWrite) {
     ASSERT_EQ(again.status, 0) << again.output;
     EXPECT_EQ(mode_of(game), c.dir);
     make_table_later(game);
-    for (const auto& e : fs::directory_iterator(game)) EXPECT_EQ(mode_of(e.path()), c.file) << e.path();
+    for (const auto& e : fs::directory_iterator(game)) {
+      if (e.path().filename() != "XYBOR.CFG") {
+        EXPECT_EQ(mode_of(e.path()), c.file) << e.path();
+      }
+    }
+    EXPECT_EQ(mode_of(game / "XYBOR.CFG"), 0644u) << "the sysop's file is carried over as it was";
   }
 }
 

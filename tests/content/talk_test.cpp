@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/content/fixture.h"
+#include "tools/xybor_data/places.h"
 #include "tools/xybor_data/talk.h"
 
 namespace xybor::content::testing {
@@ -84,6 +85,48 @@ TEST(Talk, NeededNumbersAcceptBlanksAndCommas) {
   load_needed((dir.path() / "n.txt").string(), needed, diags);
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags.list()[0].column, 3);
+}
+
+// A text must fit the row the game shows it on: past column 80 a line wraps
+// onto the next row, where nothing clears it. Colour codes take no column; the
+// first style appends a blank; a run-on paragraph may fill the rows to the
+// screen's end.
+TEST(Talk, TextsThatRunPastTheScreenEdgeWhereTheGameShowsThemAreRefused) {
+  const std::string x79(79, 'x');
+  struct width_case {
+    const char* what;
+    int number;
+    std::string line;  // one line, or the lines of a paragraph joined by \n
+    bool fits;
+  };
+  const width_case cases[] = {
+      {"column 1, style 1: 79 and the blank", 218, x79, true},
+      {"column 1, style 1: 80 and the blank", 218, x79 + "x", false},
+      {"colour codes take no column", 218, "`b w`" + x79 + "`w`", true},
+      {"a second line too long", 223, "short\n" + x79 + "xx", false},
+      {"column 48, style 2: 33 reach column 80", 122, std::string(33, 'v'), true},
+      {"column 48, style 2: 34 do not", 122, std::string(34, 'v'), false},
+      {"column 56, style 1: 24 and the blank", 142, std::string(24, 'p'), true},
+      {"column 56, style 1: 25 and the blank", 142, std::string(25, 'p'), false},
+      {"row 23 paragraph: 80 + blank + 79 fill rows 23 and 24", 194, std::string(80, 'm') + "\n" + x79, true},
+      {"row 23 paragraph: one more would scroll", 194, std::string(80, 'm') + "\n" + x79 + "m", false},
+  };
+  for (const width_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Diags load_diags;
+    const TalkSet talk = load("@" + std::to_string(c.number) + "\n" + c.line + "\n", load_diags);
+    ASSERT_TRUE(load_diags.empty()) << load_diags.text();
+    Diags diags;
+    check_text_places(talk, diags);
+    EXPECT_EQ(diags.empty(), c.fits) << diags.text();
+    if (!c.fits && !diags.empty()) {
+      EXPECT_NE(diags.list()[0].what.find("text " + std::to_string(c.number)), std::string::npos);
+      // The line at fault (a paragraph's header line).
+      const bool paragraph = c.number == 194;
+      const bool second = c.line.find('\n') != std::string::npos;
+      EXPECT_EQ(diags.list()[0].line, paragraph ? 1 : second ? 3 : 2);
+    }
+  }
 }
 
 }  // namespace

@@ -130,7 +130,14 @@ TEST_P(Gadget, WorksAndUsesOneCharge) {
   add_packer(dir, c.start);
   PtyProgram game(game_fixture::local_play(dir, "Pia Pack"));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(play(game, c.steps)) << game.last_failure();
+  for (const step& s : c.steps) {
+    ASSERT_TRUE(play(game, {s})) << game.last_failure();
+    // After a pause's key the zone map's menu line is back on row 23.
+    if (std::string(s.keys) == " ") {
+      EXPECT_NE(game.screen().row_text(23).find("one pack"), std::string::npos) << s.shown << "\n"
+                                                                              << game.screen().dump();
+    }
+  }
   EXPECT_EQ(game.screen().text().find("Use which gadget"), std::string::npos) << game.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/fixture/game_dir.h"
 
@@ -44,6 +45,15 @@ TEST(CommandLine, LocalInAnyCasePlaysOnNode99) {
     auto agent = game_fixture::read_agent(dir, c.caller);
     ASSERT_TRUE(agent);
     EXPECT_EQ(agent->num("p_node"), 0);
+    // Every line the door log holds of the call names that node.
+    std::ifstream log(dir.file("DOOR.LOG"));
+    std::string line;
+    int lines = 0;
+    while (std::getline(log, line)) {
+      ++lines;
+      EXPECT_NE(line.find("  node 99  "), std::string::npos) << line;
+    }
+    EXPECT_GE(lines, 2);
   }
 }
 

@@ -181,6 +181,15 @@ TEST(Maintenance, EndsNamingTheTableWhileANodePlays) {
   EXPECT_NE(run.output().find("TALK"), std::string::npos) << run.output();
   // The message ends its line, so the sysop's shell starts on a fresh one.
   EXPECT_EQ(run.screen().cursor_col(), 1) << run.screen().dump();
+  // It keeps within the 80 columns, broken between words: no row runs into
+  // the last column, and the reason reads whole.
+  std::string shown;
+  for (int row = 1; row <= 24; ++row) {
+    const std::string text = run.screen().row_text(row);
+    EXPECT_LT(text.size(), 80u) << run.screen().dump();
+    if (!text.empty()) shown += (shown.empty() ? "" : " ") + text;
+  }
+  EXPECT_NE(shown.find("TALK.DBF: in use by another program"), std::string::npos) << run.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
   // Nothing of the agents was touched: the run stopped before them.

@@ -2,6 +2,8 @@
 // temporary folder, with a GAME.ZIP made by zip: what it keeps, what it
 // replaces, and the faults that must leave the directory as it was.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/temp_dir.h"
+#include "tests/harness/pty_program.h"
 
 namespace {
 
@@ -283,6 +286,38 @@ TEST(Upgrade, ReadOnlyGameDirectoryIsLeftAsItWas) {
   EXPECT_EQ(snapshot(game), before);
 }
 
+// While the upgrade runs no call can start: the archiver, run in the middle
+// of it, tries to take node 4 as a door would and finds it taken. The lock
+// file the upgrade made for that is gone again afterwards.
+TEST(Upgrade, NoCallStartsWhileItRuns) {
+  fixture::TempDir dir("install");
+  old_game(dir);
+  small_release(dir.path());
+  fixture::TempDir tools("tools");
+  const std::string mark = tools.file("mark");
+  tools.write("unzip",
+              "#!/bin/sh\n"
+              "/usr/bin/python3 - > '" + mark + "' <<'PY'\n"
+              "import fcntl\n"
+              "f = open('NODES.LCK', 'r+')\n"
+              "try:\n"
+              "    fcntl.lockf(f, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, 4)\n"
+              "    print('taken')\n"
+              "except OSError:\n"
+              "    print('refused')\n"
+              "PY\n"
+              "exec /usr/bin/unzip \"$@\"\n");
+  chmod(tools.file("unzip").c_str(), 0755);
+  const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+  setenv("PATH", (tools.path().string() + ":" + path).c_str(), 1);
+  const Ran run = install(dir.path(), {"upgrade"});
+  setenv("PATH", path.c_str(), 1);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_file(mark), "refused\n") << run.output;
+  EXPECT_EQ(dir.read("xybor"), kNewProgram);
+  EXPECT_FALSE(fs::exists(dir.file("NODES.LCK")));
+}
+
 TEST(Upgrade, ANameWithShellCharactersRunsNothing) {
   for (const char* name : {"my game", "it's", "a;touch PWNED", "x' ; touch PWNED ; '", "$(touch PWNED)",
                            "`touch PWNED`"}) {
@@ -298,6 +333,88 @@ TEST(Upgrade, ANameWithShellCharactersRunsNothing) {
     for (const auto& e : fs::recursive_directory_iterator(top.path()))
       EXPECT_NE(e.path().filename().string(), "PWNED") << name << ": " << e.path();
   }
+}
+
+// A process of the test's own that holds a BSD flock on a file, as Harbour
+// and other xBase programs do on the tables they have open.
+class FlockHolder {
+ public:
+  explicit FlockHolder(const fs::path& file) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const int fd = open(file.c_str(), O_RDONLY);
+      if (fd < 0 || flock(fd, LOCK_SH) != 0) _exit(1);
+      if (write(ready[1], "y", 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char c = 0;
+    held_ = read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+  }
+  ~FlockHolder() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
+
+// A playing node keeps its tables open for the whole call: an upgrade under
+// it would part it from every node started afterwards. So the upgrade is
+// refused, naming the node, while a call is in play or another program
+// holds a table open, and runs once they have ended.
+TEST(Upgrade, RefusedWhileANodePlaysOrATableIsOpenElsewhere) {
+  game_fixture::GameDir game;
+  ASSERT_TRUE(game.ok()) << game.error();
+  game_fixture::add_agent(game, "Anna Berg", "Zapper");
+  game.write("xybor", "old program");
+  small_release(fs::path(game.path()));
+
+  const auto refused = [&](const char* what, const std::string& message) {
+    SCOPED_TRACE(what);
+    const Ran run = install(game.path(), {"upgrade"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("the game directory is unchanged"), std::string::npos) << run.output;
+    EXPECT_EQ(read_file(game.file("xybor")), "old program");
+    EXPECT_TRUE(fs::exists(game.file("GAME.ZIP")));
+  };
+  {
+    // A door's call on node 2.
+    harness::PtyProgram door(game_fixture::door_play(game, game.door_sys("Anna Berg", 2), 2));
+    ASSERT_TRUE(game_fixture::known_agent(door)) << door.last_failure();
+    refused("a door on node 2", "node 2 is in play (process " + std::to_string(door.pid()));
+    door.type("Q");
+    EXPECT_EQ(door.wait_exit(), 10);
+  }
+  {
+    // Local play holds no node but has the tables open.
+    harness::PtyProgram local(game_fixture::local_play(game, "Anna Berg"));
+    ASSERT_TRUE(game_fixture::known_agent(local)) << local.last_failure();
+    refused("local play", ".DBF is open in another program (process " + std::to_string(local.pid()) + "): local play");
+    local.type("Q");
+    EXPECT_EQ(local.wait_exit(), 10);
+  }
+  {
+    FlockHolder harbour(game.file("MESSAGE.DBF"));
+    ASSERT_TRUE(harbour.held());
+    refused("another xBase program", "MESSAGE.DBF is open in another program: ");
+  }
+  // Every call has ended: the upgrade runs and keeps the agents.
+  const auto agents = read_file(game.file("PLAYERS.DBF"));
+  const Ran run = install(game.path(), {"upgrade"});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(read_file(game.file("xybor")), kNewProgram);
+  EXPECT_EQ(read_file(game.file("PLAYERS.DBF")), agents);
 }
 
 }  // namespace

@@ -82,6 +82,10 @@ TEST(MissionPlay, AWholeMissionWon) {
   EXPECT_TRUE(game.screen().contains("You pick up the floppy disk")) << game.screen().dump();
   press(game, "6666666666");
   EXPECT_TRUE(game.screen().contains("The computer reads the disk")) << game.screen().dump();
+  // The text keeps to its row: nothing of it wraps onto the next, where no
+  // later text would clear it.
+  EXPECT_NE(game.screen().row_text(19).find("exit!"), std::string::npos) << game.screen().dump();
+  EXPECT_EQ(game.screen().row_text(20), "") << game.screen().dump();
   press(game, "6666666666");
   EXPECT_TRUE(game.screen().contains("You have the code")) << game.screen().dump();
   press(game, "666666666");
@@ -158,6 +162,32 @@ TEST_P(EachHazard, HitsInItsPhase) {
   after_quit(game, dir);
 }
 
+// With id 3 the hazard is off at phase 2, when the agent steps onto it, and
+// on at phase 3, when it stands still there: the hit shows the agent in
+// flashing red on its own square (the redraw of the square it "left", its
+// own, must not blank it).
+TEST_P(EachHazard, HitsAnAgentStandingStillAndShowsItInRed) {
+  const hazard& h = GetParam();
+  GameDir dir;
+  prepare(dir);
+  test_map m = plain_mission();
+  m.put(5, 2, h.glyph, '3');
+  ASSERT_TRUE(write(dir, 1, m));
+  PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+  ASSERT_TRUE(onto_map(game, '+')) << game.last_failure();
+  press(game, "66");
+  EXPECT_FALSE(game.screen().contains("You are hit")) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻') << game.screen().dump();
+  press(game, "5");
+  ASSERT_TRUE(game.screen().contains("Mission Life:      2/3")) << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 5).ch, U'☻') << game.screen().dump();
+  EXPECT_EQ(game.screen().cell(8, 5).attribute(), 132) << game.screen().dump_colours();
+  // The next step walks on and leaves the square to the hazard.
+  press(game, "6");
+  EXPECT_TRUE(agent_on_cell(game, 5, 3)) << game.screen().dump();
+  after_quit(game, dir);
+}
+
 const hazard hazards[] = {{"zapper", '*', '2'}, {"bopper", 'o', '2'}, {"club", 224, '2'},
                           {"squisher", 31, '2'}, {"sizzler", 21, '2'}};
 INSTANTIATE_TEST_SUITE_P(MissionPlay, EachHazard, testing::ValuesIn(hazards),
@@ -204,6 +234,52 @@ TEST(MissionPlay, TheBonusWordInOrderPaysItsBonus) {
   auto agent = after_quit(game, dir);
   ASSERT_TRUE(agent);
   EXPECT_EQ(agent->num("p_exper"), 30000 + 7 * 20 + 500);
+}
+
+// The maps' own menu line: no room letters and no life reload there. L is
+// refused in its place on row 18 and, after its key, the menu line is back
+// and the map, the status box and the briefing rows below row 18 are as
+// they were.
+TEST(MissionPlay, TheMenuLineOffersTheMapsOwnKeysAndStaysAfterLIsRefused) {
+  const auto key_quest = [] {
+    test_map m(MAP_KEYQUEST);
+    m.put(5, 10, MG_FLOPPY);
+    m.put(5, 20, MG_COMP1);
+    m.put(5, 40, MG_ESCAPE);
+    m.put(5, 3, MG_SCUBA);
+    return m;
+  };
+  const struct {
+    const char* what;
+    char key;
+    int layout;
+    test_map map;
+  } maps[] = {{"mission", '+', 1, plain_mission()}, {"key quest", '!', 75, key_quest()}};
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.what);
+    GameDir dir;
+    prepare(dir, {{"p_invent1", "1"}});
+    ASSERT_TRUE(write(dir, m.layout, m.map));
+    PtyProgram game(game_fixture::local_play(dir, kCaller, dice()));
+    ASSERT_TRUE(onto_map(game, m.key)) << game.last_failure();
+    const harness::Screen& s = game.screen();
+    const std::string menu = s.row_text(23) + " " + s.row_text(24);
+    EXPECT_NE(menu.find("[5] Stand"), std::string::npos) << s.dump();
+    EXPECT_NE(menu.find("[*] Phone"), std::string::npos) << s.dump();
+    EXPECT_EQ(menu.find("Letter"), std::string::npos) << s.dump();
+    EXPECT_EQ(menu.find("[L]ife"), std::string::npos) << s.dump();
+    std::vector<std::string> before;
+    for (int row = 1; row <= 24; ++row) before.push_back(s.row_text(row));
+    ASSERT_TRUE(game_fixture::press_settled(game, 'L')) << game.last_failure();
+    EXPECT_EQ(s.row_text(18), "  You cannot reload here.") << s.dump();
+    ASSERT_TRUE(game_fixture::press_settled(game, ' ')) << game.last_failure();
+    EXPECT_EQ(s.row_text(18), "") << s.dump();
+    for (int row = 1; row <= 24; ++row) {
+      if (row == 18) continue;
+      EXPECT_EQ(s.row_text(row), before[row - 1]) << "row " << row << "\n" << s.dump();
+    }
+    after_quit(game, dir);
+  }
 }
 
 TEST(MissionPlay, TheKeyQuestHandsOverItsKey) {

@@ -121,6 +121,10 @@ TEST(DestroyersRoll, EmptyThenSixteenToAPage) {
     ASSERT_TRUE(open_roll(reader)) << reader.last_failure();
     EXPECT_TRUE(reader.screen().contains("NO XYBOR DESTROYERS YET!")) << reader.screen().dump();
     EXPECT_TRUE(reader.screen().contains("FIELD OFFICE"));  // the center stays under it
+    // After its key the center's menu line is back on row 23.
+    reader.type(" ");
+    ASSERT_TRUE(reader.wait_reply()) << reader.last_failure();
+    EXPECT_NE(reader.screen().row_text(23).find("Room"), std::string::npos) << reader.screen().dump();
     reader.hang_up();
     EXPECT_EQ(reader.wait_exit(), 10);
   }

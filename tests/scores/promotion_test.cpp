@@ -52,6 +52,10 @@ TEST_P(RankIncrease, PromotesAsFarAsTheExperienceAllows) {
   }
   ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
   EXPECT_EQ(seen, p.promotions);
+  // After the last pause the message is gone and the menu line is back.
+  ASSERT_TRUE(game.wait_quiet());
+  EXPECT_EQ(game.screen().row_text(19), "") << game.screen().dump();
+  EXPECT_NE(game.screen().row_text(23).find("[Q]uit"), std::string::npos) << game.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
   const auto agent = game_fixture::read_agent(dir, kCaller);

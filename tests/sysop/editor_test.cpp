@@ -334,8 +334,12 @@ TEST(Editor, ResetEmptiesTheGameAndLeavesItPlayable) {
   ASSERT_TRUE(editor->wait_for(kMenu)) << editor->last_failure();
   quit(*editor);
 
-  for (const char* table : {"players", "message", "news", "phone", "destroys"})
+  for (const char* table : {"players", "message", "news", "phone"})
     EXPECT_EQ(game_fixture::record_count(dir, table), 0) << table;
+  // The roll is the hall of fame across games.
+  auto roll = game_fixture::read_records(dir, "destroys");
+  ASSERT_EQ(roll.size(), 1u);
+  EXPECT_EQ(roll[0].text("d_alias"), "Zapper");
   auto lines = game_fixture::read_records(dir, "chat");
   EXPECT_EQ(static_cast<long>(lines.size()), board);
   for (const auto& line : lines) {

@@ -4,6 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "platform/table/cdx_page.h"
 
 #ifndef XBASE_PEER_PATH
 #define XBASE_PEER_PATH ""
@@ -56,6 +62,36 @@ std::string peer_program() {
 std::string peer_missing() {
   return std::string("xbase-peer is not at ") + (*XBASE_PEER_PATH ? XBASE_PEER_PATH : "(no path configured)") +
          ": the tests against another xBase program are skipped";
+}
+
+std::map<std::string, uint32_t> tag_header_offsets(const std::string& cdx_path) {
+  std::map<std::string, uint32_t> out;
+  std::ifstream in(cdx_path, std::ios::binary);
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), {});
+  if (f.size() < 1024) return out;
+  uint32_t root = f[0] | f[1] << 8 | f[2] << 16 | uint32_t(f[3]) << 24;
+  // The tag directory of a handful of tags is one leaf.
+  xtable::Node dir;
+  std::string why;
+  if (uint64_t(root) + xtable::kPageSize > f.size() || !xtable::decode_node(f.data() + root, 10, 0, &dir, &why) ||
+      !dir.leaf())
+    return out;
+  for (auto& e : dir.entries) out[e.key.substr(0, e.key.find('\0'))] = e.recno;
+  return out;
+}
+
+int run_xbase_check(const std::string& args, std::string* out) {
+  const char* tool = std::getenv("XBASE_CHECK");
+  out->clear();
+  if (!tool) return -1;
+  std::string cmd = std::string(tool) + " " + args + " 2>&1";
+  FILE* p = ::popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+  int status = ::pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 PeerRun run_peer(const std::string& dir, const std::vector<std::string>& args) {

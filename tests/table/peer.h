@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,14 @@ struct PeerRun {
 };
 // Runs the peer to its end in directory dir.
 PeerRun run_peer(const std::string& dir, const std::vector<std::string>& args);
+
+// The file offset of every tag's header in the CDX at path, by tag name
+// (empty when the file cannot be read).
+std::map<std::string, uint32_t> tag_header_offsets(const std::string& cdx_path);
+
+// Runs xbase-check (the program XBASE_CHECK names) with args; returns its
+// exit status (-1 when there is no such program) and its output in *out.
+int run_xbase_check(const std::string& args, std::string* out);
 
 // A peer running beside the test: started, its output read line by line.
 class PeerProcess {

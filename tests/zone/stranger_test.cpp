@@ -98,6 +98,9 @@ TEST(RoamingStranger, ShowsUpOnAFreeCellLeftOfColumn53AndWandersOneFreeCellAStep
   EXPECT_NE(s.row_text(18).find("A stranger in a stained lab coat"), std::string::npos) << s.dump();
   game.type(" ");
   ASSERT_TRUE(game.wait_quiet());
+  // Its lines go with the key; the menu line stands on row 23.
+  for (int row = 17; row <= 22; ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row << "\n" << s.dump();
+  EXPECT_NE(s.row_text(23).find("one pack"), std::string::npos) << s.dump();
   EXPECT_TRUE(game_fixture::agent_at(game, 12, 30)) << s.dump();
   bool moved = false;
   for (int step = 0; step < 8; ++step) {

@@ -122,6 +122,10 @@ ServeLinesPerAddress 4
 ; first call (its agent saved) and play the second.
 ServeSecondLogin Refuse
 
+; TCP proxies (HAProxy) in front of the server, whose connections begin with
+; a PROXY header naming the caller's address (see docs/hosts.md).
+; ServeProxyAddresses 10.0.0.5
+
 ; A folder holding lib/xterm.js and css/xterm.css for the web page; by
 ; default the one scripts/setup.sh installs.
 ; XtermDir /usr/local/share/xybor/npm/node_modules/@xterm/xterm

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "tools/xybor_data/goods.h"
+#include "tools/xybor_data/places.h"
 
 namespace xybor::content {
 
@@ -14,6 +15,7 @@ bool load_and_check(const std::string& dir, Content& c, Diags& diags) {
   const size_t before = diags.size();
   load_schema(at("schema.txt"), c.schema, diags);
   for (const auto& f : talk_files(dir)) load_talk_file(f, c.talk, diags);
+  check_text_places(c.talk, diags);
   if (load_needed(at("talk-needed.txt"), c.needed, diags)) check_needed(at("talk-needed.txt"), c.needed, c.talk, diags);
   load_world(at("zones"), c.world, diags);
   check_zones(c.world, diags);

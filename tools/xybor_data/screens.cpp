@@ -27,6 +27,13 @@ bool compile_screen(const std::string& name, const std::string& file, Diags& dia
   if (lines.empty()) diags.add(file, 0, 0, "the screen is empty");
   if (ansi && static_cast<int>(lines.size()) > kScreenRows)
     diags.add(file, kScreenRows + 1, 1, "an ANSI screen has at most 23 lines; the game prompts on row 23");
+  // A text file pauses every 22 lines: one line more would stand alone on a
+  // page of its own.
+  const int count = static_cast<int>(lines.size());
+  if (!ansi && count > kTextPageLines && count % kTextPageLines == 1)
+    diags.add(file, lines.back().number, 1,
+              "a text file pages every " + std::to_string(kTextPageLines) + " lines, and its last line (" +
+                  std::to_string(count) + ") would stand alone on a page: shorten it by one line or add more");
   out.clear();
   if (ansi) out += "\x1b[0m\x1b[2J\x1b[1;1H";
   int attribute = 7;

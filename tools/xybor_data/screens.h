@@ -27,6 +27,9 @@ namespace xybor::content {
 
 constexpr int kScreenColumns = 79;
 constexpr int kScreenRows = 23;
+// The lines of one page of a text file: the door pauses after them, and the
+// next page starts on a cleared screen.
+constexpr int kTextPageLines = 22;
 
 // Every screen the game shows by name; each must ship.
 const std::vector<std::string>& shipped_screens();

@@ -31,7 +31,10 @@ bool parse_header(const std::string& text, int& number) {
 }
 
 void finish_text(Text& t, TalkSet& talk, Diags& diags) {
-  while (!t.lines.empty() && t.lines.back().empty()) t.lines.pop_back();
+  while (!t.lines.empty() && t.lines.back().empty()) {
+    t.lines.pop_back();
+    t.line_numbers.pop_back();
+  }
   if (t.lines.empty()) {
     diags.add(t.file, t.line, 1, "text " + std::to_string(t.number) + " has no lines");
     return;
@@ -65,7 +68,7 @@ void load_talk_file(const std::string& path, TalkSet& talk, Diags& diags) {
         diags.add(path, line.number, 1, "a line beginning with @ must be @N, N a text number from 1 to 99999");
         continue;
       }
-      current = Text{number, path, line.number, {}};
+      current = Text{number, path, line.number, {}, {}};
       open = true;
       continue;
     }
@@ -94,6 +97,7 @@ void load_talk_file(const std::string& path, TalkSet& talk, Diags& diags) {
       continue;
     }
     current.lines.push_back(bytes);
+    current.line_numbers.push_back(line.number);
   }
   if (open) finish_text(current, talk, diags);
 }

@@ -23,6 +23,7 @@ struct Text {
   std::string file;
   int line = 0;                    // the "@N" line
   std::vector<std::string> lines;  // CP437
+  std::vector<int> line_numbers;   // the file's line of each
 };
 
 struct TalkSet {
