@@ -123,7 +123,7 @@ const char* const kScript = R"(
     ws = new WebSocket(scheme + location.host + '/ws');
     ws.binaryType = 'arraybuffer';
     ws.onopen = () => { show('', false); window.callState = 'connected'; term.focus(); };
-    ws.onmessage = (event) => { term.write(new Uint8Array(event.data)); menuSoon(); };
+    ws.onmessage = (event) => term.write(new Uint8Array(event.data));
     ws.onclose = () => show('Call ended', true);
   }
   again.addEventListener('click', connect);
@@ -167,7 +167,7 @@ const char* const kScript = R"(
       menu.appendChild(b);
     }
   }
-  window.menuKeys = menuKeys;
+  term.onWriteParsed(menuSoon);
   connect();
 </script>
 </body>

@@ -155,6 +155,12 @@ TEST(WebPage, ThePhonesKeypadWalksTheAgent) {
   }
   EXPECT_NE(after, before) << before;
   EXPECT_NE(after.find("Gleckles:"), std::string::npos) << after;
+  // The menu keys of the screen shown become keys of the keypad, Y and N
+  // having their own.
+  browser.run("window.term.write('\\x1b[2J\\x1b[H(B)uy  [S]ell  <Y>es  Q) Quit  7] Seven  (Ok)'); return '';");
+  EXPECT_TRUE(wait_script(browser, "return [...document.querySelectorAll('#menu button')].map(b => b.textContent).join('');",
+                          "BSQ7"))
+      << browser.run("return document.getElementById('menu').innerText;");
   EXPECT_EQ(server.stop(), 0);
 }
 
