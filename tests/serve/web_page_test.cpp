@@ -2,11 +2,15 @@
 // terminal as large as the window allows, whole and unclipped, checked on
 // the screenshot's pixels; the phone's keypad walking the agent; the front
 // page with the agent who plays and today's news.
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "serve/front_page.h"
 #include "tests/serve/png_image.h"
 #include "tests/serve/serve_fixture.h"
 #include "tests/serve/webdriver.h"
@@ -61,29 +65,18 @@ struct WindowCase {
   bool phone;
 };
 
-class TerminalFits : public testing::TestWithParam<WindowCase> {};
-
 // The whole 80 x 25 terminal is inside the window and uses at least 90 %
 // of its width or height; the screenshot's black terminal area is exactly
 // the terminal's box (nothing clipped it), with rows tall enough to read.
-TEST_P(TerminalFits, TheTerminalFillsTheWindowUnclipped) {
-  const WindowCase& w = GetParam();
-  GameDir dir;
-  ASSERT_TRUE(dir.ok()) << dir.error();
-  START_WEB_SERVER(server, dir, "SSHPort Off", "TelnetPort Off");
-  START_BROWSER(browser, w.width, w.height, w.phone);
-  ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(server.port("web")) + "/play")) << browser.error();
-  ASSERT_TRUE(wait_script(browser, kRowsScript, "Name:")) << browser.run(kRowsScript) << browser.error();
-  ASSERT_TRUE(wait_script(browser, "return document.fonts.status;", "loaded"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fit after the fonts
+void expect_fits(Browser& browser, int width, int height, bool phone) {
   std::vector<double> v = numbers(browser.run(
       "const r = document.querySelector('.xterm-screen').getBoundingClientRect();"
       "const k = document.getElementById('keypad').getBoundingClientRect();"
       "return [innerWidth, innerHeight, r.left, r.top, r.width, r.height, k.height, devicePixelRatio].join(' ');"));
   ASSERT_EQ(v.size(), 8u) << browser.error();
   double vw = v[0], vh = v[1], left = v[2], top = v[3], tw = v[4], th = v[5], keypad = v[6], ratio = v[7];
-  EXPECT_EQ(vw, w.width);
-  EXPECT_EQ(vh, w.height);
+  EXPECT_EQ(vw, width);
+  EXPECT_EQ(vh, height);
   EXPECT_GE(left, 0);
   EXPECT_GE(top, 0);
   EXPECT_LE(left + tw, vw);
@@ -91,7 +84,7 @@ TEST_P(TerminalFits, TheTerminalFillsTheWindowUnclipped) {
   EXPECT_TRUE(tw >= 0.9 * vw || th >= 0.9 * (vh - keypad)) << tw << " x " << th << " in " << vw << " x " << vh;
   EXPECT_GE(th / 25, 8) << "rows of " << th / 25 << " px";
   // A touch screen has the keypad, a desktop none.
-  EXPECT_EQ(keypad > 0, w.phone);
+  EXPECT_EQ(keypad > 0, phone);
 
   serve_fixture::Image shot;
   ASSERT_TRUE(serve_fixture::decode_png(browser.screenshot(), shot)) << browser.error();
@@ -102,6 +95,45 @@ TEST_P(TerminalFits, TheTerminalFillsTheWindowUnclipped) {
   EXPECT_NEAR(black.top, top * ratio, 2);
   EXPECT_NEAR(black.width(), tw * ratio, 3);
   EXPECT_NEAR(black.height(), th * ratio, 3);
+}
+
+class TerminalFits : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(TerminalFits, TheTerminalFillsTheWindowUnclipped) {
+  const WindowCase& w = GetParam();
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  START_WEB_SERVER(server, dir, "SSHPort Off", "TelnetPort Off");
+  START_BROWSER(browser, w.width, w.height, w.phone);
+  ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(server.port("web")) + "/play")) << browser.error();
+  ASSERT_TRUE(wait_script(browser, kRowsScript, "Name:")) << browser.run(kRowsScript) << browser.error();
+  ASSERT_TRUE(wait_script(browser, "return document.fonts.status;", "loaded"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the fit after the fonts
+  expect_fits(browser, w.width, w.height, w.phone);
+  EXPECT_EQ(server.stop(), 0);
+}
+
+// A window made smaller (or larger) fits the terminal again.
+TEST(WebPage, AResizedWindowFitsTheTerminalAgain) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  START_WEB_SERVER(server, dir, "SSHPort Off", "TelnetPort Off");
+  START_BROWSER(browser, 1280, 720, false);
+  ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(server.port("web")) + "/play")) << browser.error();
+  ASSERT_TRUE(wait_script(browser, kRowsScript, "Name:"));
+  ASSERT_TRUE(wait_script(browser, "return document.fonts.status;", "loaded"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  std::string size = browser.run("return String(window.fontSize);");
+  for (auto [w, h] : {std::pair{800, 600}, std::pair{1600, 900}}) {
+    ASSERT_TRUE(browser.resize(w, h)) << browser.error();
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (browser.run("return String(window.fontSize);") == size && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_NE(browser.run("return String(window.fontSize);"), size);
+    size = browser.run("return String(window.fontSize);");
+    expect_fits(browser, w, h, false);
+  }
   EXPECT_EQ(server.stop(), 0);
 }
 
@@ -229,6 +261,44 @@ TEST(WebPage, FrontPageShowsWhoPlaysAndTodaysNews) {
   ASSERT_TRUE(browser.click("#play")) << browser.error();
   EXPECT_TRUE(wait_script(browser, "return location.pathname;", "/play"));
   EXPECT_EQ(server.stop(), 0);
+}
+
+// Table text for the page: colour codes out, the code page's pictures in
+// UTF-8, HTML's own characters escaped.
+TEST(FrontPage, TableTextIsCleanedAndEscaped) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"`bright red`Zapper`white` won   ", "Zapper won"},
+      {"@\x1f" "Blue@ text", "Bluetext"},
+      {"smile \x01 box \xcd", "smile   box \u2550"},  // a control byte is a blank, a picture its glyph
+      {"tab\tand\x7f", "tab and"},
+      {"      ", ""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(serve::table_text(in), out) << in;
+  EXPECT_EQ(serve::html_escape("<b>\"Bo\" & 'Co'</b>"), "&lt;b&gt;&quot;Bo&quot; &amp; &#39;Co&#39;&lt;/b&gt;");
+}
+
+// However often it is asked for, the page is made from the tables again
+// only once its time is up.
+TEST(FrontPage, MadeAgainOnlyAfterItsTime) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  struct Back {
+    char here[4096];
+    ~Back() {
+      if (chdir(here) != 0) std::perror("chdir");
+    }
+  } back{};
+  ASSERT_TRUE(getcwd(back.here, sizeof back.here));
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  serve::FrontPage page("Board <1>", [] { return serve::PageDate{1995, 10, 21}; }, false);
+  std::string first = page.html(1000, {});
+  EXPECT_NE(first.find("<title>Board &lt;1&gt;</title>"), std::string::npos);
+  EXPECT_NE(first.find("No news yet today"), std::string::npos);
+  game_fixture::add_records(dir, "news", 1, {{"n_day", "21"}, {"n_month", "10"}, {"n_type", "1"}, {"n_news", "Fresh"}});
+  EXPECT_EQ(page.html(1000 + serve::FrontPage::kRebuildMs - 1, {"Anna"}), first);
+  std::string later = page.html(1000 + serve::FrontPage::kRebuildMs, {"Anna"});
+  EXPECT_NE(later.find("<li>Fresh</li>"), std::string::npos) << later;
+  EXPECT_NE(later.find("a new agent"), std::string::npos);  // Anna plays, her agent not yet made
 }
 
 }  // namespace

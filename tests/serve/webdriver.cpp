@@ -147,11 +147,21 @@ Browser::Browser(int width, int height, bool phone) {
   // The window's frame takes room of its own: the window grows by it, so
   // that the page's viewport is width x height.
   std::string frame = run("return (outerWidth - innerWidth) + ' ' + (outerHeight - innerHeight);");
-  int dw = std::atoi(frame.c_str()), dh = std::atoi(frame.c_str() + frame.find(' ') + 1);
-  if (dw > 0 || dh > 0)
-    call("POST", "/session/" + session_ + "/window/rect",
-         "{\"width\":" + std::to_string(width + dw) + ",\"height\":" + std::to_string(height + dh) + "}");
+  frame_width_ = std::atoi(frame.c_str());
+  frame_height_ = std::atoi(frame.c_str() + frame.find(' ') + 1);
+  if (frame_width_ > 0 || frame_height_ > 0) resize(width, height);
   error_.clear();
+}
+
+bool Browser::resize(int width, int height) {
+  std::string answer = call("POST", "/session/" + session_ + "/window/rect",
+                            "{\"width\":" + std::to_string(width + frame_width_) +
+                                ",\"height\":" + std::to_string(height + frame_height_) + "}");
+  if (answer.find("\"width\"") == std::string::npos) {
+    error_ = "cannot resize the window: " + answer.substr(0, 400);
+    return false;
+  }
+  return true;
 }
 
 Browser::~Browser() {

@@ -26,6 +26,8 @@ class Browser {
   bool type(const std::string& css, const std::string& keys);
   // The string the script returns ("" and error() set on failure).
   std::string run(const std::string& script);
+  // The window's viewport becomes width x height.
+  bool resize(int width, int height);
   // A click (a tap on a touch screen) on the element.
   bool click(const std::string& css);
   // The viewport as a PNG file's bytes ("" and error() set on failure).
@@ -40,6 +42,7 @@ class Browser {
   std::string session_;
   std::string profile_;
   std::string error_;
+  int frame_width_ = 0, frame_height_ = 0;  // what the window's frame takes
 };
 
 // The string value of "key" in a JSON text (escapes undone); "" when absent.
