@@ -20,21 +20,6 @@ std::string directory_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool emulating_by_type(int fd) {
-  struct statfs sf;
-  if (::fstatfs(fd, &sf) != 0) return false;
-  switch (static_cast<unsigned long>(sf.f_type)) {
-    case 0x6969ul:      // NFS
-    case 0x517Bul:      // SMB
-    case 0xFF534D42ul:  // CIFS
-    case 0xFE534D42ul:  // SMB2
-    case 0x65735546ul:  // FUSE
-      return true;
-    default:
-      return false;
-  }
-}
-
 // -1 when no scratch file could be made, else 1 (emulated) or 0.
 int probe_directory(const std::string& dir) {
   std::string scratch = dir + "/.xbase-lockprobe." + std::to_string(::getpid());
@@ -89,14 +74,14 @@ bool on_network_file_system(int fd) {
 
 bool flock_is_whole_file_lock(int fd, const std::string& path) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return emulating_by_type(fd);
+  if (::fstat(fd, &st) != 0) return on_network_file_system(fd);
   static std::mutex guard;
   static std::map<dev_t, bool> known;
   std::lock_guard<std::mutex> hold(guard);
   auto it = known.find(st.st_dev);
   if (it != known.end()) return it->second;
   int probed = probe_directory(directory_of(path));
-  bool emulated = probed < 0 ? emulating_by_type(fd) : probed == 1;
+  bool emulated = probed < 0 ? on_network_file_system(fd) : probed == 1;
   known[st.st_dev] = emulated;
   return emulated;
 }

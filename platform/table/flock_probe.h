@@ -12,8 +12,8 @@ namespace xtable {
 // record lock. Found by trying it once per file system and process: a
 // scratch file in that directory gets a record lock, then a shared flock
 // without waiting; the flock is refused only where it is a record lock.
-// Where no scratch file can be made there (a read-only directory), the
-// file system's type decides, with NFS, SMB and FUSE taken as emulating.
+// Where no scratch file can be made there (a read-only directory), every
+// network file system (on_network_file_system) is taken as emulating.
 bool flock_is_whole_file_lock(int fd, const std::string& path);
 
 // True for a file system that other hosts may share (NFS, SMB, FUSE, Ceph,

@@ -1,6 +1,6 @@
-// The whole game with its game directory on a volume two hosts share:
-// agents on two hosts see each other walk on one zone map, a node number
-// in play on one host is refused on the other, the daily maintenance on
+// The whole game with its game directory on a volume two hosts share (the
+// screen tests of several nodes run across hosts too, by across.sh): a
+// node number in play on one host is refused on the other, the daily maintenance on
 // one host while the other host's caller plays stops as on one machine,
 // and a host cut off from the file server ends its call within a bounded
 // time, its agent's record whole once the host is back.
@@ -27,7 +27,6 @@ using game_fixture::GameDir;
 using harness::PtyProgram;
 
 constexpr int kZone = 5;
-constexpr char32_t kOther = U'☺';
 
 hosts::Bed* bed = nullptr;
 
@@ -108,42 +107,10 @@ class HostsGame : public ::testing::Test {
   static void keys(PtyProgram& game, const std::string& typed) {
     EXPECT_TRUE(game_fixture::press(game, typed)) << game.last_failure();
   }
-  static harness::Cell at(PtyProgram& game, int row, int col) { return game.screen().cell(row, col); }
 
   GameDir dir;
   std::vector<std::unique_ptr<PtyProgram>> nodes;
 };
-
-TEST_F(HostsGame, AgentsOnTwoHostsSeeEachOtherWalkOnOneZoneMap) {
-  place("Ann Able", "Ann", 5, 10);
-  place("Bob Baker", "Bob", 8, 20);
-  std::string ann_drop = dir.door_sys("Ann Able", 1), bob_drop = dir.door_sys("Bob Baker", 2);
-  share();
-  PtyProgram& ann = door("h1", ann_drop, 1);
-  PtyProgram& bob = door("h2", bob_drop, 2);
-
-  keys(ann, "5");
-  EXPECT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
-  EXPECT_EQ(at(ann, 8, 20).fg, 14) << "a caller of the other host is on line: yellow";
-  EXPECT_EQ(at(bob, 5, 10).ch, kOther) << bob.screen().dump();
-  EXPECT_EQ(at(bob, 5, 10).fg, 14);
-
-  keys(bob, "66");
-  keys(ann, "5");
-  EXPECT_EQ(at(ann, 8, 20).ch, U' ') << ann.screen().dump();
-  EXPECT_EQ(at(ann, 8, 22).ch, kOther) << ann.screen().dump();
-
-  ann.type("Q");
-  EXPECT_EQ(ann.wait_exit(15000), 10);
-  keys(bob, "5");
-  EXPECT_EQ(at(bob, 5, 10).fg, 15) << "Ann's call ended on the other host: white\n" << bob.screen().dump();
-  bob.type("Q");
-  EXPECT_EQ(bob.wait_exit(15000), 10);
-  take_back();
-  auto b = game_fixture::read_agent(dir, "Bob Baker");
-  ASSERT_TRUE(b);
-  EXPECT_EQ(b->num("p_position"), world::zone_cell(8, 22));
-}
 
 TEST_F(HostsGame, ANodeInPlayOnOneHostIsRefusedOnTheOther) {
   place("Ann Able", "Ann", 5, 10);

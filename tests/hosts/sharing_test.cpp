@@ -1,5 +1,5 @@
-// One table on a GlusterFS volume shared by two hosts: tables built on one
-// host open on the other, two programs on two hosts taking turns each see
+// One table on a GlusterFS volume shared by two hosts: a game directory
+// built on one host checks clean on the other, two programs on two hosts taking turns each see
 // the other's last write, eight programs on two hosts append, change keys
 // and write memos without losing or doubling a record, and a host cut off
 // from the file server or killed whole costs only its own step in flight.
@@ -102,7 +102,15 @@ std::string last_lines(const std::string& out) { return out.size() > 600 ? "..."
 
 int soak_seconds() {
   const char* s = std::getenv("XYBOR_SOAK_SECONDS");
-  return s && std::atoi(s) > 0 ? std::atoi(s) : 120;
+  return s && std::atoi(s) > 0 ? std::atoi(s) : 180;
+}
+
+TEST_F(HostsTest, AGameDirectoryBuiltOnTheVolumeChecksCleanOnTheOtherHost) {
+  std::string game = table("h1").substr(0, table("h1").rfind('/')) + "/game", out;
+  ASSERT_EQ(bed->run("h1", {XYBOR_DATA, "build", game}, &out), 0) << out;
+  std::string there = table("h2").substr(0, table("h2").rfind('/')) + "/game";
+  for (const char* t : {"PLAYERS", "MESSAGE", "TALK", "ZONE"})
+    EXPECT_EQ(bed->run("h2", {XBASE_CHECK, there + "/" + t}, &out), 0) << t << ": " << out;
 }
 
 TEST_F(HostsTest, TwoProgramsOnTwoHostsTakingTurnsEachSeeTheOthersLastWrite) {
