@@ -200,4 +200,62 @@ TEST(SshKeys, OpenSshLogsInWithAKeyTheSysopAdded) {
   EXPECT_EQ(server.stop(), 0);
 }
 
+// Debian's ssh offers its key before the password (sshpass types that):
+// the account menu puts the key on, and the next call needs no password.
+TEST(SshKeys, OpenSshsOfferedKeyIsAddedFromTheMenu) {
+  std::string ssh = serve_fixture::find_program("ssh"), keygen = serve_fixture::find_program("ssh-keygen"),
+              sshpass = serve_fixture::find_program("sshpass");
+  if (ssh.empty() || keygen.empty() || sshpass.empty()) GTEST_SKIP() << "no ssh, ssh-keygen or sshpass on PATH";
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  serve_fixture::add_account(dir, "Cy", "secret77");
+  std::string keys = fixture::make_temp_dir("openssh");
+  {
+    harness::ProgramOptions k;
+    k.path = keygen;
+    k.args = {"-q", "-t", "ecdsa", "-b", "256", "-N", "", "-f", keys + "/id"};
+    harness::PtyProgram make(k);
+    ASSERT_EQ(make.wait_exit(20000), 0) << make.output();
+  }
+  Server server(dir, {"WebPort Off", "TelnetPort Off"});
+  ASSERT_TRUE(server.ok()) << server.error();
+  auto client = [&](bool password) {
+    harness::ProgramOptions o;
+    std::vector<std::string> args = {"-tt", "-p", std::to_string(server.port("SSH")), "-l", "Cy", "-i", keys + "/id",
+                                     "-o", "IdentitiesOnly=yes", "-o", "StrictHostKeyChecking=no",
+                                     "-o", "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR",
+                                     "-o", "NumberOfPasswordPrompts=1", "-F", "/dev/null"};
+    if (password) {
+      o.path = sshpass;
+      o.args = {"-p", "secret77", ssh};
+      args.insert(args.end(), {"-o", "PreferredAuthentications=publickey,password"});
+    } else {
+      o.path = ssh;
+      args.insert(args.end(), {"-o", "PreferredAuthentications=publickey", "-o", "BatchMode=yes"});
+    }
+    args.push_back("127.0.0.1");
+    o.args.insert(o.args.end(), args.begin(), args.end());
+    o.env = {"LANG=C.UTF-8", "TERM=xterm"};
+    o.utf8 = true;
+    return o;
+  };
+  {
+    harness::PtyProgram first(client(true));
+    ASSERT_TRUE(first.wait_for("Add the SSH key your client offered", 20000)) << first.last_failure();
+    EXPECT_TRUE(first.wait_for("ECDSA-256 SHA256:")) << first.last_failure();
+    first.type("K");
+    ASSERT_TRUE(first.wait_for("On your account now:")) << first.last_failure();
+    first.type("P");
+    ASSERT_TRUE(first.wait_for("Any Key", 20000)) << first.last_failure();
+    first.hang_up();
+  }
+  ASSERT_TRUE(server.wait_output("free; the game of Cy ended", 20000)) << server.output();
+  harness::PtyProgram second(client(false));
+  ASSERT_TRUE(second.wait_for("Any Key", 20000)) << second.last_failure() << server.output();
+  EXPECT_FALSE(second.screen().contains("Your account")) << second.last_failure();
+  EXPECT_TRUE(server.wait_output("Login: Cy with the SSH key ECDSA-256 SHA256:"));
+  second.hang_up();
+  EXPECT_EQ(server.stop(), 0);
+}
+
 }  // namespace
