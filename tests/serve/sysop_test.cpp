@@ -66,12 +66,17 @@ TEST_F(SysopView, WhoListsBothCallsAndTheSocketIsTheOwnersOnly) {
 }
 
 TEST_F(SysopView, SayShowsTheLineToEveryCaller) {
+  anna->wait_quiet();
+  const std::string map = anna->screen().text();
   Outcome say = run(dir, {"say", "Back", "in", "five", "minutes"});
   ASSERT_EQ(say.code, 0) << say.output;
   EXPECT_NE(say.output.find("told 2 callers"), std::string::npos) << say.output;
   EXPECT_TRUE(anna->wait_for("Sysop: Back in five minutes")) << anna->failure();
   EXPECT_TRUE(bo->wait_for("Sysop: Back in five minutes")) << bo->failure();
   EXPECT_TRUE(server->wait_output("The sysop said to 2 callers: Back in five minutes"));
+  // After a while the game draws its screen whole again: the line is gone.
+  for (int i = 0; i < 100 && anna->screen().text() != map; ++i) anna->wait_quiet(200, 400);
+  EXPECT_EQ(anna->screen().text(), map) << anna->failure();
 }
 
 TEST_F(SysopView, ChatOpensTheSplitScreenWithOneCaller) {
