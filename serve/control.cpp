@@ -85,6 +85,15 @@ void relay(int sock) {
 
 }  // namespace
 
+std::string control_socket_name() {
+  char host[256] = "";
+  if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
+  std::string name;
+  for (const char* p = host; *p && name.size() < 40; ++p)
+    name += ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '-') ? *p : '_';
+  return name.empty() ? "SERVE.CTL" : "SERVE." + name + ".CTL";
+}
+
 std::string say_text(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -144,12 +153,13 @@ int control_main(int argc, char** argv) {
   int sock = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", kControlSocket);
+  const std::string path = control_socket_name();
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
   if (sock < 0 || connect(sock, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     int e = errno;
     char here[4096];
     std::fprintf(stderr, "%s: no `xybor serve` answers in %s (%s: %s)\n", label.c_str(),
-                 getcwd(here, sizeof here) ? here : ".", kControlSocket, std::strerror(e));
+                 getcwd(here, sizeof here) ? here : ".", path.c_str(), std::strerror(e));
     if (sock >= 0) close(sock);
     return 1;
   }

@@ -1,6 +1,9 @@
 // The sysop's control of a running `xybor serve`: a Unix socket in the game
-// directory, SERVE.CTL, mode 0600, that only the server's own user (or
-// root) may use. A request is one line; the answer is "OK" or "ERROR" and
+// directory, SERVE.HOST.CTL (HOST this machine's name, for servers of one
+// game directory on several hosts), mode 0600, that only the server's own
+// user (or root) may use. The server holds a lock on SERVE.HOST.CTL.LCK
+// while it owns the socket; a second server of the same host runs without
+// one. A request is one line; the answer is "OK" or "ERROR" and
 // the words for the sysop, then the connection closes, but for chat, where
 // the connection then carries the sysop's console of that node both ways.
 //
@@ -14,7 +17,8 @@
 
 namespace serve {
 
-inline constexpr const char* kControlSocket = "SERVE.CTL";
+// The socket's file name on this host.
+std::string control_socket_name();
 inline constexpr size_t kSayMax = 70;  // characters of a sysop's line
 
 // The sysop's line as callers see it: printable ASCII, at most kSayMax.

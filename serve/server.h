@@ -175,6 +175,8 @@ class Server {
   bool start_key_menu(Call& c);  // false: nothing to offer
   void key_menu_step(Call& c, std::string_view keys);
   int control_fd_ = -1;
+  int control_lock_ = -1;  // the lock on the socket's name, held while it is open
+  std::string control_path_;
   std::map<int, Control> controls_;  // by descriptor
 };
 

@@ -49,34 +49,47 @@ std::string pad(const std::string& s, size_t width) {
 }  // namespace
 
 bool Server::open_control(std::string& error) {
+  control_path_ = control_socket_name();
+  // The lock says whose the socket is: a socket file without it is left
+  // over and taken; with it, another server of this host owns the name and
+  // this one goes without.
+  std::string lock = control_path_ + ".LCK";
+  int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (held < 0 || fcntl(held, F_SETLK, &whole) != 0) {
+    int e = errno;
+    if (held >= 0) close(held);
+    if (e == EAGAIN || e == EACCES) {
+      log_line(0, "Serve: " + control_path_ + " belongs to another xybor serve (of a host of this name); this one takes no "
+                  "sysop commands");
+      return true;
+    }
+    error = "cannot lock " + lock + ": " + std::strerror(e);
+    return false;
+  }
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", kControlSocket);
+  std::snprintf(a.sun_path, sizeof a.sun_path, "%s", control_path_.c_str());
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     error = std::string("cannot make the control socket: ") + std::strerror(errno);
+    close(held);
     return false;
   }
-  // A socket left by a server that is gone is taken over; one that answers
-  // belongs to a server still running here.
-  int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-    close(probe);
-    close(fd);
-    error = std::string("another xybor serve runs in this game directory (") + kControlSocket + " answers)";
-    return false;
-  }
-  if (probe >= 0) close(probe);
-  unlink(kControlSocket);
+  unlink(control_path_.c_str());
   mode_t old = umask(077);  // owner only from the start
   bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   umask(old);
-  if (!ok || chmod(kControlSocket, 0600) != 0 || ::listen(fd, 8) != 0) {
-    error = std::string("cannot open the control socket ") + kControlSocket + ": " + std::strerror(errno);
+  if (!ok || chmod(control_path_.c_str(), 0600) != 0 || ::listen(fd, 8) != 0) {
+    error = "cannot open the control socket " + control_path_ + ": " + std::strerror(errno);
     close(fd);
+    close(held);
     return false;
   }
   control_fd_ = fd;
+  control_lock_ = held;
   return true;
 }
 
@@ -86,7 +99,11 @@ void Server::close_control() {
   if (control_fd_ >= 0) {
     close(control_fd_);
     control_fd_ = -1;
-    unlink(kControlSocket);
+    unlink(control_path_.c_str());
+  }
+  if (control_lock_ >= 0) {
+    close(control_lock_);
+    control_lock_ = -1;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "serve/control.h"
 #include "tests/harness/pty_program.h"
 #include "tests/serve/serve_fixture.h"
 
@@ -52,7 +53,7 @@ class SysopView : public testing::Test {
 
 TEST_F(SysopView, WhoListsBothCallsAndTheSocketIsTheOwnersOnly) {
   struct stat st {};
-  ASSERT_EQ(stat(dir.file("SERVE.CTL").c_str(), &st), 0);
+  ASSERT_EQ(stat(dir.file(serve::control_socket_name()).c_str(), &st), 0);
   EXPECT_TRUE(S_ISSOCK(st.st_mode));
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   Outcome who = run(dir, {"who"});
@@ -153,12 +154,28 @@ TEST(SysopCommands, WrongRequestsAreRefusedWithTheReason) {
     EXPECT_EQ(r.code, c.code) << c.args[0] << ": " << r.output;
     EXPECT_NE(r.output.find(c.words), std::string::npos) << c.args[0] << ": " << r.output;
   }
-  // A second server in the same game directory is refused.
+  // A second server of the game directory runs without the socket, which
+  // stays the first one's.
   Server second(dir, {"WebPort Off", "SSHPort Off"});
-  EXPECT_FALSE(second.ok());
-  EXPECT_NE(second.error().find("another xybor serve runs in this game directory"), std::string::npos)
-      << second.error();
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_TRUE(second.wait_output("belongs to another xybor serve (of a host of this name); this one takes no sysop "
+                                 "commands"))
+      << second.output();
+  EXPECT_EQ(second.stop(), 0);
+  Outcome who = run(dir, {"who"});
+  EXPECT_EQ(who.code, 0) << who.output;
   EXPECT_EQ(server.stop(), 0);
+  // A socket left behind by a server that was killed is taken over.
+  auto killed = std::make_unique<Server>(dir, std::vector<std::string>{"WebPort Off", "SSHPort Off"});
+  ASSERT_TRUE(killed->ok()) << killed->error();
+  killed.reset();  // SIGKILL
+  struct stat st {};
+  EXPECT_EQ(stat(dir.file(serve::control_socket_name()).c_str(), &st), 0);
+  EXPECT_EQ(run(dir, {"who"}).code, 1);
+  Server third(dir, {"WebPort Off", "SSHPort Off"});
+  ASSERT_TRUE(third.ok()) << third.error();
+  EXPECT_EQ(run(dir, {"who"}).code, 0);
+  EXPECT_EQ(third.stop(), 0);
 }
 
 }  // namespace
