@@ -13,6 +13,7 @@
 #include "platform/door/od.h"
 
 char challengee[13] = "";
+char challengee_name[37] = "";
 int shots2 = 0;
 
 namespace {
@@ -57,6 +58,7 @@ void loadchallengee() {
   difficulty = kLevelPerStrength * shots2;
   droidlife = droidlifeprev = f4int(p_life);
   field_text(p_alias, challengee, sizeof challengee);
+  field_text(p_name, challengee_name, sizeof challengee_name);
   // The caller's own record from here on; without it there is nobody to
   // fight for, and nothing is written into the other agent's record.
   if (seekplayer() != r4found) return;

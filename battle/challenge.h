@@ -8,6 +8,8 @@
 
 // The other agent's alias, trailing blanks removed.
 extern char challengee[13];
+// Its name, trailing blanks removed (a board's caller's carries the tag).
+extern char challengee_name[37];
 // Waves per firing of the other agent's zapper: kept from the last
 // challenge of the run when it has none, 0 before any.
 extern int shots2;
@@ -34,6 +36,11 @@ void who_won(int result);
 // characters and the terminator).
 void challenge_news_line(const char* challenger, const char* challenged, int result, char* out,
                          unsigned size);
+// The same with each alias followed by its board's tag, "Zapper (BBB)",
+// for agents of boards' callers (share/board_tag.h) when tags are shown;
+// a line that would not fit with the tags is written without them.
+void challenge_news_tagged(const char* challenger, const char* challenger_name, const char* challenged,
+                           const char* challenged_name, int result, char* out, unsigned size);
 
 // Registers module 10 and the arena's challenge hooks.
 void challenge_register();

@@ -2,12 +2,12 @@
 // the caller's waves; the other agent's waves cost it nothing.
 #include "battle/battle.h"
 #include "battle/challenge.h"
-#include "comm/typed.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 namespace {
 

@@ -77,7 +77,8 @@ struct Costs {
       int s = cr;
       if (r > r0) {
         int n = r - r0;
-        s += from == 1 ? std::min(n, down[n]) : down[n];
+        // Line feeds only right after a carriage return: CR LF, CR LF...
+        s += cr ? std::min(2 * n - 1, down[n]) : down[n];
       } else if (r < r0) {
         s += up[r0 - r];
       }

@@ -3,7 +3,7 @@
 //
 // It is found by search over every way to write a screen row by row with
 // the codes of the emulation (platform/door's Codes): cursor motion of any
-// kind (absolute, relative, CR, BS, line feed only from column 1, since a
+// kind (absolute, relative, CR, BS, line feed only right after CR, since a
 // bridge may turn LF into CR LF), rewriting cells a motion would skip,
 // attribute changes, erase to the end of a line, one erase of the screen at
 // the start, and AVATAR's repeat code. Blanks of the same background (and

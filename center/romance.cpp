@@ -86,9 +86,7 @@ const char* choose_inscription(long kind) {
   colormitem(15);
   talk(static_cast<int>(kind) + kCardTexts, 19, 3);
   talk2(kCardNumbers, 19, 1);
-  od_set_cursor(22, 13);
-  od_putch(176);
-  od_set_cursor(22, 13);
+  input_field(22, 13, 1);
   switch (od_get_answer("123")) {
     case '1': return saytalk1;
     case '2': return saytalk2;

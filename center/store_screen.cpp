@@ -109,13 +109,6 @@ void clear_prompt_rows() {
   clearset(22, 1);
 }
 
-// The input field: ten light-shade cells at (22, 52), the cursor on its start.
-void input_field() {
-  od_set_cursor(22, kInputCol);
-  od_repeat(static_cast<char>(176), 10);
-  od_set_cursor(22, kInputCol);
-}
-
 FIELD4* stock_slot(int kind) {
   switch (kind) {
     case goods::KIND_MAP: return p_map;
@@ -189,7 +182,7 @@ void zonepakfill() {
 
 void buy(int d) {
   talk(62, 22, 1);
-  input_field();
+  input_field(22, kInputCol, 10);
   char typed[12] = "";
   od_input_str(typed, 11, '0', '9');
   const long number = c4atol(typed, static_cast<int>(std::strlen(typed) < 10 ? std::strlen(typed) : 10));
@@ -224,7 +217,7 @@ void buy(int d) {
 
 void sell() {
   talk(64, 22, 1);
-  input_field();
+  input_field(22, kInputCol, 10);
   const char key = od_get_answer("0123456");
   FIELD4* const slots[6] = {p_zapper, p_head, p_arms, p_legs, p_torso, p_shield};
   if (key != '0') {

@@ -1,13 +1,13 @@
 // The conversation board: the screen of entries and adding a line.
 #include "comm/board.h"
 
-#include "comm/typed.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/tables.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 DATA4* chattable = nullptr;
 FIELD4 *c_who = nullptr, *c_chat = nullptr;
@@ -75,9 +75,7 @@ void board_add(const char* who, const char* line) {
 void chat_leave() {
   clearset(23, 1);
   talk(75, 21, 1);
-  od_set_cursor(22, 2);
-  od_repeat(static_cast<char>(0xB0), kBoardLine);
-  od_set_cursor(22, 2);
+  input_field(22, 2, kBoardLine);
   colormitem(15);
   char line[kBoardLine + 1] = "";
   od_input_str(line, kBoardLine, ' ', 'z');

@@ -4,7 +4,7 @@
 // chat. Nodes never talk directly: they meet in these shared tables.
 // `phone` stays open for the run; the others are opened and closed by each
 // operation. Everything a caller typed is shown on other callers' screens
-// as data (comm/typed.h).
+// as data (share/typed.h).
 #pragma once
 
 #include "comm/board.h"

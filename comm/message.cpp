@@ -6,7 +6,6 @@
 #include <string>
 
 #include "comm/tables.h"
-#include "comm/typed.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/tables.h"
@@ -15,6 +14,7 @@
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 DATA4* messagetable = nullptr;
 FIELD4 *m_from = nullptr, *m_to = nullptr, *m_type = nullptr, *m_message = nullptr;
@@ -201,9 +201,7 @@ void message_leave() {
   clearscreen(17);
   od_set_cursor(17, 1);
   od_printf("`b r`To: ");
-  od_set_cursor(17, 5);
-  od_repeat(static_cast<char>(0xB0), 12);
-  od_set_cursor(17, 5);
+  input_field(17, 5, 12);
   colormitem(15);
   char to[13] = "";
   od_input_str(to, 12, ' ', 'z');
@@ -218,9 +216,7 @@ void message_leave() {
     colormitem(14);
     od_set_cursor(21, 1);
     od_printf("`b y`Hit '`b r`Enter`b y`' to End Input.");
-    od_set_cursor(18, 1);
-    od_repeat(static_cast<char>(0xB0), 240);
-    od_set_cursor(18, 1);
+    input_field(18, 1, 240);
     colormitem(15);
     char text[241] = "";
     od_input_str(text, 240, ' ', 'z');

@@ -4,13 +4,13 @@
 #include <cstring>
 
 #include "comm/tables.h"
-#include "comm/typed.h"
 #include "core/player.h"
 #include "core/tables.h"
 #include "platform/door/od.h"
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 DATA4* newstable = nullptr;
 FIELD4 *n_day = nullptr, *n_month = nullptr, *n_news = nullptr, *n_type = nullptr;

@@ -6,7 +6,6 @@
 
 #include "comm/message.h"
 #include "comm/tables.h"
-#include "comm/typed.h"
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/tables.h"
@@ -15,6 +14,7 @@
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 DATA4* phonetable = nullptr;
 FIELD4 *c_from = nullptr, *c_to = nullptr, *c_phone = nullptr, *c_channel = nullptr, *c_numlines = nullptr;
@@ -121,9 +121,7 @@ void phone_leave(int mode) {
   bool refused = false;
   if (mode == 1) {
     talk(249, 17, 1);
-    od_set_cursor(17, 5);
-    od_repeat(static_cast<char>(0xB0), 12);
-    od_set_cursor(17, 5);
+    input_field(17, 5, 12);
     colormitem(15);
     to[0] = '\0';
     od_input_str(to, 12, ' ', 'z');
@@ -143,10 +141,7 @@ void phone_leave(int mode) {
     colormitem(14);
     od_set_cursor(21, 1);
     od_disp_str("Hit 'Enter' on third line to Send or Cancel Conversation.");
-    for (int row = 18; row <= 20; ++row) {
-      od_set_cursor(row, 1);
-      od_repeat(static_cast<char>(0xB0), kPhoneLine);
-    }
+    for (int row = 18; row <= 20; ++row) input_field(row, 1, kPhoneLine);
     char lines[kPhoneLines][kPhoneLine + 1] = {};
     colormitem(15);
     for (int i = 0; i < kPhoneLines; ++i) {

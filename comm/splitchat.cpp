@@ -3,11 +3,11 @@
 // follows it from window to window.
 #include "comm/splitchat.h"
 
-#include "comm/typed.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 
 unsigned char window_colour[2] = {0x0B, 0x0C};
 unsigned char top_line[2] = {1, 13};

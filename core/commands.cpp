@@ -57,7 +57,13 @@ key_answer reload_life(int) {
 }
 
 key_answer chat(int) { sysopchat(); return KEY_DONE; }
-key_answer redraw_key(int) { redraw(); return KEY_DONE; }
+// R mends a garbled screen: the caller's terminal gets the whole screen
+// from a clear, whatever the kit took it to show.
+key_answer redraw_key(int) {
+  redraw();
+  od_repaint();
+  return KEY_DONE;
+}
 key_answer help_key(int) { help(); redraw(); return KEY_DONE; }
 
 key_answer quit(int) {

@@ -4,6 +4,7 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/allowances.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/seams.h"
@@ -25,10 +26,10 @@ void dailyupdate() {
   f4assign_int(p_day, today.day);
   f4assign_int(p_month, today.month);
   f4assign_int(p_quota, 30);
-  bool short_game = shortgame == 1;
-  f4assign_int(p_battle, short_game ? 10 : 20);
-  f4assign_int(p_challs, short_game ? 3 : 5);
-  f4assign_int(p_traplim, short_game ? 1 : 3);
+  const daily_allowance allowance = allowance_for(shortgame);
+  f4assign_int(p_battle, allowance.battles);
+  f4assign_int(p_challs, allowance.challenges);
+  f4assign_int(p_traplim, allowance.trap_games);
   f4assign_int(p_roamer, 1);
   f4assign_int(p_missflag, 1);
   f4assign_int(p_venus, 1);

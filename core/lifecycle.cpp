@@ -48,9 +48,7 @@ int lookagent() {
   colormitem(14);
   clearscreen(17);
   talk(55, 17, 1);
-  od_set_cursor(17, 29);
-  od_repeat(static_cast<char>(176), 12);
-  od_set_cursor(17, 29);
+  input_field(17, 29, 12);
   colormitem(15);
   char alias[13] = "";
   od_input_str(alias, 12, ' ', 'z');

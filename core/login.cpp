@@ -8,6 +8,7 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/alias.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/seams.h"
@@ -75,13 +76,9 @@ void check_position() {
   }
 }
 
-// The alias prompt's input: up to `max` characters from blank to "z"
-// except the backquote and the at sign. An alias is printed on every other
-// agent's screens (rankings, news, messages), and the kit reads those two
-// characters as colour codes wherever they are printed: an alias holding
-// them would recolour, blink or blank other callers' screens. Their keys
-// are not taken, the same as keys outside the range.
-void input_alias(char* alias, int max) { od_input_str_except(alias, max, ' ', 'z', "`@"); }
+// The alias prompt's input: the characters of an alias (share/alias.h) and
+// no others. A refused key is not taken, the same as a key outside the range.
+void input_alias(char* alias) { od_input_str_except(alias, ALIAS_MAX, ALIAS_LOWEST, ALIAS_HIGHEST, ALIAS_REFUSED); }
 
 }  // namespace
 
@@ -90,9 +87,9 @@ bool newplayer() {
   for (int attempt = 1;; ++attempt) {
     talk(1, 13, 1);
     colormitem(15);
-    input_alias(alias, 12);
-    for (size_t n = std::strlen(alias); n > 0 && alias[n - 1] == ' '; --n) alias[n - 1] = '\0';
-    if (std::strlen(alias) < 2) {
+    input_alias(alias);
+    alias_trim(alias);
+    if (!alias_well_formed(alias)) {
       if (attempt <= 4) talk(1 + attempt, 14, 1);
       if (attempt == 5) od_exit(10, false);
       continue;

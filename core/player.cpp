@@ -13,6 +13,7 @@ DATA4* players = nullptr;
 TAG4* p_nametag = nullptr;
 TAG4* p_aliastag = nullptr;
 TAG4* p_expertag = nullptr;
+TAG4* p_zonetag = nullptr;
 
 FIELD4 *p_name, *p_alias, *p_rank, *p_exper, *p_zone, *p_position, *p_gleckles,
     *p_shares, *p_module, *p_challs, *p_roamer, *p_msgnum, *p_tries, *p_mission,
@@ -69,6 +70,9 @@ void openplayer() {
   p_aliastag = d4tag(players, "p_alias");
   p_expertag = d4tag(players, "p_exper");
   e4exit_test(&code);
+  // An index made before the zone tag: the zone map walks every record.
+  p_zonetag = d4tag(players, "p_zone");
+  if (p_zonetag == nullptr) e4set(&code, 0);
   d4tag_select(players, p_nametag);
   d4top(players);
 }

@@ -12,6 +12,7 @@ extern DATA4* players;
 extern TAG4* p_nametag;   // tag p_name: the caller's own record
 extern TAG4* p_aliastag;  // tag p_alias: alias lookups
 extern TAG4* p_expertag;  // tag p_exper: rankings
+extern TAG4* p_zonetag;   // tag p_zone: the agents of one zone; nullptr in an older index
 
 // Field handles; the handle name differs from the stored field for some
 // (p_module is "p_flag1a", p_waves is "p_flag2c", p_temp is "p_waves", ...).

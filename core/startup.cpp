@@ -16,6 +16,7 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/board_tag.h"
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
@@ -190,6 +191,13 @@ int xybor_main(int argc, char** argv) {
   colorback(0);
 
   startup_screen(nodenum);
+  // A board's caller (NAME@TAG): every later line of the call in the log
+  // names the board and the caller, as the start line did.
+  if (!board_tag_of(od_control.user_name).empty()) {
+    std::string label = std::string("Xybor ") + od_control.user_name;
+    if (label.size() >= sizeof od_control.prog_name) label = od_control.user_name;
+    std::snprintf(od_control.prog_name, sizeof od_control.prog_name, "%s", label.c_str());
+  }
 
   clearscreen(1);
   run_start_step(START_MESSAGES);

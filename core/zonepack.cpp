@@ -51,11 +51,11 @@ void teleport() {
   char answer[4] = "";
   od_input_str(answer, 3, '0', '9');
   const int zone = std::atoi(answer);
-  if (zone == 32 || zone == 33 || zone > MAXZONES) {
+  if (teleport_closed(zone) || zone > MAXZONES) {
     talk(54, 17, 1);
     anykey();
   }
-  if (zone <= 0 || zone == 32 || zone == 33 || zone > MAXZONES) {
+  if (zone <= 0 || teleport_closed(zone) || zone > MAXZONES) {
     clearscreen(17);
     bottommenu();
     return;

@@ -58,7 +58,7 @@ landing teleport_landing(const std::vector<unsigned char>& layouts, int keyquest
   if (here >= 0) return {zone, here};
   int best = 0, best_distance = 0;
   for (int z = 2; z <= MAXZONES; ++z) {
-    if (z == 32 || z == 33 || nearest_cell(reach, base, z, cell) < 0) continue;
+    if (teleport_closed(z) || nearest_cell(reach, base, z, cell) < 0) continue;
     const int d = zone_distance(z, zone);
     if (best == 0 || d < best_distance) {
       best = z;

@@ -10,6 +10,7 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "mission/mission.h"
+#include "share/allowances.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/world.h"
@@ -37,9 +38,10 @@ void enter_map() {
 }
 
 // Ten steps after a battle reset, with 13 battles left in the long game or
-// 3 in the short one, an agent with an offer left is offered a mission.
+// 3 in the short one (seven of the day's fought), an agent with an offer
+// left is offered a mission.
 bool mission_offer() {
-  const int battles = shortgame == 2 ? 13 : 3;
+  const int battles = allowance_for(shortgame).battles - MISSION_OFFER_AFTER_BATTLES;
   if (f4int(p_missflag) <= 0 || movecounter != 10 || f4int(p_battle) != battles) return false;
   talk(13, 21, 1);
   if (yesorno(23, 1)) {

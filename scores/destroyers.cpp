@@ -5,6 +5,7 @@
 #include "core/player.h"
 #include "platform/door/od.h"
 #include "scores/listing.h"
+#include "share/board_tag.h"
 #include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
@@ -38,11 +39,29 @@ void draw_page(int) {
   colormitem(15);
 }
 
+// The name of the agent of this alias while it is in the game ("" once it
+// is gone), for a board's caller's tag.
+std::string name_of_alias(const char* alias) {
+  std::string wanted = alias;
+  wanted.erase(wanted.find_last_not_of(' ') + 1);
+  if (wanted.empty() || !board_tags_shown()) return {};
+  d4tag_select(players, p_aliastag);
+  if (d4seek(players, wanted.c_str()) != r4found) return {};
+  // The seek compares the characters given: an alias that only begins so is another agent's.
+  char found[13], name[37];
+  field_text(p_alias, found, sizeof found);
+  if (wanted != found) return {};
+  field_text(p_name, name, sizeof name);
+  return name;
+}
+
 void show_row(int, int row) {
   char alias[13];
   f4ncpy(d_alias, alias, sizeof alias);
   od_set_cursor(row, 4);
-  od_disp_str(alias);  // typed by a caller: shown as data
+  // typed by a caller: shown as data; a board's caller's tag beside it, up
+  // to the rank's column
+  od_disp_str(alias_with_tag(alias, name_of_alias(alias).c_str(), 13).c_str());
   od_set_cursor(row, 66);
   od_printf("%2d/%2d/%4d", f4int(d_month), f4int(d_day), f4int(d_year));
   od_set_cursor(row, 18);
@@ -100,7 +119,10 @@ void destroyers() {
     closedestroys();
     return;
   }
+  // The rows look up their agents' names: the caller's own record waits.
+  flushplayer();
   page_through(destroys, 0, draw_page, show_row, "`b w`Any Key...");
+  seekplayer();
   closedestroys();
   redraw();
 }

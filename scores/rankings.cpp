@@ -12,6 +12,7 @@
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "scores/listing.h"
+#include "share/board_tag.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
@@ -89,12 +90,14 @@ void show_row(Listing kind, int row) {
       at(row, 1);
       od_printf("%2d/%2d", f4int(p_month), f4int(p_day));
       break;
-    case RADAR:
-      put_field(p_alias, 30);
+    default: {
+      // A board's caller: the board's tag beside the alias, up to the next column.
+      char alias[13], name[37];
+      field_text(p_alias, alias, sizeof alias);
+      field_text(p_name, name, sizeof name);
+      od_disp_str(alias_with_tag(alias, name, 19).c_str());
       break;
-    default:
-      put_field(p_alias, 12);
-      break;
+    }
   }
   switch (kind) {
     case ROMANCE:

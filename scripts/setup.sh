@@ -47,6 +47,8 @@ if [ "$use" = test ]; then
   for p in telnet sshpass openssh-client chromium chromium-driver libpng-dev; do
     have_pkg "$p" || need+=("$p")
   done
+  # The boards' RLogin: Debian's rlogin client.
+  have_pkg rsh-client || need+=(rsh-client)
   # `make deb` and its test: dpkg-shlibdeps, Debian's package checker, and
   # what checks the systemd units, renders the manual pages and rotates the log.
   for p in dpkg-dev lintian systemd man-db logrotate; do

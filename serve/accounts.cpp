@@ -13,6 +13,8 @@
 #include <fstream>
 #include <vector>
 
+#include "serve/boards.h"
+
 namespace serve {
 
 namespace {
@@ -63,6 +65,9 @@ namespace {
 
 constexpr const char* kHeader = "# Xybor serve accounts: name, a tab, the password's Argon2id hash, a tab, the agent's alias (- none yet)";
 constexpr const char* kHashStart = "$argon2id$";
+// A board's caller has no password (the board vouched for them): this
+// stands in the hash's field, and no password matches it.
+constexpr const char* kBoardCaller = "board";
 
 bool valid_alias(const std::string& alias) {
   if (alias.size() < 2 || alias.size() > kNameMax) return false;
@@ -125,15 +130,25 @@ void Accounts::reload_locked() {
     std::string where = path_ + " line " + std::to_string(number) + ": ";
     size_t tab = line.find('\t');
     bool hashed = tab != std::string::npos && line.compare(tab + 1, std::strlen(kHashStart), kHashStart) == 0;
+    size_t hash_end = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    bool board = tab != std::string::npos &&
+                 line.substr(tab + 1, hash_end == std::string::npos ? hash_end : hash_end - tab - 1) == kBoardCaller;
     // A comment, unless it reads as an account: a name beginning with # was
     // once let in, and its line is no comment the sysop wrote.
     if (line.empty() || (line[0] == '#' && !hashed)) continue;
-    if (!hashed) {
+    if (board) {
+      // A board's caller, NAME@TAG: never a name a login could open.
+      std::string name = line.substr(0, tab);
+      if (!is_board_account(name)) {
+        problems_ += where + "\"" + name + "\" is no board caller's account (NAME@TAG); line ignored\n";
+        continue;
+      }
+    } else if (!hashed) {
       problems_ += where + "not an account (name, a tab, an Argon2id hash); line ignored\n";
       continue;
     }
     std::string name = line.substr(0, tab), why;
-    if (!valid_name(name, why)) {
+    if (!board && !valid_name(name, why)) {
       problems_ += where + "\"" + name + "\" is no account name (" + why + "); line ignored\n";
       continue;
     }
@@ -219,8 +234,10 @@ Accounts::Check Accounts::verify(std::string& name, const std::string& password)
       spelled = it->second.name;
     }
   }
-  // Hashing happens outside the lock: it takes a while, by design.
-  if (hash.empty()) {
+  // Hashing happens outside the lock: it takes a while, by design. A
+  // board's caller logs in through the board only: to a password it is
+  // no account.
+  if (hash.empty() || hash == kBoardCaller) {
     static const std::string unknown = hash_password("no account has this password");
     password_matches(unknown, password);
     return Check::unknown;
@@ -266,6 +283,39 @@ bool Accounts::create(const std::string& name, const std::string& password, std:
     lines_.pop_back();
     return false;
   }
+  return true;
+}
+
+bool Accounts::board_caller(const std::string& name, std::string& spelled, bool& made, std::string& error) {
+  made = false;
+  if (!is_board_account(name)) {
+    error = "\"" + name + "\" is no board caller's account (NAME@TAG)";
+    return false;
+  }
+  std::lock_guard<std::mutex> hold(mutex_);
+  reload_locked();
+  std::string key = lower(name);
+  auto it = by_key_.find(key);
+  if (it != by_key_.end()) {
+    if (it->second.hash != kBoardCaller) {
+      error = "the account " + it->second.name + " in " + path_ + " has a password: it is no board caller's";
+      return false;
+    }
+    spelled = it->second.name;
+    return true;
+  }
+  int highest = 0;
+  for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
+  if (lines_.empty()) lines_.push_back({kHeader, {}});
+  by_key_[key] = Entry{name, kBoardCaller, highest + 1, {Agent::Kind::none, {}}};
+  lines_.push_back({{}, key});
+  if (!save_locked(error)) {
+    by_key_.erase(key);
+    lines_.pop_back();
+    return false;
+  }
+  spelled = name;
+  made = true;
   return true;
 }
 

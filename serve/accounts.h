@@ -56,6 +56,13 @@ class Accounts {
   // A new account; false with error set when the name is taken or invalid
   // or the file cannot be written.
   bool create(const std::string& name, const std::string& password, std::string& error);
+  // The account of a board's caller, NAME@TAG (boards.h), made at its
+  // first call with no password (the word "board" stands where the hash
+  // would: no password opens it, and no login can make such a name): spelled is the name as first made, made
+  // says whether it was made now. False with error set when the name is
+  // none of a board's caller, is an account with a password, or the file
+  // cannot be written.
+  bool board_caller(const std::string& name, std::string& spelled, bool& made, std::string& error);
   // The account's number (its line in the file), for the drop file.
   int number(const std::string& name);
   // Problems met reading the file (a damaged line names its number).

@@ -16,15 +16,17 @@
 #include "serve/key_menu.h"
 #include "serve/lines.h"
 #include "serve/login.h"
+#include "serve/rlogin.h"
 #include "serve/telnet.h"
 #include "serve/websocket.h"
 
 namespace serve {
 
-enum class Transport { telnet, web, ssh };
+enum class Transport { telnet, web, ssh, rlogin };
 
 enum class Phase {
   http,     // web: reading the request
+  rlogin,   // RLogin: reading the start-up
   detect,   // telnet: waiting for the cursor report that tells UTF-8
   login,
   waiting,  // logged in; the account's other call is being ended first
@@ -49,6 +51,9 @@ struct Call {
   std::string out;           // to the caller, framed for its transport
   TelnetCodec telnet;
   WebSocketDecoder websocket;
+  std::unique_ptr<RLoginStartupReader> rlogin_startup;  // RLogin: until the start-up is read
+  RLoginStream rlogin;
+  std::string board;         // RLogin: the board's tag
   Utf8Keys utf8_keys;
   std::unique_ptr<Login> login;
   std::string account;       // set once logged in

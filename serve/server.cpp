@@ -52,7 +52,7 @@ long now_ms() {
 }
 
 const char* transport_name(Transport t) {
-  return t == Transport::telnet ? "telnet" : t == Transport::web ? "web" : "SSH";
+  return t == Transport::telnet ? "telnet" : t == Transport::web ? "web" : t == Transport::rlogin ? "RLogin" : "SSH";
 }
 
 std::string peer_text(const sockaddr_storage& sa, std::string& address) {
@@ -214,7 +214,8 @@ bool Server::open(std::string& error) {
   if (!open_control(error)) return false;
   if (!listen_on(settings_.telnet_port, Transport::telnet, "TelnetPort", error) ||
       !listen_on(settings_.ssh_port, Transport::ssh, "SSHPort", error) ||
-      !listen_on(settings_.web_port, Transport::web, "WebPort", error))
+      !listen_on(settings_.web_port, Transport::web, "WebPort", error) ||
+      !listen_on(settings_.rlogin_port, Transport::rlogin, "RLoginPort", error))
     return false;
   std::string problems = accounts_.take_problems();
   if (!problems.empty()) log_line(0, "Accounts: " + problems.substr(0, problems.size() - 1));
@@ -404,6 +405,8 @@ void Server::accept_on(const Listener& l) {
       call.out = TelnetCodec::greeting() + "\r\n\xc3\xa9\x1b[6n";
       call.deadline_ms = now_ms() + kDetectMs;
       flush(call);
+    } else if (l.kind == Transport::rlogin) {
+      rlogin_admit(call);
     } else {
       call.phase = Phase::http;
       call.utf8 = true;
@@ -453,6 +456,7 @@ void Server::send_text(Call& c, const std::string& text) {
       if (c.phase != Phase::http) WebSocketDecoder::frame(text, c.out);
       break;
     case Transport::ssh:
+    case Transport::rlogin:
       c.out += text;
       break;
   }
@@ -521,7 +525,10 @@ void Server::detected(Call& c, bool utf8) {
   c.utf8 = utf8;
   c.in.clear();
   send_text(c, "\r\x1b[K");
-  start_login(c);
+  if (c.transport == Transport::rlogin)
+    logged_in(c);  // the board vouched for the caller
+  else
+    start_login(c);
 }
 
 void Server::start_login(Call& c) {
@@ -867,7 +874,9 @@ void Server::read_caller(Call& c) {
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
       c.caller_gone = true;
       c.out.clear();
-      if (c.pid > 0) {
+      if (c.phase == Phase::rlogin) {
+        rlogin_refuse(c, "the start-up was cut short");
+      } else if (c.pid > 0) {
         log_line(c.node, "Disconnect: " + c.what + " (the caller hung up)");
         end_game(c, "");
       } else if (c.phase != Phase::closing) {
@@ -910,6 +919,9 @@ void Server::read_caller(Call& c) {
       case Transport::ssh:
         data.assign(in);
         break;
+      case Transport::rlogin:
+        if (!rlogin_read(c, in, data)) return;
+        break;
     }
     if (!data.empty()) caller_data(c, std::move(data));
     if (c.phase == Phase::closing) return;
@@ -947,6 +959,8 @@ void Server::tick(long now) {
   for (auto& [id, cp] : calls_) {
     Call& c = *cp;
     if (c.phase == Phase::detect && now >= c.deadline_ms) detected(c, false);
+    if (c.phase == Phase::rlogin && now >= c.deadline_ms) rlogin_refuse(c, "the start-up was cut short");
+    if (c.transport == Transport::rlogin && c.phase == Phase::play) rlogin_window(c);  // a size the game awaits
     if (c.phase == Phase::http && (now >= c.deadline_ms || (busy && now >= c.started_ms + kBusyHttpMs)))
       close_line(c, "", "no HTTP request");
     if (c.phase == Phase::login && c.login) {
@@ -977,7 +991,7 @@ long Server::next_wake(long now) const {
     if (c->phase == Phase::login && c->login && c->login->wake_ms() > 0 && c->login->wake_ms() < wake)
       wake = c->login->wake_ms();
     if (c->deadline_ms > 0 && c->deadline_ms < wake &&
-        (c->phase == Phase::detect || c->phase == Phase::http || c->phase == Phase::ending ||
+        (c->phase == Phase::detect || c->phase == Phase::http || c->phase == Phase::rlogin || c->phase == Phase::ending ||
          c->phase == Phase::closing))
       wake = c->deadline_ms;
   }
@@ -1099,8 +1113,9 @@ int Server::run() {
 
 int serve_main(int argc, char** argv, TodayFn today) {
   // argv[0] is "serve"; a game directory may follow.
+  if (argc == 2 && std::strcmp(argv[1], "--board-secret") == 0) return board_secret_main();
   if (argc > 2) {
-    std::fprintf(stderr, "usage: xybor serve [GAMEDIR]\n");
+    std::fprintf(stderr, "usage: xybor serve [GAMEDIR]\n       xybor serve --board-secret   (a board's secret's hash for BOARDS.TXT)\n");
     return 2;
   }
   char self[4096];

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "serve/accounts.h"
+#include "serve/boards.h"
 #include "serve/call.h"
 #include "serve/front_page.h"
 #include "serve/lines.h"
@@ -106,10 +107,17 @@ class Server {
   long next_wake(long now) const;
   bool node_busy(int node) const;
 
+  // RLogin: the boards' callers (rlogin_call.cpp).
+  bool rlogin_admit(Call& c);                  // a new line: false when refused
+  bool rlogin_read(Call& c, std::string_view in, std::string& data);  // false: the line is closed
+  void rlogin_refuse(Call& c, const std::string& why);
+  void rlogin_window(Call& c);
+
   Settings settings_;
   std::string program_;
   Accounts accounts_;
   Throttle throttle_;
+  Boards boards_;
   LineLimit lines_;
   AgentNames agent_names_;
   std::unique_ptr<SshServer> ssh_;

@@ -17,7 +17,7 @@ bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) =
 const char* const kKeywords[] = {"ServeAddress", "TelnetPort",           "SSHPort",
                                  "WebPort",      "ServeNodes",           "ServeMinutes",
                                  "XtermDir",     "ServeLinesPerAddress", "ServeOwnAddresses",
-                                 "ServeSecondLogin", "ServeProxyAddresses"};
+                                 "ServeSecondLogin", "ServeProxyAddresses", "RLoginPort"};
 
 bool ip_address(const std::string& text) {
   in_addr a4{};
@@ -85,6 +85,8 @@ bool apply_setting(Settings& s, const std::string& keyword, const std::string& v
     port(s.ssh_port);
   } else if (is(keyword, "WebPort")) {
     port(s.web_port);
+  } else if (is(keyword, "RLoginPort")) {
+    port(s.rlogin_port);
   } else if (is(keyword, "ServeNodes")) {
     if (!parse_int(value, 1, 250, s.nodes))
       error = "ServeNodes needs a number of nodes from 1 to 250, not \"" + value + "\"; using " +

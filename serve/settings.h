@@ -14,6 +14,7 @@ struct Settings {
   int telnet_port = 2323;             // TelnetPort; 0 any free port, -1 off
   int ssh_port = 2222;                // SSHPort
   int web_port = 8080;                // WebPort
+  int rlogin_port = -1;               // RLoginPort: boards' callers (BOARDS.TXT), off by default
   int nodes = 16;                     // ServeNodes: nodes 1 .. nodes are the server's
   int minutes = 60;                   // ServeMinutes: time a call may play
   std::string xterm_dir;              // XtermDir: where xterm.js and xterm.css are

@@ -38,3 +38,9 @@ void colornames() {
     od_control.colour_names[i][sizeof od_control.colour_names[i] - 1] = '\0';
   }
 }
+
+void input_field(int row, int col, int width) {
+  od_set_cursor(row, col);
+  od_repeat(static_cast<char>(0xB0), static_cast<unsigned char>(width));
+  od_set_cursor(row, col);
+}

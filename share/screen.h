@@ -18,3 +18,6 @@ void colormitem(int foreground);
 void colorback(int background);
 // The kit's twelve colour words, in the kit's order: BK BL G C R M Y W BR GY B F.
 void colornames();
+// The input field: `width` light-shade cells from (row, col), the cursor
+// back on its first cell, where the typed text goes.
+void input_field(int row, int col, int width);

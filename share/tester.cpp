@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/door/od.h"
+#include "share/board_tag.h"
 
 namespace {
 // A setting read once at start-up; a BBS has a handful of testers.
@@ -35,6 +36,7 @@ void tester_config_others(bool (*owns)(const char* keyword)) { others_own = owns
 bool tester_config(const char* keyword, const char* value) {
   if (keyword == nullptr) return false;
   if (others_own && others_own(keyword)) return true;
+  if (board_tags_config(keyword, value)) return true;
   if (strcasecmp(keyword, "Tester") != 0) return false;
   tester_add(value);
   return true;

@@ -6,7 +6,8 @@
 // when it is not in the list. Names compare exactly (case counts).
 int is_tester();
 // The kit's config_custom hook: takes "Tester" lines (the rest of the line is
-// the name, at most 35 characters) and, without a word, the keywords of
+// the name, at most 35 characters), "BoardTags" (share/board_tag.h) and,
+// without a word, the keywords of
 // another program that reads the same file (the server's: the test given to
 // tester_config_others); answers false for any other keyword.
 bool tester_config(const char* keyword, const char* value);

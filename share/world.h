@@ -20,6 +20,9 @@ enum {
   ZONE_RIGHT_COL = 53,
 };
 
+// The zones a teleport never goes to, asked for or as the nearest landing.
+constexpr bool teleport_closed(int zone) { return zone == 32 || zone == 33; }
+
 // Cell index of a screen position (1-based) on the zone map, and back.
 constexpr int zone_cell(int row, int col) { return (row - 1) * ZONE_LENGTH + (col - 1); }
 constexpr int zone_cell_row(int cell) { return cell / ZONE_LENGTH + 1; }

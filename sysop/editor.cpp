@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "comm/message.h"
-#include "comm/typed.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/startup.h"
@@ -13,6 +12,7 @@
 #include "scores/rankings.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 #include "sysop/editor_play.h"
 #include "sysop/editor_rules.h"
 #include "sysop/maint.h"

@@ -4,13 +4,14 @@
 #include <cstring>
 
 #include "center/goods.h"
-#include "comm/typed.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "mission/rules.h"
 #include "platform/door/od.h"
+#include "share/allowances.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 #include "sysop/editor.h"
 #include "sysop/editor_play.h"
 #include "sysop/editor_rules.h"
@@ -44,9 +45,9 @@ const edit_field fields[] = {
     {'H', "Life capsules", &p_lifecaps, BOUND_FIXED, 0, goods::kMaxLifecaps},
     {'I', "Zapper waves", &p_waves, BOUND_FIXED, 0, goods::kMaxWaves},
     {'J', "Romance points", &p_romance, BOUND_FIXED, 0, 32767},
-    {'K', "Battles left", &p_battle, BOUND_FIXED, 0, 20},
-    {'L', "Challenges left", &p_challs, BOUND_FIXED, 0, 5},
-    {'M', "Trap games left", &p_traplim, BOUND_FIXED, 0, 3},
+    {'K', "Battles left", &p_battle, BOUND_FIXED, 0, LONG_GAME_ALLOWANCE.battles},
+    {'L', "Challenges left", &p_challs, BOUND_FIXED, 0, LONG_GAME_ALLOWANCE.challenges},
+    {'M', "Trap games left", &p_traplim, BOUND_FIXED, 0, LONG_GAME_ALLOWANCE.trap_games},
     {'N', "Missions done", &p_mission, BOUND_FIXED, 0, 32767},
     {'O', "Next mission", &p_currmiss, BOUND_FIXED, 1, kMaxMission},
     {'P', "Sex (1 M, 2 F)", &p_sex, BOUND_FIXED, 1, 2},
@@ -101,7 +102,7 @@ void edit_alias(const edit_field& f) {
   clearset(21, 1);
   od_printf("`b g`New alias (%ld to %ld characters): `b w`", f.low, f.high);
   char alias[13] = "";
-  od_input_str_except(alias, 12, ' ', 'z', "`@");
+  od_input_str_except(alias, ALIAS_MAX, ALIAS_LOWEST, ALIAS_HIGHEST, ALIAS_REFUSED);
   for (size_t n = std::strlen(alias); n > 0 && alias[n - 1] == ' '; --n) alias[n - 1] = '\0';
   clearset(21, 1);
   if (alias[0] == '\0') return;

@@ -13,7 +13,6 @@
 // got them all.
 #include <string>
 
-#include "comm/typed.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/tables.h"
@@ -21,6 +20,7 @@
 #include "platform/door/od.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/typed.h"
 #include "sysop/editor.h"
 
 namespace {

@@ -33,14 +33,3 @@ value_range range_of(bound_kind kind, long low, long high, long life, long maxli
   if (r.low > r.high) r = value_range{low, high};
   return r;
 }
-
-bool alias_well_formed(const char* alias) {
-  size_t n = std::strlen(alias);
-  while (n > 0 && alias[n - 1] == ' ') --n;
-  if (n < 2 || n > 12 || alias[0] == ' ') return false;
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(alias[i]);
-    if (c < ' ' || c > 'z' || c == '`' || c == '@') return false;
-  }
-  return true;
-}

@@ -3,6 +3,10 @@
 // the editor changes, and the form of an alias.
 #pragma once
 
+// The form of an alias: alias_well_formed, which the editor checks as the
+// login does.
+#include "share/alias.h"
+
 // A whole number as typed: blanks around it, an optional minus sign, one to
 // ten digits, nothing else, within the 32-bit range. False (and *value
 // untouched) for anything else: letters, an empty line, a sign alone.
@@ -17,8 +21,3 @@ struct value_range {
 };
 
 value_range range_of(bound_kind kind, long low, long high, long life, long maxlife);
-
-// An alias as the game gives one to a new agent: 2 to 12 characters (trailing
-// blanks aside), each from blank to "z", without the backquote and the at
-// sign (colour codes wherever an alias is printed), not blank at the start.
-bool alias_well_formed(const char* alias);

@@ -1,8 +1,9 @@
 // The daily maintenance run: dates the run, clears every agent's node,
 // deletes idle agents and agents without experience, keeps the newest 100
 // messages, empties the phone table, drops old news and packs every shared
-// table. It needs every table for itself: a node still playing makes an
-// open fail, and the run ends through the table store's error exit.
+// table that holds a record marked deleted. It needs every table for
+// itself: a node still playing makes an open fail, and the run ends through
+// the table store's error exit.
 #include "sysop/maint.h"
 
 #include "core/tables.h"
@@ -20,22 +21,42 @@ namespace {
 // Every table the run opens after the date record is the run's alone.
 DATA4* open_or_exit(const char* name) { return open_table(name, TABLE_EXCLUSIVE); }
 
+// True when a record of the table is marked deleted (one walk in blocks).
+bool holds_deleted(DATA4* data) {
+  d4tag_select(data, nullptr);
+  for (d4top(data); !d4eof(data); d4skip(data, 1))
+    if (d4deleted(data)) return true;
+  return false;
+}
+
+// A pack writes the table and its index afresh: only when it removes
+// something.
+void pack_if_deleted(DATA4* data, bool marked) {
+  if (marked || holds_deleted(data)) d4pack(data);
+}
+
 void pack_table(const char* name) {
   DATA4* data = open_or_exit(name);
-  d4pack(data);
+  pack_if_deleted(data, false);
   d4close(data);
 }
 
+// One walk in record order over the table, which is the run's alone (the
+// store reads it in blocks and writes back only the records that change).
+// The pack, which writes the table and its index afresh, runs only when a
+// record is marked deleted, now or during the day.
 void clean_agents(game_date today) {
   FIELD4 *day, *month, *node, *exper;
   DATA4* agents = open_table("players", TABLE_EXCLUSIVE,
                              {{&day, "p_day"}, {&month, "p_month"}, {&node, "p_node"}, {&exper, "p_exper"}});
   d4tag_select(agents, nullptr);
+  bool any_deleted = false;
   for (d4top(agents); !d4eof(agents); d4skip(agents, 1)) {
-    f4assign_int(node, 0);
-    if (agent_expired(f4int(month), f4int(day), f4long(exper), today)) d4delete(agents);
+    if (f4int(node) != 0) f4assign_int(node, 0);
+    if (!d4deleted(agents) && agent_expired(f4int(month), f4int(day), f4long(exper), today)) d4delete(agents);
+    if (d4deleted(agents)) any_deleted = true;
   }
-  d4pack(agents);
+  if (any_deleted) d4pack(agents);
   d4close(agents);
 }
 
@@ -48,15 +69,19 @@ void trim_messages() {
     d4delete(messages);
     d4skip(messages, 1);
   }
-  d4pack(messages);
+  pack_if_deleted(messages, extra > 0);
   d4close(messages);
 }
 
 void empty_phone() {
   DATA4* phone = open_or_exit("phone");
   d4tag_select(phone, nullptr);
-  for (d4top(phone); !d4eof(phone); d4skip(phone, 1)) d4delete(phone);
-  d4pack(phone);
+  bool any = false;
+  for (d4top(phone); !d4eof(phone); d4skip(phone, 1)) {
+    d4delete(phone);
+    any = true;
+  }
+  pack_if_deleted(phone, any);
   d4close(phone);
 }
 
@@ -64,9 +89,12 @@ void drop_old_news(game_date today) {
   FIELD4* day;
   DATA4* news = open_table("news", TABLE_EXCLUSIVE, {{&day, "n_day"}});
   d4tag_select(news, nullptr);
-  for (d4top(news); !d4eof(news); d4skip(news, 1))
+  bool any = false;
+  for (d4top(news); !d4eof(news); d4skip(news, 1)) {
     if (news_expired(f4int(day), today.day)) d4delete(news);
-  d4pack(news);
+    if (d4deleted(news)) any = true;
+  }
+  pack_if_deleted(news, any);
   d4close(news);
 }
 

@@ -178,12 +178,17 @@ void make_room(size_t records) {
   if (looks.size() < where.size()) looks.resize(where.size(), LOOK_NONE);
 }
 
+// Record numbers whose `where` entry is not 0: the agents seen in this
+// zone, which a walk looks at again even when they have left it.
+std::vector<long> watched;
+
 // Every move of the table reads the record it lands on from the file. A
 // record that may be drawn (an agent seen in this zone, or one that has
 // just come into it) is read under its record lock, taken without waiting:
 // a record that another node is writing at that moment is left for the
 // next walk (r4locked), never read half old and half new. The others are
-// read as they lie.
+// read as they lie. (The walk of every record, for a table whose index has
+// no zone tag.)
 int read_whole(long recno) {
   const int read_lock = code.read_lock;
   const int attempts = code.lock_attempts;
@@ -195,9 +200,77 @@ int read_whole(long recno) {
   return rc;
 }
 
+// The records of the caller's zone by the zone tag, and those seen here
+// before, in record order, the caller's own left out; false when the index
+// cannot say.
+bool records_to_walk(int zone, long own, std::vector<long>& out) {
+  static std::vector<long> found(64);
+  long n = d4tag_recnos(players, p_zonetag, zone, found.data(), static_cast<long>(found.size()));
+  if (n > static_cast<long>(found.size())) {
+    found.resize(static_cast<size_t>(n) + 16);
+    n = d4tag_recnos(players, p_zonetag, zone, found.data(), static_cast<long>(found.size()));
+  }
+  if (n < 0) {
+    e4set(&code, 0);
+    return false;
+  }
+  out.assign(found.begin(), found.begin() + std::min<long>(n, static_cast<long>(found.size())));
+  out.insert(out.end(), watched.begin(), watched.end());
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  out.erase(std::remove(out.begin(), out.end(), own), out.end());
+  return true;
+}
+
+// The walk through the records the zone tag names: each read whole without
+// a lock (d4go_whole), one another node is writing at that moment left for
+// the next walk.
+void walk_zone(refresh& r, const std::vector<long>& records) {
+  for (long recno : records) {
+    const size_t entry = static_cast<size_t>(recno - 1);
+    const int rc = d4go_whole(players, recno);
+    if (rc == r4locked || rc == r4eof) continue;
+    if (rc != 0) break;
+    if (current_is_caller()) continue;
+    if (where[entry] == 0 && (d4deleted(players) || f4int(p_zone) != r.own_zone)) continue;
+    look_at(r, where[entry], looks[entry]);
+    if (r.stopped) break;
+  }
+  watched.clear();
+  for (long recno : records)
+    if (where[static_cast<size_t>(recno - 1)] != 0) watched.push_back(recno);
+}
+
+// The walk through every record, in record order.
+void walk_all(refresh& r, long count) {
+  for (long recno = 1; recno <= count; ++recno) {
+    const size_t entry = static_cast<size_t>(recno - 1);
+    const bool seen_here = where[entry] != 0;
+    const int rc = seen_here ? read_whole(recno) : d4go(players, recno);
+    if (rc == r4locked) continue;
+    if (rc != 0) break;
+    if (current_is_caller()) continue;
+    if (!seen_here) {
+      if (f4int(p_zone) != r.own_zone) {
+        if (!r.any_on_line && node_on_line(r, f4int(p_node))) r.any_on_line = true;
+        continue;
+      }
+      if (read_whole(recno) != 0 || current_is_caller()) continue;
+    }
+    look_at(r, where[entry], looks[entry]);
+    if (r.stopped) break;
+  }
+  watched.clear();
+  for (long recno = 1; recno <= count; ++recno)
+    if (where[static_cast<size_t>(recno - 1)] != 0) watched.push_back(recno);
+}
+
 }  // namespace
 
-void fillwhere() { std::fill(where.begin(), where.end(), 0); }
+void fillwhere() {
+  std::fill(where.begin(), where.end(), 0);
+  watched.clear();
+}
 
 int printothers(int mode) {
   if (mode == OTHERS_REDRAW) {
@@ -216,31 +289,25 @@ int printothers(int mode) {
   r.suppress_meeting = dontrepeat != 0;
   if (mode == OTHERS_STEP) dontrepeat = 0;
 
-  d4tag_select(players, nullptr);
-  // Agents appended during the walk are met by the next one.
-  const long count = d4reccount(players);
-  if (count > 0) make_room(static_cast<size_t>(count));
+  const long own = d4recno(players);
   // The caller's own changes go out first, with the run's lock waits.
   d4flush(players);
-  for (long recno = 1; recno <= count; ++recno) {
-    const size_t entry = static_cast<size_t>(recno - 1);
-    const bool seen_here = where[entry] != 0;
-    const int rc = seen_here ? read_whole(recno) : d4go(players, recno);
-    if (rc == r4locked) continue;
-    if (rc != 0) break;
-    if (current_is_caller()) continue;
-    if (!seen_here) {
-      if (f4int(p_zone) != r.own_zone) {
-        if (!r.any_on_line && node_on_line(r, f4int(p_node))) r.any_on_line = true;
-        continue;
-      }
-      if (read_whole(recno) != 0 || current_is_caller()) continue;
-    }
-    look_at(r, where[entry], looks[entry]);
-    if (r.stopped) break;
+  d4tag_select(players, nullptr);
+  static std::vector<long> records;
+  if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
+    if (!records.empty()) make_room(static_cast<size_t>(records.back()));
+    walk_zone(r, records);
+  } else {
+    // Agents appended during the walk are met by the next one.
+    const long count = d4reccount(players);
+    if (count > 0) make_room(static_cast<size_t>(count));
+    walk_all(r, count);
   }
 
-  seekplayer();
+  // Back on the caller's own record, where it stood; by name when the table
+  // has changed under it.
+  d4tag_select(players, p_nametag);
+  if (own <= 0 || d4go_whole(players, own) != 0 || !current_is_caller()) seekplayer();
   if (r.scanned) f4assign_int(p_scan, f4int(p_scan) - 1);
   return r.any_on_line ? 1 : 0;
 }

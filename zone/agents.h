@@ -3,10 +3,14 @@
 // their nodes walk, and the meeting of two agents on one square (the
 // challenge, the bioscan, the greeting).
 //
-// The walk reads every record in record order and leaves the table on the
-// caller's own record. A record it may draw is read under its record lock,
-// so one that another node is writing at that moment is seen whole, before
-// or after the write. An agent counts as on line while its record names a node (p_node)
+// The walk reads, in record order, the records the zone tag (p_zone) puts
+// in the caller's zone and those of agents seen here before, and leaves
+// the table on the caller's own record; an index without that tag has
+// every record walked. Records are read whole (see d4go_whole: without a
+// lock on a local disk, under the record's lock on a file system other
+// hosts share): one that another node is writing at that moment is seen
+// before or after the write, or on the next walk. An agent counts as on
+// line while its record names a node (p_node)
 // whose node lock is held (local play, node 99, holds none: its mark
 // counts); an agent whose node process died without saving keeps its
 // p_node but is shown and counted as off line.
@@ -44,7 +48,7 @@ void fillwhere();
 // Draws the other agents of the caller's zone: mode 1 after a full redraw of
 // the zone (every figure afresh), mode 2 after a step (what moved, and the
 // meeting when the caller stands on another agent's square). 1 when an
-// agent it looked at is on line, else 0.
+// agent it looked at (one of this zone) is on line, else 0.
 int printothers(int mode);
 // The zone map's end of an allowed step: stores the position, shows the
 // other agents, and writes the agent record at once when another agent is on

@@ -87,7 +87,15 @@ struct Node {
       std::fprintf(stderr, "%s\n", dir.error().c_str());
       return false;
     }
-    game_fixture::add_agent(dir, "Bench Caller", "Bencher", {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_battle", "0"}});
+    // No battle offer, no roaming stranger, no Venus and no mission offer:
+    // each of them waits for a key the benchmark never types.
+    game_fixture::add_agent(dir, "Bench Caller", "Bencher",
+                            {{"p_rank", "9"},
+                             {"p_exper", "75000"},
+                             {"p_battle", "0"},
+                             {"p_flag2a", "0"},
+                             {"p_flag4", "0"},
+                             {"p_missflag", "0"}});
     game_fixture::add_agent(dir, "Other One", "Other1", {{"p_node", "1"}});
     game_fixture::add_agent(dir, "Other Two", "Other2", {{"p_node", "2"}});
     game_fixture::add_records(dir, "phone", 300,

@@ -84,8 +84,15 @@ struct Door {
     game_fixture::set_agent(dir, "Agent Number 0", {{"p_node", "1"}, {"p_zone", "1"}});
     game_fixture::set_agent(dir, "Agent Number 1", {{"p_node", "2"}, {"p_zone", "1"}});
     if (!hold_nodes(dir.path(), {1, 2})) return false;
+    // No battle offer, no roaming stranger, no Venus and no mission offer:
+    // each of them waits for a key the benchmark never types.
     game_fixture::add_agent(dir, "Bench Caller", "Bencher",
-                            {{"p_rank", "9"}, {"p_exper", "75000"}, {"p_battle", "0"}});
+                            {{"p_rank", "9"},
+                             {"p_exper", "75000"},
+                             {"p_battle", "0"},
+                             {"p_flag2a", "0"},
+                             {"p_flag4", "0"},
+                             {"p_missflag", "0"}});
     if (!bench::door_login(dir.path(), dir.door_sys("Bench Caller", 3), 3)) return false;
     f4assign_int(p_node, 3);
     // A cell beside the agent that it may walk to and back from.

@@ -1,8 +1,9 @@
 // The bytes on the caller's line for what a caller does most, as a BBS runs
 // the door (DOOR32.SYS, the caller on standard I/O, a terminal of 80 x 24),
-// for ANSI, AVATAR and UTF-8 callers: a returning caller's login, a step on
-// plain ground, each of the eight steps, a step into a wall, a door into the
-// next zone, entering the center and a step inside it. Each is set against
+// for ANSI, AVATAR and UTF-8 callers: a returning caller's login (whole and
+// screen by screen), a step on plain ground, each of the eight steps, a step
+// into a wall, a door into the next zone, entering the center and a step
+// inside it, the pages of the rankings, and the store's departments. Each is set against
 // the least bytes a terminal needs to get from the screen before to the
 // screen after (bench/least_bytes.h), as a ratio.
 //
@@ -188,9 +189,11 @@ void place(const GameDir& dir, int cell) {
                                          {"p_position", std::to_string(cell)}});
 }
 
-// Passes the pauses of the login until the map waits for a command.
+// Passes the pauses of the login until the map waits for a command; each
+// screen of it counts on its own too.
 bool login(Call& call, const char* remote, bool count) {
   Result total = call.opening();
+  if (count) record("login opening", remote, total);
   for (int i = 0; i < 16; ++i) {
     const harness::Screen& s = call.screen();
     if (s.contains("Gleckles:") && !s.contains("Any Key")) {
@@ -199,6 +202,7 @@ bool login(Call& call, const char* remote, bool count) {
     }
     std::string key = s.contains("ale or") ? "M" : " ";
     Result r = call.act(key);
+    if (count) record("login key " + std::to_string(i + 1), remote, r);
     total.bytes += r.bytes;
     total.least += r.least;
     total.ms += r.ms;
@@ -267,6 +271,34 @@ void run_remote(const GameDir& dir, const Spots& spots, const RemoteKind& remote
       }
     call.act("Q");
   }
+  {
+    // The rankings: three pages of agents, and the map again.
+    place(dir, spots.open);
+    Call call(dir, drop, remote);
+    if (!login(call, remote.name, false)) return;
+    record("rankings first page", remote.name, call.act("S"));
+    record("rankings next page", remote.name, call.act("Y"));
+    record("rankings last page", remote.name, call.act("Y"));
+    record("back from the rankings", remote.name, call.act(" "));
+    call.act("Q");
+  }
+  {
+    // The store's departments, each from the store's floor and back to it.
+    game_fixture::set_agent(dir, kCaller, {{"p_flag1a", "1"}});
+    Call call(dir, drop, remote);
+    if (!login(call, remote.name, false)) return;
+    // From the center's entrance through the lobby to the store's floor.
+    for (const char* key : {"4", "4", "4", "4", "8", "8", "8", "4", "4"}) call.act(key);
+    if (!call.screen().contains("SUPPLY DEPOT")) {
+      std::fprintf(stderr, "the store's floor never came:\n%s\n", call.screen().dump().c_str());
+      return;
+    }
+    for (const char* letter : {"A", "B", "C", "D", "E", "F"}) {
+      record(std::string("store department ") + letter, remote.name, call.act(letter));
+      record("back from a department", remote.name, call.act("X"));
+    }
+    call.act("Q");
+  }
 }
 
 void BM_Action(benchmark::State& state, std::string action, std::string remote) {
@@ -294,6 +326,10 @@ int main(int argc, char** argv) {
     game_fixture::add_agent(dir, kCaller, "Lena",
                             {{"p_rank", "6"}, {"p_exper", "30000"}, {"p_year", "1995"}, {"p_month", "10"},
                              {"p_day", "21"}});
+    // Agents for three pages of rankings, in a zone the caller never enters.
+    for (int i = 0; i < 40; ++i)
+      game_fixture::add_agent(dir, "Ranked Agent " + std::to_string(i), "Ranked" + std::to_string(i),
+                              {{"p_rank", "4"}, {"p_exper", std::to_string(1000 * (i + 1))}, {"p_zone", "50"}});
     Spots spots = find_spots(dir);
     if (spots.open < 0 || spots.wall < 0 || spots.door < 0 || spots.center < 0) {
       std::fprintf(stderr, "zone %d lacks a place for one of the actions (open %d, wall %d, door %d, center %d)\n",

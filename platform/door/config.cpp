@@ -62,6 +62,13 @@ bool listed(const std::string& keyword) {
 
 std::span<const char* const> config_keywords() { return kKeywords; }
 
+ConfigLine split_config_line(const std::string& line) {
+  const std::string body = trim(line.substr(0, line.find(';')));
+  const size_t gap = body.find_first_of(" \t");
+  if (gap == std::string::npos) return {body, ""};
+  return {body.substr(0, gap), trim(body.substr(gap))};
+}
+
 bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error) {
   long n = 0;
   auto number = [&](long lo, long hi, auto& field, const char* what) {
@@ -163,13 +170,8 @@ void read_config_text(const std::string& name, std::istream& in, Config& config,
   };
   while (std::getline(in, line)) {
     ++number;
-    size_t semi = line.find(';');
-    if (semi != std::string::npos) line.erase(semi);
-    line = trim(line);
-    if (line.empty()) continue;
-    size_t gap = line.find_first_of(" \t");
-    std::string keyword = line.substr(0, gap);
-    std::string value = gap == std::string::npos ? "" : trim(line.substr(gap));
+    auto [keyword, value] = split_config_line(line);
+    if (keyword.empty()) continue;
     std::string error;
     // The program's keywords arrive as C strings: a NUL inside must not
     // shorten one into a keyword it knows.

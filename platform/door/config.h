@@ -53,6 +53,16 @@ void read_config_text(const std::string& name, std::istream& in, Config& config,
 
 constexpr size_t kConfigMessagesMax = 5;
 
+// One line of a configuration file: everything from ';' on is a comment,
+// the keyword runs to the first blank or tab, the value is the rest; both
+// without the blanks, tabs and line ends around them. A blank or comment
+// line has an empty keyword. Whoever reads XYBOR.CFG splits its lines so.
+struct ConfigLine {
+  std::string keyword;
+  std::string value;
+};
+ConfigLine split_config_line(const std::string& line);
+
 // Applies one keyword; false when unknown. error is set for a bad value.
 bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error);
 

@@ -39,11 +39,12 @@ int Encoder::glyph_cost(unsigned char ch) const {
   return 1;
 }
 
-// The cheapest bytes from the known cursor to (row, col). A line feed moves
-// only from column 1: a bridge on the way (a pseudo-terminal that a BBS runs
-// the door on) may turn it into CR LF, which is then the same move. On the
-// console, whose scroll region ends at row 24, rows below it are reached and
-// left by absolute moves only.
+// The cheapest bytes from the known cursor to (row, col). A line feed goes
+// out only right after a carriage return: a bridge on the way (a BBS, or the
+// pseudo-terminal it runs the door on) may turn every line feed into CR LF,
+// and CR LF stays the same move through it. On the console, whose scroll
+// region ends at row 24, rows below it are reached and left by absolute
+// moves only.
 std::string Encoder::motion(int row, int col) const {
   std::string best;
   codes().position(best, row, col);
@@ -69,11 +70,14 @@ std::string Encoder::motion(int row, int col) const {
     }
     if (row > row_) {
       std::string rel;
-      codes().down(rel, row - row_);
-      if (from == 1 && row - row_ <= static_cast<int>(rel.size()))
-        s.append(static_cast<size_t>(row - row_), '\n');
-      else
+      const int rows = row - row_;
+      codes().down(rel, rows);
+      if (cr && 2 * rows - 1 <= static_cast<int>(rel.size())) {
+        s += '\n';
+        for (int i = 1; i < rows; ++i) s += "\r\n";
+      } else {
         s += rel;
+      }
     } else if (row < row_) {
       codes().up(s, row_ - row);
     }
@@ -114,7 +118,77 @@ void Encoder::put(std::string& out, int row, int col, Cell c) {
   }
 }
 
+// A row is sent the cheapest of these ways: the cells that differ, with
+// the line's end erased where that pays (send_cells); or the line erased
+// from the start of a run of blanks first, and then what differs from the
+// erased cells (a page of fewer rows over a longer one: the blanks inside a
+// frame).
 void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
+  const RowState before = save_row(row);
+  std::string best;
+  send_cells(best, shadow, row);
+  constexpr std::size_t kWorthErasing = 12;
+  if (best.size() <= kWorthErasing) {
+    out += best;
+    return;
+  }
+  // An erase pays only where many blanks go over what the terminal shows.
+  int first = 0, blanks_written = 0;
+  for (int c = 1; c <= kCols; ++c) {
+    const Cell t = shadow.cell(row, c);
+    if (looks_same(before.cells[c - 1], t)) continue;
+    if (!first) first = c;
+    if (is_blank(t.ch)) ++blanks_written;
+  }
+  constexpr int kBlanksWorthErasing = 8;
+  if (blanks_written < kBlanksWorthErasing) {
+    out += best;
+    return;
+  }
+  RowState best_state = save_row(row);
+  std::string erase;
+  codes().clear_eol(erase);
+  for (int q = first; q >= 1 && q <= kCols; ++q) {
+    const Cell t = shadow.cell(row, q);
+    if (!is_blank(t.ch) || (q > first && is_blank(shadow.cell(row, q - 1).ch))) continue;
+    restore_row(row, before);
+    std::string via;
+    if (!cursor_known_ || row_ != row || col_ != q) move_to(via, row, q);
+    if (!(attr_known_ && fits(t, attr_))) set_attr(via, t.attr);
+    via += erase;
+    for (int k = q; k <= kCols; ++k) model_[row - 1][k - 1] = Cell{' ', static_cast<unsigned char>(attr_)};
+    if (via.size() >= best.size()) continue;
+    send_cells(via, shadow, row);
+    if (via.size() < best.size()) {
+      best.swap(via);
+      best_state = save_row(row);
+    }
+  }
+  restore_row(row, best_state);
+  out += best;
+}
+
+Encoder::RowState Encoder::save_row(int row) const {
+  RowState s;
+  for (int c = 0; c < kCols; ++c) s.cells[c] = model_[row - 1][c];
+  s.cursor_known = cursor_known_;
+  s.row = row_;
+  s.col = col_;
+  s.attr_known = attr_known_;
+  s.attr = attr_;
+  return s;
+}
+
+void Encoder::restore_row(int row, const RowState& s) {
+  for (int c = 0; c < kCols; ++c) model_[row - 1][c] = s.cells[c];
+  cursor_known_ = s.cursor_known;
+  row_ = s.row;
+  col_ = s.col;
+  attr_known_ = s.attr_known;
+  attr_ = s.attr;
+}
+
+void Encoder::send_cells(std::string& out, const Shadow& shadow, int row) {
   auto differs = [&](int c) { return !looks_same(model_[row - 1][c - 1], shadow.cell(row, c)); };
   int first = 0, last = 0;
   for (int c = 1; c <= kCols; ++c)
@@ -171,6 +245,32 @@ void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
     int run = 1;
     auto same = [&](Cell o) { return is_blank(cell.ch) ? looks_same(o, cell) && is_blank(o.ch) : o == cell; };
     while (c + run <= stop && same(shadow.cell(row, c + run))) ++run;
+    // Cells at the run's end that already show right: the repeat stops
+    // before them when writing the rest one by one and moving on from
+    // there to the next cell that differs costs less.
+    int needed = run;
+    while (needed > 1 && !differs(c + needed - 1)) --needed;
+    if (needed < run && needed < 4) {
+      int next = 0;
+      for (int d = c + needed; d <= stop && !next; ++d)
+        if (differs(d)) next = d;
+      auto move_cost = [&](int from) {
+        if (!next || from > kCols) return 0;
+        const bool known = cursor_known_;
+        const int r0 = row_, c0 = col_;
+        cursor_known_ = true;
+        row_ = row;
+        col_ = from;
+        const int cost = static_cast<int>(motion(row, next).size());
+        cursor_known_ = known;
+        row_ = r0;
+        col_ = c0;
+        return cost;
+      };
+      std::string rep;
+      codes().repeat(rep, cell.ch, run, false);
+      if (needed + move_cost(c + needed) < static_cast<int>(rep.size()) + move_cost(c + run)) run = needed;
+    }
     if (run >= 4 && options_.emulation == Emulation::avatar && !options_.utf8) {
       if (!cursor_known_ || row_ != row || col_ != c) move_to(out, row, c);
       if (!(attr_known_ && fits(cell, attr_))) set_attr(out, cell.attr);
@@ -205,11 +305,10 @@ void Encoder::send_row(std::string& out, const Shadow& shadow, int row) {
   }
 }
 
-// The whole-screen changes since the last update: a clear, or scrolls of
-// the caller's rows. Each is sent as one code when that is shorter than
-// drawing the difference without it.
-void Encoder::send_clear(std::string& out, const Shadow& shadow) {
-  int attr = shadow.clear_attr();
+// Erases the terminal's screen to blanks of `attr` (its background shows),
+// by one code where the emulation clears to that background, else row by
+// row.
+void Encoder::send_clear(std::string& out, int attr) {
   std::string clear;
   int want = attr;
   if (attr_known_ && (attr_ & 0xF0) == (attr & 0xF0)) want = attr_;
@@ -233,12 +332,49 @@ void Encoder::send_clear(std::string& out, const Shadow& shadow) {
   cursor_known_ = false;
 }
 
+// The attribute a clear of the screen would best leave behind: that of the
+// most blanks of one background, among those the emulation clears to in one
+// code; -1 when it clears to none of them.
+int Encoder::clear_attr_for(const Shadow& shadow) const {
+  int count[16] = {}, attr_of[16];
+  for (int r = 1; r <= options_.rows && r <= kCallerRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      Cell cell = shadow.cell(r, c);
+      if (!is_blank(cell.ch)) continue;
+      int bg = cell.attr >> 4;
+      if (count[bg]++ == 0) attr_of[bg] = cell.attr;
+    }
+  int best = -1;
+  std::string scratch;
+  for (int bg = 0; bg < 16; ++bg) {
+    if (count[bg] == 0 || (best >= 0 && count[bg] <= count[best >> 4])) continue;
+    scratch.clear();
+    if (codes().clear_screen(scratch, attr_of[bg])) best = attr_of[bg];
+  }
+  if (best < 0) {
+    scratch.clear();
+    if (codes().clear_screen(scratch, 7)) best = 7;
+  }
+  return best;
+}
+
+// Cells that a screen cleared to `attr` would still have to be sent: a
+// bound below the bytes of a clear and what follows it.
+int Encoder::cells_after_clear(const Shadow& shadow, int attr) const {
+  Cell blank{' ', static_cast<unsigned char>(attr)};
+  int n = 0;
+  for (int r = 1; r <= options_.rows && r <= kCallerRows; ++r)
+    for (int c = 1; c <= kCols; ++c)
+      if (!looks_same(shadow.cell(r, c), blank)) ++n;
+  return n;
+}
+
 void Encoder::send_scroll(std::string& out, const Shadow& shadow, int n) {
   int attr = shadow.scroll_attr();
   if (!(attr_known_ && (attr_ & 0xF0) == (attr & 0xF0))) set_attr(out, attr);
   cursor_known_ = false;
   move_to(out, options_.region_scroll ? kCallerRows : kCallerRows + 1, 1);
-  out.append(static_cast<size_t>(n), '\n');
+  for (int i = 0; i < n; ++i) out += "\r\n";
   for (int r = 1; r <= kCallerRows; ++r)
     for (int c = 1; c <= kCols; ++c)
       model_[r - 1][c - 1] = r + n <= kCallerRows ? model_[r + n - 1][c - 1]
@@ -267,6 +403,16 @@ void Encoder::send_changes(std::string& out, const Shadow& shadow, bool all) {
   }
 }
 
+void Encoder::repaint() {
+  forget();
+  repaint_ = true;
+}
+
+// Every way that fits the change is weighed and the shortest taken: only
+// the difference from what the terminal shows; the shadow's own clear or
+// scroll sent as one code, then the difference; and, when the difference is
+// long, a clear of the screen to the blanks most of it holds, then what
+// stands on them.
 void Encoder::update(const Shadow& shadow, std::string& out) {
   bool all = all_dirty_;
   bool cleared = shadow.clears() != clears_seen_;
@@ -274,30 +420,65 @@ void Encoder::update(const Shadow& shadow, std::string& out) {
   clears_seen_ = shadow.clears();
   scrolls_seen_ = shadow.scrolls();
 
-  if (cleared || scrolled) {
-    // Both ways, and the shorter is taken: the clear or scroll first, or
-    // only the difference from what the terminal shows.
+  if (repaint_) {
+    repaint_ = false;
+    int attr = clear_attr_for(shadow);
+    send_clear(out, attr < 0 ? shadow.clear_attr() : attr);
+    send_changes(out, shadow, true);
+    generation_seen_ = shadow.generation();
+    all_dirty_ = false;
+    return;
+  }
+
+  std::string best;
+  bool have_best = false;
+  Encoder best_state = *this;
+  auto weigh = [&](Encoder& with, std::string& via) {
+    if (!have_best || via.size() < best.size()) {
+      best.swap(via);
+      best_state = with;
+      have_best = true;
+    }
+  };
+  if (!all) {
+    Encoder with = *this;
+    std::string plain;
+    with.send_changes(plain, shadow, cleared || scrolled);
+    weigh(with, plain);
+  }
+  if (cleared || (scrolled && scrolled < static_cast<std::uint64_t>(kCallerRows))) {
     Encoder with = *this;
     std::string via;
     if (cleared)
-      with.send_clear(via, shadow);
-    else if (scrolled < static_cast<std::uint64_t>(kCallerRows))
+      with.send_clear(via, shadow.clear_attr());
+    else
       with.send_scroll(via, shadow, static_cast<int>(scrolled));
     with.send_changes(via, shadow, true);
-    if (!all) {
-      std::string plain;
-      send_changes(plain, shadow, true);
-      if (plain.size() <= via.size()) {
-        out += plain;
-        generation_seen_ = shadow.generation();
-        return;
-      }
-    }
-    *this = with;
-    out += via;
-  } else {
-    send_changes(out, shadow, all);
+    weigh(with, via);
   }
+  // A clear of the screen first pays only when the difference is longer
+  // than the cells that would still have to be sent after it.
+  constexpr std::size_t kWorthWeighing = 64;
+  if (!have_best || best.size() > kWorthWeighing) {
+    int attr = clear_attr_for(shadow);
+    const bool weighed = cleared && attr == shadow.clear_attr();
+    if (attr >= 0 && !weighed &&
+        (!have_best || static_cast<std::size_t>(cells_after_clear(shadow, attr)) < best.size())) {
+      Encoder with = *this;
+      std::string via;
+      with.send_clear(via, attr);
+      with.send_changes(via, shadow, true);
+      weigh(with, via);
+    }
+  }
+  if (!have_best) {
+    Encoder with = *this;
+    std::string via;
+    with.send_changes(via, shadow, true);
+    weigh(with, via);
+  }
+  *this = best_state;
+  out += best;
   generation_seen_ = shadow.generation();
   all_dirty_ = false;
 }

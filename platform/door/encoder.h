@@ -4,7 +4,9 @@
 // blank's foreground does not show), with the cheapest cursor motion and no
 // attribute the terminal already has. A whole-screen clear or scroll of the
 // shadow is sent as one code when that and the rest diffed is shorter than
-// the difference alone.
+// the difference alone; a long difference is also weighed against a clear of
+// the screen and the cells that stand on the blanks. No line feed goes out
+// but right after a carriage return.
 //
 // After a glyph in column 80 the cursor is taken as unknown, because BBS
 // terminals wrap at once and VT-style ones wait; the next move is absolute.
@@ -40,6 +42,9 @@ class Encoder {
   void assume(const Shadow& shadow);
   // The terminal's contents are unknown: everything is sent again.
   void forget();
+  // The next update sends the whole screen from a clear of it, whatever the
+  // terminal was taken to show (a caller's screen garbled by line noise).
+  void repaint();
   void set_rows(int rows) { options_.rows = rows; }
   const EncoderOptions& options() const { return options_; }
   Cell model(int row, int col) const { return model_[row - 1][col - 1]; }
@@ -58,7 +63,19 @@ class Encoder {
   bool fits(Cell c, int attr) const;
   void put(std::string& out, int row, int col, Cell c);
   void send_row(std::string& out, const Shadow& shadow, int row);
-  void send_clear(std::string& out, const Shadow& shadow);
+  void send_cells(std::string& out, const Shadow& shadow, int row);
+  // One row of the model with the cursor and attribute, to try a way of
+  // sending the row and go back.
+  struct RowState {
+    Cell cells[kCols];
+    bool cursor_known, attr_known;
+    int row, col, attr;
+  };
+  RowState save_row(int row) const;
+  void restore_row(int row, const RowState& state);
+  void send_clear(std::string& out, int attr);
+  int clear_attr_for(const Shadow& shadow) const;
+  int cells_after_clear(const Shadow& shadow, int attr) const;
   void send_scroll(std::string& out, const Shadow& shadow, int n);
   void send_changes(std::string& out, const Shadow& shadow, bool all);
   int glyph_cost(unsigned char ch) const;
@@ -71,6 +88,7 @@ class Encoder {
   bool attr_known_ = false;
   int attr_ = 7;
   bool all_dirty_ = true;
+  bool repaint_ = false;
   std::uint64_t clears_seen_ = 0, scrolls_seen_ = 0, generation_seen_ = 0;
 };
 

@@ -40,6 +40,7 @@ struct Kit {
   Encoder console_encoder;
   EmuParser emu_parser;
   std::string plain_pending;  // the text stream of a caller without ANSI or AVATAR
+  bool plain_after_cr = false;  // the last byte of that stream was a carriage return
   bool plain_in_escape = false, plain_escape_start = false;  // a code cut between two texts
   long output_since_ms = -1;  // when the first change not yet sent was made; -1 none
   bool bell = false;          // a BEL was printed: terminals ring it

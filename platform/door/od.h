@@ -93,6 +93,10 @@ void od_set_cursor(int row, int col);  // 1-based
 void od_get_cursor(int* row, int* col);
 void od_clr_scr();
 void od_clr_line();                    // cursor to end of line
+// The next output sends the caller's whole screen afresh, from a clear of
+// it, whatever the kit took the terminal to show (a screen that line noise
+// or another program garbled).
+void od_repaint();
 void od_set_attrib(int attribute);     // foreground + 16 x background (+128 blink)
 // Both terminals show the one shadow screen, so the echo flags of od_disp
 // and od_disp_emu leave neither out.

@@ -31,13 +31,21 @@ void append_plain_utf8(std::string& out, std::string_view text) {
 
 }  // namespace
 
+// A line feed goes out only after a carriage return: a bridge that turns
+// every line feed into CR LF then changes nothing.
 void plain(std::string_view text) {
   Kit& k = kit();
   if (!k.remote.open() || k.remote_emulation != Emulation::plain) return;
+  std::string lines;
+  for (char c : text) {
+    if (c == '\n' && (lines.empty() ? !k.plain_after_cr : lines.back() != '\r')) lines += '\r';
+    lines += c;
+  }
+  if (!lines.empty()) k.plain_after_cr = lines.back() == '\r';
   if (od_control.remote_utf8)
-    append_plain_utf8(k.plain_pending, text);
+    append_plain_utf8(k.plain_pending, lines);
   else
-    k.plain_pending.append(text);
+    k.plain_pending.append(lines);
 }
 
 void plain_emu(std::string_view text) {
@@ -191,6 +199,14 @@ void od_clr_scr() {
 void od_clr_line() {
   od::ensure_started();
   kit().shadow.clear_eol();
+  od::changed();
+}
+
+void od_repaint() {
+  od::ensure_started();
+  od::Kit& k = kit();
+  k.remote_encoder.repaint();
+  k.console_encoder.repaint();
   od::changed();
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/table/d4.h"
@@ -33,6 +34,10 @@ struct DATA4 {
   uint32_t recno = 0;  // 0 before the first move
   bool eof = true, bof = true;
   bool changed = false;    // the buffer differs from the file
+  // The current record as it was read or last written: a change that gives
+  // the same bytes back writes nothing.
+  std::vector<uint8_t> loaded;
+  bool loaded_ahead = false;  // a block walk's record: the block holds it as read
   bool appending = false;  // between d4append_start and d4append
   xtable::MemoTexts memos;  // memo texts assigned and not yet stored
   xtable::Cursor cursor;    // the current record's place in the selected tag
@@ -42,6 +47,8 @@ struct DATA4 {
   std::vector<uint8_t> ahead;
   uint32_t ahead_first = 0, ahead_count = 0, ahead_total = 0;
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
+  // d4go_whole: each record as it was last taken whole, by record number.
+  std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;
 };
 
 struct CODE4_ENGINE {

@@ -89,6 +89,8 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
       return false;
   }
   d->table->read_record(recno, d->rec.data());
+  d->loaded = d->rec;
+  d->loaded_ahead = false;
   d->recno = recno;
   d->eof = d->bof = false;
   d->changed = false;
@@ -97,9 +99,10 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
   return true;
 }
 
-// The next record of a forward walk in record order on a read-only table,
-// from the block read ahead (a new block when the walk has left it).
-// Returns false at the end of the table.
+// The next record of a forward walk in record order on a table no other
+// program writes (read-only, or open exclusively), from the block read
+// ahead (a new block when the walk has left it). The walk's own changes
+// lie behind it. Returns false at the end of the table.
 bool load_next_ahead(DATA4* d) {
   constexpr size_t kBlockBytes = 128 * 1024;
   uint32_t to = d->recno + 1;
@@ -113,6 +116,7 @@ bool load_next_ahead(DATA4* d) {
     if (d->ahead_count == 0) return false;
   }
   std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
+  d->loaded_ahead = true;  // the block holds the record as read
   d->recno = to;
   d->eof = d->bof = false;
   d->changed = false;
@@ -120,10 +124,24 @@ bool load_next_ahead(DATA4* d) {
   return true;
 }
 
+// True when the current record holds the bytes it was read with.
+bool same_as_read(const DATA4* d) {
+  const size_t len = d->rec.size();
+  if (d->loaded_ahead) {
+    if (d->recno < d->ahead_first || d->recno >= d->ahead_first + d->ahead_count) return false;
+    return std::memcmp(d->rec.data(), d->ahead.data() + size_t(d->recno - d->ahead_first) * len, len) == 0;
+  }
+  return d->loaded == d->rec;
+}
+
 // Writes the current record when it changed. Returns 0, r4locked (nothing
 // written, the change kept) or an error (the change dropped, reported).
 int flush_record(DATA4* d) {
   if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
+  if (d->memos.empty() && same_as_read(d)) {
+    d->changed = false;
+    return 0;
+  }
   try {
     if (!d->table->write_record(d->recno, d->rec.data(), d->memos)) return refused(d, "record " + std::to_string(d->recno));
   } catch (const Fault& f) {
@@ -134,6 +152,11 @@ int flush_record(DATA4* d) {
   d->changed = false;
   d->memos.clear();
   d->cursor_synced = false;
+  d->loaded = d->rec;
+  d->loaded_ahead = false;
+  // What this program wrote is whole.
+  auto taken = d->taken_whole.find(d->recno);
+  if (taken != d->taken_whole.end()) taken->second = d->rec;
   return 0;
 }
 
@@ -464,7 +487,7 @@ int d4skip(DATA4* d, long n) {
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
     if (!d->selected) {
-      if (n == 1 && d->table->read_only() && !d->eof && d->recno >= 1) {
+      if (n == 1 && (d->table->read_only() || d->table->exclusive()) && !d->eof && d->recno >= 1) {
         if (load_next_ahead(d)) return 0;
         to_eof(d);
         return int(r4eof);
@@ -747,6 +770,8 @@ int d4append(DATA4* d) {
     d->appending = false;
     d->changed = false;
     d->memos.clear();
+    d->loaded = d->rec;
+    d->loaded_ahead = false;
     d->recno = recno;
     d->eof = d->bof = false;
     d->cursor_synced = false;
@@ -821,6 +846,87 @@ int d4refresh(DATA4* d) {
     if (auto* idx = d->table->index()) idx->forget();
     d->cursor_synced = false;
     if (!d->eof && !d->appending && d->recno >= 1 && d->recno <= d->table->count()) load(d, d->recno);
+    return 0;
+  });
+}
+
+// --- reading other programs' records ------------------------------------------------------------
+
+long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
+  if (!d || !tag || tag->data != d) return e4parm;
+  long n = 0;
+  int rc = guarded(d, [&] {
+    Tag& t = *tag->tag;
+    if (t.pad != 0) return fail_op(d, e4parm, d->table->dbf_name() + ": d4tag_recnos on character tag " + t.def.name);
+    const std::string key = xtable::numeric_key(value);
+    Cursor c;
+    auto* idx = d->table->index();
+    idx->lower_bound(t, key, 0, &c);
+    // The leaf the cursor stands on is read whole: its entries are taken
+    // from it, and the index asked again only for the leaf after it.
+    while (c.valid) {
+      int i = c.index;
+      for (; i < c.entries.count; ++i) {
+        if (std::memcmp(c.entries.key(i, t.keylen), key.data(), key.size()) != 0) return 0;
+        if (n < max && recnos) recnos[n] = long(c.entries.recnos[size_t(i)]);
+        ++n;
+      }
+      c.index = c.entries.count - 1;
+      c.key.assign(reinterpret_cast<const char*>(c.entries.key(c.index, t.keylen)), size_t(t.keylen));
+      c.recno = c.entries.recnos[size_t(c.index)];
+      idx->next(t, &c);
+    }
+    return 0;
+  });
+  return rc < 0 ? rc : n;
+}
+
+int d4go_whole(DATA4* d, long recno) {
+  return guarded(d, [&] {
+    if (int rc = before_move(d)) return rc;
+    const size_t len = d->rec.size();
+    if (recno < 1) {
+      to_eof(d);
+      return int(r4eof);
+    }
+    const uint32_t r = uint32_t(recno);
+    const uint64_t at = d->table->layout().record_offset(r);
+    xtable::File& f = d->table->dbf_file();
+    std::vector<uint8_t>& last = d->taken_whole[r];
+    std::vector<uint8_t> got(len), again(len);
+    bool whole = false;
+    if (f.network_fs() && !d->table->read_only()) {
+      // Another host's write reaches this host's cache of the file only
+      // with a lock: the record is read under its lock, taken without
+      // waiting, as a locked read does.
+      xtable::ScopedLock lock;
+      if (!lock.take(f, d->table->lock_places().record(r), 1, xtable::LockMode::exclusive, 1)) return int(r4locked);
+      whole = true;
+    }
+    if (f.read_some(at, got.data(), len) != len) {
+      d->taken_whole.erase(r);
+      to_eof(d);
+      return int(r4eof);
+    }
+    // Bytes equal to a whole record are that record; otherwise a write may
+    // be under way, and two reads that agree are taken.
+    if (!whole) whole = last.size() == len && got == last;
+    for (int tries = 0; !whole && tries < 4; ++tries) {
+      if (f.read_some(at, again.data(), len) != len) break;
+      whole = again == got;
+      if (!whole) got.swap(again);
+    }
+    if (!whole) return int(r4locked);
+    last = got;
+    std::memcpy(d->rec.data(), got.data(), len);
+    d->loaded = got;
+    d->loaded_ahead = false;
+    d->recno = r;
+    d->eof = d->bof = false;
+    d->changed = false;
+    d->memos.clear();
+    d->ahead_count = 0;
+    d->cursor_synced = false;
     return 0;
   });
 }

@@ -171,6 +171,23 @@ int d4lock_append(DATA4* data);
 int d4unlock(DATA4* data);
 int d4refresh(DATA4* data);
 
+// Reading what other programs write, for a program that looks at a few
+// records of a large shared table often.
+// The record numbers of the entries of the numeric tag `tag` whose key is
+// `value`, in tag order, read from the index alone (no record is read and
+// the table does not move); at most `max` of them go to `recnos`. Returns
+// how many entries there are, or a negative error.
+long d4tag_recnos(DATA4* data, TAG4* tag, double value, long* recnos, long max);
+// Makes record recno current, read without a lock: a record is taken when
+// two reads of it agree, or when one read equals the record as this table
+// last took it so, so that one another program is writing at that moment is
+// never taken half old and half new. On a file system other hosts share,
+// whose writes reach this host only with a lock, the record is read under
+// its lock, taken without waiting. r4locked when it kept changing or its
+// lock stayed refused (the table stays where it was), r4eof for a record
+// the file does not hold.
+int d4go_whole(DATA4* data, long recno);
+
 // What keeps the file system holding dir from sharing tables with other
 // hosts (a network file system mounted so that record locks stay on this
 // host, or that reads other hosts' writes late), naming the mount option

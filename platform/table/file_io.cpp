@@ -20,7 +20,16 @@
 
 namespace xtable {
 
+long FileCalls::pwrite(int fd, const void* buf, size_t n, uint64_t off) {
+  return ::pwrite(fd, buf, n, static_cast<off_t>(off));
+}
+int FileCalls::fdatasync(int fd) { return ::fdatasync(fd); }
+int FileCalls::rename(const char* from, const char* to) { return ::rename(from, to); }
+
 namespace {
+
+FileCalls system_calls;
+FileCalls* calls_in_use = &system_calls;
 
 // The one registry of open table files in this process. A child made by
 // fork inherits the descriptors but none of the locks, so it starts a
@@ -50,6 +59,8 @@ std::string directory_of(const std::string& path) {
 }
 
 }  // namespace
+
+void set_file_calls(FileCalls* calls) { calls_in_use = calls ? calls : &system_calls; }
 
 bool adopt_directory_owner(int fd, const std::string& path) {
   struct stat dir, now;
@@ -217,7 +228,7 @@ void File::write(uint64_t off, const void* buf, size_t n) {
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
-    ssize_t r = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(off + done));
+    long r = calls_in_use->pwrite(fd_, p + done, n - done, off + done);
     if (r < 0) {
       if (errno == EINTR) continue;
       fail_system(e4write, name_ + ": write error", errno);
@@ -231,7 +242,7 @@ void File::truncate(uint64_t len) {
     fail_system(e4write, name_ + ": cannot set its length", errno);
 }
 
-bool File::sync() { return ::fdatasync(fd_) == 0; }
+bool File::sync() { return calls_in_use->fdatasync(fd_) == 0; }
 
 bool File::still_at_path() const {
   struct stat st;
@@ -239,7 +250,7 @@ bool File::still_at_path() const {
 }
 
 void File::rename_to(const std::string& path) {
-  if (::rename(path_.c_str(), path.c_str()) != 0)
+  if (calls_in_use->rename(path_.c_str(), path.c_str()) != 0)
     fail(e4write, name_ + ": cannot move it to " + path + ": " + std::strerror(errno));
   path_ = path;
   size_t slash = path_.rfind('/');

@@ -25,6 +25,22 @@
 
 namespace xtable {
 
+// The calls under every write, sync and rename of a table file. The store
+// uses the system's; a test puts in one that fails on purpose
+// (FailingFileCalls, platform/table/file_faults.h) to see what a failed
+// write leaves behind. Each returns what the system call would, errno set
+// on failure.
+class FileCalls {
+ public:
+  virtual ~FileCalls() = default;
+  virtual long pwrite(int fd, const void* buf, size_t n, uint64_t off);
+  virtual int fdatasync(int fd);
+  virtual int rename(const char* from, const char* to);
+};
+// The calls in use: the system's until a test sets others; nullptr puts the
+// system's back. The caller keeps `calls` alive while it is set.
+void set_file_calls(FileCalls* calls);
+
 // What fstat tells of a file at one moment, to know later without reading
 // it that no program has written it since: identity, size and times alike.
 struct FileStamp {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/clock.h"
 #include "platform/table/d4.h"
 
 namespace xtable {
@@ -29,12 +30,6 @@ void nap_ms(long ms) {
   struct timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
-}
-
-long now_ms() {
-  struct timespec ts;
-  ::clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000L + ts.tv_nsec / 1000000L;
 }
 
 }  // namespace
@@ -63,7 +58,7 @@ bool lock_range(File& f, uint64_t off, uint64_t len, LockMode mode, int attempts
     }
     // A counted attempt lasts up to a second, polled with a short back-off
     // so a lock held for a moment is taken at once.
-    long start = now_ms();
+    long start = platform::now_ms();
     long pause = 1;
     bool got = false;
     for (;;) {
@@ -74,7 +69,7 @@ bool lock_range(File& f, uint64_t off, uint64_t len, LockMode mode, int attempts
       if (errno != EACCES && errno != EAGAIN && errno != EINTR)
         fail_system(e4lock, f.name() + ": lock error", errno);
       if (tries + 1 >= attempts) break;  // the last attempt does not wait
-      if (now_ms() - start >= 1000) break;
+      if (platform::now_ms() - start >= 1000) break;
       nap_ms(pause);
       if (pause < 50) pause *= 2;
     }

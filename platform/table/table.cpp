@@ -523,15 +523,37 @@ void Table::update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now) 
   }
 }
 
+// True when some tag's key differs between the two versions of a record.
+bool Table::keys_differ(const uint8_t* old, const uint8_t* now) const {
+  if (!cdx_) return false;
+  for (size_t i = 0; i < tag_fields_.size(); ++i) {
+    const FieldDesc& fd = layout_.fields[size_t(tag_fields_[i])];
+    if (std::memcmp(old + fd.offset, now + fd.offset, size_t(fd.len)) != 0 &&
+        field_key(fd, old) != field_key(fd, now))
+      return true;
+  }
+  return false;
+}
+
+// A change that touches no key and no memo is the record's alone: its lock
+// covers it, and the index (its lock, its mark, its counters) stays as it
+// is, so other programs' cached pages stay good. Otherwise the index change
+// scope is taken as well. A table open exclusively is this program's alone
+// for as long as it is open: its records need no lock of their own.
 bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
   require_writable();
   ScopedLock rec;
-  if (!rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
-  ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
-  if (!scope.ok()) return false;
+  if (!opt_.exclusive && !rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts))
+    return false;
   std::vector<uint8_t> old(layout_.record_len);
   if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), old.data(), old.size()) != old.size())
     fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+  if (memos.empty() && !keys_differ(old.data(), buf)) {
+    dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
+    return true;
+  }
+  ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
+  if (!scope.ok()) return false;
   store_memos(buf, old.data(), memos);
   dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
   update_keys(recno, old.data(), buf);

@@ -4,6 +4,7 @@
 // The table keeps no current record: callers read records into buffers of
 // their own and hand back whole records to write. Every change is one unit:
 //   record change: record lock -> index change scope -> memos, record, keys
+//                  (a change of no key and no memo: record lock -> record)
 //   append:        header lock -> new record's lock -> index change scope ->
 //                  memos, record, count, keys
 //   pack:          file lock -> header lock -> index change scope -> records, index rebuilt
@@ -71,6 +72,7 @@ class Table {
   const std::string& mended() const { return mended_; }
   MemoHeader memo_header() const { return read_fpt_header(*fpt_); }
   bool read_only() const { return opt_.read_only; }
+  bool exclusive() const { return opt_.exclusive; }
   bool has_memo_file() const { return fpt_ != nullptr; }
   CdxIndex* index() { return cdx_.get(); }
   void set_lock_attempts(int attempts);
@@ -109,6 +111,7 @@ class Table {
   void attach_index(const std::string& dir, const std::string& base);
   void store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos);
   void update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
+  bool keys_differ(const uint8_t* old, const uint8_t* now) const;
   void require_writable() const;
   bool alone_here() const;
   void mend_header_count();

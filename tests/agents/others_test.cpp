@@ -4,6 +4,8 @@
 // square.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <signal.h>
 
 #include <memory>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/table/d4.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/screen_text.h"
 #include "tests/fixture/world.h"
@@ -80,38 +83,93 @@ class Others : public ::testing::Test {
   }
   static harness::Cell at(PtyProgram& game, int row, int col) { return game.screen().cell(row, col); }
 
+  void see_each_other_walk() {
+    // A hundred agents of other zones come first in the table: the list of
+    // the agents seen is as long as the table.
+    game_fixture::add_records(dir, "players", 100,
+                              {{"p_name", "Elsewhere"}, {"p_alias", "Far"}, {"p_zone", "7"}, {"p_flag1a", "2"},
+                               {"p_position", "300"}});
+    place(dir, "Ann Able", "Ann", 5, 10);
+    place(dir, "Bob Baker", "Bob", 8, 20);
+    PtyProgram& ann = start("Ann Able");
+    PtyProgram& bob = start("Bob Baker");
+
+    // Bob logged in after Ann drew her map: her next step shows him.
+    keys(ann, "5");
+    EXPECT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
+    EXPECT_EQ(at(ann, 8, 20).fg, 14) << "an agent on line is yellow";
+    EXPECT_EQ(at(bob, 5, 10).ch, kOther) << bob.screen().dump();
+    EXPECT_EQ(at(bob, 5, 10).fg, 14);
+
+    keys(bob, "66");
+    keys(ann, "5");
+    EXPECT_EQ(at(ann, 8, 20).ch, U' ') << ann.screen().dump();
+    EXPECT_EQ(at(ann, 8, 22).ch, kOther) << ann.screen().dump();
+
+    keys(ann, "2");
+    keys(bob, "5");
+    EXPECT_EQ(at(bob, 5, 10).ch, U' ') << bob.screen().dump();
+    EXPECT_EQ(at(bob, 6, 10).ch, kOther) << bob.screen().dump();
+    EXPECT_TRUE(game_fixture::agent_at(bob, 8, 22)) << bob.screen().dump();
+  }
+  // Puts in place of PLAYERS.CDX the index of an earlier release: the
+  // same table without the P_ZONE tag (the table holds no agent yet).
+  bool index_without_zone_tag() {
+    CODE4 code;
+    d4init(&code);
+    DATA4* players = d4open(&code, dir.file("players").c_str());
+    if (players == nullptr) return false;
+    std::vector<std::string> names;
+    std::vector<FIELD4INFO> fields;
+    for (int j = 1; j <= d4num_fields(players); ++j) names.push_back(f4name(d4field_j(players, j)));
+    for (int j = 1; j <= d4num_fields(players); ++j) {
+      FIELD4* f = d4field_j(players, j);
+      fields.push_back({names[static_cast<size_t>(j - 1)].c_str(), f4type(f), f4len(f), f4decimals(f)});
+    }
+    fields.push_back({nullptr, 0, 0, 0});
+    const bool empty = d4reccount(players) == 0;
+    d4close(players);
+    TAG4INFO tags[] = {{"P_NAME", "P_NAME", nullptr, 0, 0},
+                       {"P_ALIAS", "P_ALIAS", nullptr, 0, 0},
+                       {"P_EXPER", "P_EXPER", nullptr, 0, 1},
+                       {nullptr, nullptr, nullptr, 0, 0}};
+    DATA4* older = d4create(&code, dir.file("older").c_str(), fields.data(), tags);
+    const bool made = older != nullptr && d4close(older) == 0;
+    d4init_undo(&code);
+    return empty && made && std::rename(dir.file("OLDER.CDX").c_str(), dir.file("PLAYERS.CDX").c_str()) == 0;
+  }
+
+
   GameDir dir;
   std::vector<std::unique_ptr<PtyProgram>> nodes;
 };
 
-TEST_F(Others, TwoNodesOnOneZoneSeeEachOtherWalk) {
-  // A hundred agents of other zones come first in the table: the list of
-  // the agents seen is as long as the table.
-  game_fixture::add_records(dir, "players", 100,
-                            {{"p_name", "Elsewhere"}, {"p_alias", "Far"}, {"p_zone", "7"}, {"p_flag1a", "2"},
-                             {"p_position", "300"}});
+TEST_F(Others, TwoNodesOnOneZoneSeeEachOtherWalk) { see_each_other_walk(); }
+
+// A PLAYERS.CDX made before the zone tag: every record is walked, and the
+// agents are seen the same.
+TEST_F(Others, WithAnIndexOfAnEarlierReleaseTwoNodesSeeEachOtherWalk) {
+  ASSERT_TRUE(index_without_zone_tag()) << "the older index could not be made";
+  see_each_other_walk();
+}
+
+TEST_F(Others, AnAgentThatLeftTheZoneIsWipedFromItsLastSquare) {
   place(dir, "Ann Able", "Ann", 5, 10);
   place(dir, "Bob Baker", "Bob", 8, 20);
   PtyProgram& ann = start("Ann Able");
-  PtyProgram& bob = start("Bob Baker");
-
-  // Bob logged in after Ann drew her map: her next step shows him.
   keys(ann, "5");
-  EXPECT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
-  EXPECT_EQ(at(ann, 8, 20).fg, 14) << "an agent on line is yellow";
-  EXPECT_EQ(at(bob, 5, 10).ch, kOther) << bob.screen().dump();
-  EXPECT_EQ(at(bob, 5, 10).fg, 14);
-
-  keys(bob, "66");
+  ASSERT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
+  // Another program moves Bob's agent into the next zone: the zone tag no
+  // longer has him in Ann's zone, and her next step wipes his figure.
+  ASSERT_TRUE(game_fixture::set_agent(dir, "Bob Baker", {{"p_zone", std::to_string(kZone + 1)}}));
   keys(ann, "5");
   EXPECT_EQ(at(ann, 8, 20).ch, U' ') << ann.screen().dump();
-  EXPECT_EQ(at(ann, 8, 22).ch, kOther) << ann.screen().dump();
-
-  keys(ann, "2");
-  keys(bob, "5");
-  EXPECT_EQ(at(bob, 5, 10).ch, U' ') << bob.screen().dump();
-  EXPECT_EQ(at(bob, 6, 10).ch, kOther) << bob.screen().dump();
-  EXPECT_TRUE(game_fixture::agent_at(bob, 8, 22)) << bob.screen().dump();
+  // Back in her zone on another square: drawn there.
+  ASSERT_TRUE(game_fixture::set_agent(dir, "Bob Baker", {{"p_zone", std::to_string(kZone)}}));
+  move_to(dir, "Bob Baker", 9, 30);
+  keys(ann, "5");
+  EXPECT_EQ(at(ann, 9, 30).ch, kOther) << ann.screen().dump();
+  EXPECT_EQ(at(ann, 8, 20).ch, U' ') << ann.screen().dump();
 }
 
 TEST_F(Others, TheSysopPlayingLocallyIsOnLine) {

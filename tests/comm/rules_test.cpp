@@ -5,7 +5,7 @@
 #include <string>
 
 #include "comm/news.h"
-#include "comm/typed.h"
+#include "share/typed.h"
 
 namespace {
 

@@ -2,7 +2,6 @@
 // area's row replacing one, the faults of a wrong registration, and the line
 // an unknown operation number leaves in the door log.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -93,6 +92,10 @@ key_answer test_key(int) { return KEY_DONE; }
 bool test_event() { return true; }
 
 TEST(TableFaults, AbortTheTestBuild) {
+  // Each fault is written to the door log before the abort: in a folder of
+  // the test's own, not wherever the suite runs.
+  fixture::TempDir dir("fault");
+  fixture::WorkIn in(dir.path());
   set_faults_abort(true);
   EXPECT_DEATH(register_module(module_row{}), "module table: no row -1");
   EXPECT_DEATH(register_key('X', test_key), "key table: key 88 unknown");
@@ -114,13 +117,13 @@ TEST(TableFaults, AbortTheTestBuild) {
 
 TEST(TableFaults, AnUnknownOperationWritesTheDoorLog) {
   fixture::TempDir dir("fault");
-  char here[4096];
-  ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  ASSERT_EQ(chdir(dir.path().c_str()), 0);
-  set_faults_abort(false);
-  unknown_operation("centercall", 99);
-  const std::string log = dir.read("DOOR.LOG");
-  ASSERT_EQ(chdir(here), 0);
+  std::string log;
+  {
+    fixture::WorkIn in(dir.path());
+    set_faults_abort(false);
+    unknown_operation("centercall", 99);
+    log = dir.read("DOOR.LOG");
+  }
   EXPECT_NE(log.find("centercall: unknown operation 99"), std::string::npos) << log;
 }
 

@@ -60,6 +60,30 @@ TEST(Config, KeywordsWithoutRegardToCaseAndComments) {
 }
 
 // DropFileType takes any spelling of a kind's name, and Any undoes it.
+// A line as every reader of XYBOR.CFG splits it (the kit, and the server
+// when it writes a node's copy): comment cut, keyword to the first blank or
+// tab, the value with the blanks around it taken off.
+TEST(Config, ALineSplitsIntoKeywordAndValue) {
+  struct line_case {
+    std::string line, keyword, value;
+  };
+  const line_case cases[] = {
+      {"Node 4", "Node", "4"},
+      {"  SysopName   Sam  Sysop \r", "SysopName", "Sam  Sysop"},
+      {"LogFileName\txybor.log ; the log", "LogFileName", "xybor.log"},
+      {"LocalMode", "LocalMode", ""},
+      {"Tester ;Anna", "Tester", ""},
+      {"; Node 4", "", ""},
+      {"   \t\r", "", ""},
+      {std::string("No\0de 4", 7), std::string("No\0de", 5), "4"},
+  };
+  for (const line_case& c : cases) {
+    od::ConfigLine got = od::split_config_line(c.line);
+    EXPECT_EQ(got.keyword, c.keyword) << '"' << c.line << '"';
+    EXPECT_EQ(got.value, c.value) << '"' << c.line << '"';
+  }
+}
+
 TEST(Config, DropFileTypeNamesOneKindOrAny) {
   const std::pair<const char*, const char*> cases[] = {
       {"DropFileType DOOR32.SYS", "DOOR32.SYS"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/door/emu_parser.h"
 #include "tests/harness/screen.h"
@@ -30,13 +31,13 @@ class Remote {
     encoder_.update(s, out);
     bytes_ += out.size();
     last_ = out;
-    if (t_.utf8)
-      screen_.feed_utf8(out);
-    else if (t_.emulation == Emulation::avatar)
-      screen_.feed_avatar(out);
-    else
-      screen_.feed(out);
+    feed(out);
   }
+  // Bytes that reach the terminal from elsewhere (line noise).
+  void garble(const std::string& bytes) { feed(bytes); }
+  void repaint() { encoder_.repaint(); }
+  // Line feeds sent without a carriage return right before them.
+  int bare_line_feeds() const { return bare_lf_; }
   // Every cell of the caller's screen as the shadow has it; "" when equal.
   std::string differences(const Shadow& s) const {
     std::string diff;
@@ -65,11 +66,24 @@ class Remote {
   const harness::Screen& screen() const { return screen_; }
 
  private:
+  void feed(const std::string& out) {
+    for (size_t i = 0; i < out.size(); ++i)
+      if (out[i] == '\n' && (i == 0 ? last_byte_ != '\r' : out[i - 1] != '\r')) ++bare_lf_;
+    if (!out.empty()) last_byte_ = out.back();
+    if (t_.utf8)
+      screen_.feed_utf8(out);
+    else if (t_.emulation == Emulation::avatar)
+      screen_.feed_avatar(out);
+    else
+      screen_.feed(out);
+  }
   Terminal t_;
   Encoder encoder_;
   harness::Screen screen_;
   size_t bytes_ = 0;
   std::string last_;
+  int bare_lf_ = 0;
+  char last_byte_ = 0;
 };
 
 const Terminal kTerminals[] = {
@@ -151,6 +165,101 @@ TEST(Encoder, CallerScreenFollowsTheShadowThroughEveryKindOfChange) {
       std::string diff = remote.differences(s);
       ASSERT_EQ(diff, "") << t.name << " after step " << step << " (op " << op << ")\n" << remote.screen().dump();
     }
+    // Every move down was a cursor code or CR LF, so a bridge that turns
+    // line feeds into CR LF changes nothing. (AVATAR's commands carry
+    // rows, columns and colours as bytes, 10 among them.)
+    if (t.emulation == Emulation::ansi) {
+      EXPECT_EQ(remote.bare_line_feeds(), 0) << t.name;
+    }
+  }
+}
+
+// Draws `text` rows (one string a row, from row `top`) in `attr`.
+void fill_rows(Shadow& s, int top, const std::vector<std::string>& rows, int attr) {
+  s.set_attr(attr);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    s.move(top + static_cast<int>(i), 1);
+    s.write(rows[i]);
+  }
+}
+
+TEST(Encoder, AScreenReplacingMostOfAnotherStartsFromAClear) {
+  std::vector<std::string> full(24, std::string(79, 'o')), other;
+  for (int r = 0; r < 10; ++r) other.push_back("  line " + std::to_string(r) + " of a new page");
+  for (const Terminal& t : kTerminals) {
+    Shadow s;
+    Remote remote(t);
+    fill_rows(s, 1, full, 0x1F);
+    remote.send(s);
+    // The new page on blank ground, drawn over the old one cell by cell
+    // (no clear in the shadow): the terminal is cleared first.
+    s.set_attr(0x07);
+    for (int r = 1; r <= 24; ++r) {
+      s.move(r, 1);
+      s.clear_eol();
+    }
+    fill_rows(s, 3, other, 0x0E);
+    remote.send(s);
+    EXPECT_EQ(remote.differences(s), "") << t.name;
+    // The same page drawn on a terminal already clear costs the clear less.
+    Shadow fresh;
+    Remote clean(t);
+    fresh.set_attr(0x07);
+    fresh.clear();
+    clean.send(fresh);
+    fill_rows(fresh, 3, other, 0x0E);
+    fresh.move(s.row(), s.col());
+    clean.send(fresh);
+    EXPECT_LE(remote.last().size(), clean.last().size() + 12) << t.name << ": " << remote.last().size() << " bytes";
+  }
+}
+
+TEST(Encoder, BlanksInsideAFrameAreErasedThenTheFrameRedrawn) {
+  // A row of a listing inside a frame, then the same row empty (the last
+  // page of a list is shorter than the one before).
+  struct Case {
+    Terminal terminal;
+    size_t at_most;  // the cells written one by one took over 40 bytes
+  } cases[] = {{kTerminals[0], 36}, {kTerminals[1], 16}, {kTerminals[2], 38}};
+  for (const Case& c : cases) {
+    Shadow s;
+    Remote remote(c.terminal);
+    fill_rows(s, 5, {"   \xB3"}, 0x1B);
+    fill_rows(s, 5, {"    0  M Ranked24             4            24000         0/  0        0"}, 0x0F);
+    s.set_attr(0x1B);
+    s.move(5, 76);
+    s.write("\xB3");
+    s.move(22, 1);
+    remote.send(s);
+    ASSERT_EQ(remote.differences(s), "") << c.terminal.name;
+    s.set_attr(0x0F);
+    s.move(5, 5);
+    for (int col = 5; col < 76; ++col) s.put_glyph(' ');
+    s.move(22, 1);
+    remote.send(s);
+    EXPECT_EQ(remote.differences(s), "") << c.terminal.name;
+    EXPECT_LE(remote.last().size(), c.at_most) << c.terminal.name << testing::PrintToString(remote.last());
+  }
+}
+
+TEST(Encoder, ARepaintRestoresAGarbledScreen) {
+  const std::string noise = "\x1b[2J\x1b[5;5H\x1b[1;31mgarbage\x1b[12;40Hmore \x1b[44m noise\x1b[0m\r\n~~~";
+  for (const Terminal& t : kTerminals) {
+    Shadow s;
+    Remote remote(t);
+    fill_rows(s, 1, {"The map", "", "  a row of the map", std::string(80, '#')}, 0x0A);
+    fill_rows(s, 22, {"> "}, 0x07);
+    remote.send(s);
+    ASSERT_EQ(remote.differences(s), "") << t.name;
+    remote.garble(noise);
+    ASSERT_NE(remote.differences(s), "") << t.name << ": the noise changed nothing";
+    // Without a repaint the encoder sends nothing: it takes the terminal to
+    // show the shadow.
+    remote.send(s);
+    EXPECT_EQ(remote.last(), "") << t.name;
+    remote.repaint();
+    remote.send(s);
+    EXPECT_EQ(remote.differences(s), "") << t.name;
   }
 }
 
@@ -208,8 +317,10 @@ TEST(Encoder, CursorTakesTheShortestWay) {
   const Case cases[] = {
       {5, 10, 5, 20, "\x1b[10C"},
       {5, 10, 5, 8, "\b\b"},
-      {5, 10, 6, 10, "\x1b[B"},  // a line feed only from column 1
-      {5, 1, 7, 1, "\n\n"},
+      {5, 10, 6, 10, "\x1b[B"},  // a line feed only right after a carriage return
+      {5, 1, 6, 1, "\r\n"},
+      {15, 1, 17, 1, "\x1b[2B"},  // no shorter than CR LF CR LF
+      {15, 3, 16, 3, "\x1b[B"},
       {5, 10, 6, 1, "\r\n"},
       {5, 10, 5, 1, "\r"},
       {5, 10, 1, 1, "\x1b[H"},

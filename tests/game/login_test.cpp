@@ -65,6 +65,25 @@ TEST(NewCaller, AliasKeepsNoColourCodes) {
   EXPECT_EQ(agent->text("p_alias"), "b fZd");
 }
 
+TEST(NewCaller, BlanksAroundTheAliasAreNotFiled) {
+  // A leading blank would make the alias look like another agent's on every
+  // screen: it is taken off as the trailing ones are, and what is left must
+  // still be two characters.
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
+  ASSERT_TRUE(game_fixture::to_alias_prompt(game)) << game.last_failure();
+  game.type(" A \r");
+  ASSERT_TRUE(game.wait_for("at least two")) << game.last_failure();
+  game.type("  Zed \r");
+  ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+  game.type("Q");
+  EXPECT_EQ(game.wait_exit(), 10);
+  auto agent = game_fixture::read_agent(dir, "Anna Berg");
+  ASSERT_TRUE(agent.has_value());
+  EXPECT_EQ(agent->text("p_alias"), "Zed");
+}
+
 TEST(NewCaller, TakenAliasIsRefusedAndTheAgentArrivesOutsideTheCenter) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();

@@ -37,6 +37,7 @@ std::vector<std::string> every_keyword() {
   for (const char* k : od::config_keywords()) all.push_back(k);
   for (const char* k : serve::server_keywords()) all.push_back(k);
   all.push_back("Tester");
+  all.push_back("BoardTags");
   return all;
 }
 

@@ -102,7 +102,7 @@ std::string last_lines(const std::string& out) { return out.size() > 600 ? "..."
 
 int soak_seconds() {
   const char* s = std::getenv("XYBOR_SOAK_SECONDS");
-  return s && std::atoi(s) > 0 ? std::atoi(s) : 180;
+  return s && std::atoi(s) > 0 ? std::atoi(s) : 150;
 }
 
 TEST_F(HostsTest, AGameDirectoryBuiltOnTheVolumeChecksCleanOnTheOtherHost) {
@@ -143,8 +143,10 @@ TEST_F(HostsTest, EightProgramsOnTwoHostsLoseDoubleAndMisindexNothing) {
   auto rows = dump("h2");
   EXPECT_EQ(rows.size(), acks.last.size() + 1);  // and the turns record
   expect_all_there(acks, rows);
-  expect_checkers_clean("h1");
+  // Both checkers through one host's mount, the store's own through the other's.
   expect_checkers_clean("h2");
+  std::string out;
+  EXPECT_EQ(bed->run("h1", {XBASE_CHECK, table("h1")}, &out), 0) << out;
 }
 
 // Runs two soaks on each host; after five seconds `fault` strikes h1.

@@ -146,4 +146,32 @@ TEST(DestroyersRoll, EmptyThenSixteenToAPage) {
   EXPECT_EQ(reader.wait_exit(), 10);
 }
 
+// A board's caller's agent (named NAME@TAG) has its board's tag beside its
+// alias on the roll while it is in the game; an alias that only begins the
+// same, or one whose agent is gone, has none.
+TEST(DestroyersRoll, BoardCallersShowTheirBoardsTag) {
+  GameDir dir;
+  ASSERT_TRUE(dir.ok()) << dir.error();
+  ASSERT_TRUE(world::write_center(dir, office_center()));
+  add_reader(dir);
+  game_fixture::add_agent(dir, "Anna@BBB", "Zapperman", {});
+  game_fixture::add_records(dir, "destroys", 1, {{"d_alias", "Zapperman"}, {"d_exper", "300"}});
+  game_fixture::add_records(dir, "destroys", 1, {{"d_alias", "Zapper"}, {"d_exper", "200"}});
+  game_fixture::add_records(dir, "destroys", 1, {{"d_alias", "Nils"}, {"d_exper", "100"}});
+  PtyProgram reader(game_fixture::local_play(dir, kReader, dice()));
+  ASSERT_TRUE(open_roll(reader)) << reader.last_failure();
+  const harness::Screen& sc = reader.screen();
+  EXPECT_EQ(sc.row_text(5).substr(0, 30), "│  Zapperman@BBB   0        ") << sc.dump();
+  EXPECT_EQ(sc.row_text(6).substr(0, 30), "│  Zapper          0        ") << sc.dump();
+  EXPECT_EQ(sc.row_text(7).substr(0, 30), "│  Nils            0        ") << sc.dump();
+  // The caller's own record is the current one again afterwards.
+  reader.type(" ");
+  ASSERT_TRUE(reader.wait_for("FIELD OFFICE")) << reader.last_failure();
+  reader.hang_up();
+  EXPECT_EQ(reader.wait_exit(), 10);
+  auto nils = game_fixture::read_agent(dir, kReader);
+  ASSERT_TRUE(nils);
+  EXPECT_EQ(nils->text("p_alias"), "Nils");
+}
+
 }  // namespace

@@ -153,11 +153,45 @@ TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
   EXPECT_EQ(s.cell(una, 10).ch, U' ');
   // The caller's own row in light cyan, the others white.
   EXPECT_EQ(s.cell(rita, 12).fg, 11);
-  EXPECT_EQ(s.cell(rita, 41).fg, 11);
+  EXPECT_EQ(s.cell(rita, 47).fg, 11);  // the experience's first digit (a blank's colour does not show)
   EXPECT_EQ(s.cell(nico, 12).fg, 15);
   EXPECT_EQ(cells(s, rita, 31, 3), "  3");
   EXPECT_EQ(cells(s, rita, 41, 10), "      5000");
   EXPECT_EQ(cells(s, rita, 58, 16), "  4/  7      321");
+}
+
+// Agents of boards' callers (named NAME@TAG) show the board's tag beside
+// the alias, cut before the rank's column; BoardTags Off hides the tags.
+TEST(Rankings, BoardCallersShowTheirBoardsTag) {
+  for (bool shown : {true, false}) {
+    GameDir dir;
+    ASSERT_TRUE(dir.ok()) << dir.error();
+    if (!shown) dir.config({"BoardTags Off"});
+    game_fixture::add_agent(dir, kCaller, "Rita", {{"p_exper", "5000"}});
+    game_fixture::add_agent(dir, "Anna@BBB", "Zapper", {{"p_exper", "400"}});
+    game_fixture::add_agent(dir, "Anna Lee@ABCDEFGH", "TwelveLetter", {{"p_exper", "300"}, {"p_rank", "12"}});
+    game_fixture::add_agent(dir, "Bob@home.example", "Bobby", {{"p_exper", "200"}});  // no tag
+    PtyProgram game(game_fixture::local_play(dir, kCaller));
+    ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    game.type("S");
+    ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
+    ASSERT_TRUE(game.wait_quiet());
+    const harness::Screen& s = game.screen();
+    auto agent_cells = [&](const std::string& alias) {
+      for (int row = 5; row <= 20; ++row)
+        if (cells(s, row, 12, static_cast<int>(alias.size())) == alias) return cells(s, row, 12, 19) + "|" + cells(s, row, 31, 3);
+      return std::string("(not listed)");
+    };
+    if (shown) {
+      EXPECT_EQ(agent_cells("Zapper"), "Zapper@BBB         |  1") << s.dump();
+      EXPECT_EQ(agent_cells("TwelveLetter"), "TwelveLetter@ABCDEF| 12") << s.dump();
+    } else {
+      EXPECT_EQ(agent_cells("Zapper"), "Zapper             |  1") << s.dump();
+      EXPECT_EQ(agent_cells("TwelveLetter"), "TwelveLetter       | 12") << s.dump();
+    }
+    EXPECT_EQ(agent_cells("Bobby"), "Bobby              |  1") << s.dump();
+  }
 }
 
 }  // namespace

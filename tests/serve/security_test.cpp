@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "serve/accounts.h"
 #include "tests/harness/pty_program.h"
 #include "tests/serve/serve_fixture.h"
@@ -26,10 +27,7 @@ using serve_fixture::NetCaller;
 using serve_fixture::read_file;
 using serve_fixture::Server;
 
-long now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using platform::now_ms;
 
 int count(const std::string& text, const std::string& part) {
   int n = 0;

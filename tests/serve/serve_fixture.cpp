@@ -21,6 +21,7 @@
 
 #include <libssh/libssh.h>
 
+#include "platform/clock.h"
 #include "serve/accounts.h"
 
 extern char** environ;
@@ -29,10 +30,7 @@ namespace serve_fixture {
 
 namespace {
 
-long now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using platform::now_ms;
 
 }  // namespace
 

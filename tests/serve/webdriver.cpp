@@ -17,6 +17,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/clock.h"
 #include "platform/door/cp437.h"
 #include "tests/fixture/temp_dir.h"
 #include "tests/serve/serve_fixture.h"
@@ -25,10 +26,7 @@ namespace serve_fixture {
 
 namespace {
 
-long now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using platform::now_ms;
 
 }  // namespace
 

@@ -85,6 +85,12 @@ StatusLine Yes
 ; straight onto the mission maps. None by default.
 ; Tester Sysop
 
+; Agents of other boards' callers (names NAME@TAG, sent over RLogin) show
+; their board's tag beside the alias in the rankings, the destroyers'
+; roll and the news; Off
+; hides it.
+BoardTags On
+
 ; ---- The log --------------------------------------------------------------
 
 ; The log of every start, end and problem. A relative name is in DoorDir
@@ -105,6 +111,10 @@ ServeAddress 127.0.0.1
 TelnetPort 2323
 SSHPort 2222
 WebPort 8080
+
+; Other boards' callers over RLogin, each board named in BOARDS.TXT (see
+; docs/bbs.md); a port to open it.
+RLoginPort Off
 
 ; The server's callers play on nodes 1 to ServeNodes; keep the BBS's nodes
 ; apart from these.

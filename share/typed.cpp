@@ -1,4 +1,4 @@
-#include "comm/typed.h"
+#include "share/typed.h"
 
 #include "platform/door/od.h"
 #include "share/screen.h"

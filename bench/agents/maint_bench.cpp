@@ -1,0 +1,176 @@
+// The daily maintenance run on a `players` table of 1 000 000 agents,
+// against a plain sequential read of the same PLAYERS.DBF in the same run,
+// with the run's peak memory (its maximum resident set). Three days: one on
+// which no agent is deleted (one in a hundred still marked on a node), the
+// same with the table read from the disk (run and plain read alike), and one
+// on which one agent in a hundred has no experience and goes (the table and
+// its index are then written afresh by the pack). The run is the real
+// program (the test build) as `xybor maint`.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench/agents/population.h"
+#include "tests/fixture/game_dir.h"
+
+namespace {
+
+using game_fixture::GameDir;
+
+constexpr long kAgents = 1000000;
+
+double now_s() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+// Puts the file on the disk and drops it from the page cache, so that the
+// next reader reads it from the disk.
+void drop_from_cache(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// Seconds to read the file from start to end in blocks of 128 KiB; the
+// least of three reads (each from the disk when `cold`).
+double plain_read(const std::string& path, bool cold) {
+  double best = 1e9;
+  std::vector<char> block(128 * 1024);
+  for (int i = 0; i < 3; ++i) {
+    if (cold) drop_from_cache(path);
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return 0;
+    const double start = now_s();
+    long long sum = 0;
+    for (ssize_t n; (n = ::read(fd, block.data(), block.size())) > 0;) sum += block[static_cast<size_t>(n - 1)];
+    best = std::min(best, now_s() - start);
+    benchmark::DoNotOptimize(sum);
+    ::close(fd);
+  }
+  return best;
+}
+
+struct Run {
+  double seconds = 0;
+  long peak_kb = 0;
+  int status = -1;
+};
+
+// `xybor maint` in the game directory, as the fixture starts it.
+Run maintenance(const GameDir& dir) {
+  harness::ProgramOptions o = game_fixture::maint_run(dir);
+  Run run;
+  const double start = now_s();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(o.cwd.c_str()) != 0) _exit(126);
+    for (const std::string& e : o.env) {
+      const std::size_t eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+    }
+    const int null = ::open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    std::vector<char*> argv{const_cast<char*>(o.path.c_str())};
+    for (std::string& a : o.args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(o.path.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
+    run.seconds = now_s() - start;
+    run.peak_kb = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  return run;
+}
+
+struct Day {
+  const char* name;
+  int deleted_every;  // one agent in this many has no experience; 0 none
+  bool cold;          // the table read from the disk, by the run and the plain read alike
+  double read = 0;
+  Run run;
+  long kept = 0;
+};
+
+Day days[] = {{"no agent deleted", 0, false, 0, {}, 0},
+              {"no agent deleted, the table read from the disk", 0, true, 0, {}, 0},
+              {"one agent in a hundred deleted", 100, false, 0, {}, 0}};
+
+bool measure(Day& day) {
+  GameDir dir;
+  if (!dir.ok()) return false;
+  game_fixture::add_agent(dir, "Bench Template", "Templar",
+                          {{"p_exper", "5000"}, {"p_year", "1995"}, {"p_month", "10"}, {"p_day", "21"}});
+  const int every = day.deleted_every;
+  if (!bench::add_population(dir.path(), kAgents - 1, 1, [every](long k) {
+        bench::Placed p;
+        p.zone = 1 + static_cast<int>(k % 100);
+        p.position = 60 + static_cast<int>(k % 700);
+        p.node = k % 100 == 0 ? 1 + static_cast<int>(k % 7) : 0;
+        p.exper = every && k % every == 1 ? 0 : 1000 + k;
+        return p;
+      }))
+    return false;
+  const std::string path = dir.file("PLAYERS.DBF");
+  if (!day.cold) plain_read(path, false);  // the table in the page cache
+  day.read = plain_read(path, day.cold);
+  if (day.cold) {
+    drop_from_cache(path);
+    drop_from_cache(dir.file("PLAYERS.CDX"));
+  }
+  day.run = maintenance(dir);
+  day.kept = game_fixture::record_count(dir, "players");
+  return day.run.status == 0;
+}
+
+void BM_Maintenance(benchmark::State& state, const Day* day) {
+  for (auto _ : state) state.SetIterationTime(day->run.seconds);
+  state.counters["plain_read_s"] = day->read;
+  state.counters["ratio"] = day->run.seconds / day->read;
+  state.counters["peak_rss_MB"] = static_cast<double>(day->run.peak_kb) / 1024.0;
+  state.counters["agents_kept"] = static_cast<double>(day->kept);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  for (Day& day : days)
+    if (!measure(day)) {
+      std::fprintf(stderr, "bench_maint: the maintenance run (%s) failed with %d\n", day.name, day.run.status);
+      return 1;
+    }
+  for (const Day& day : days)
+    benchmark::RegisterBenchmark((std::string("maint/1000000 agents, ") + day.name).c_str(), BM_Maintenance, &day)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  for (const Day& day : days)
+    std::printf("maintenance at %ld agents, %s: %.3f s against a plain read of PLAYERS.DBF %.3f s: %.2f "
+                "(goal: at most 3); peak RSS %.1f MB; %ld agents kept\n",
+                kAgents, day.name, day.run.seconds, day.read, day.run.seconds / day.read,
+                static_cast<double>(day.run.peak_kb) / 1024.0, day.kept);
+  return 0;
+}
