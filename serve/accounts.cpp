@@ -307,7 +307,7 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
   int highest = 0;
   for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
   if (lines_.empty()) lines_.push_back({kHeader, {}});
-  by_key_[key] = Entry{name, kBoardCaller, highest + 1, {Agent::Kind::none, {}}};
+  by_key_[key] = Entry{name, kBoardCaller, highest + 1, {Agent::Kind::none, {}}, {}, {}};
   lines_.push_back({{}, key});
   if (!save_locked(error)) {
     by_key_.erase(key);
