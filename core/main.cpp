@@ -3,8 +3,10 @@
 #include "core/about.h"
 #include "core/areas.h"
 #include "core/startup.h"
+#include "serve/control.h"
 #include "serve/server.h"
 #include "serve/settings.h"
+#include "share/seams.h"
 #include "share/tester.h"
 
 #ifdef XYBOR_SEAMED
@@ -12,11 +14,24 @@
 #include "share/fault.h"
 #endif
 
+namespace {
+
+// The server's front page dates the news as the game does.
+serve::PageDate game_today() {
+  game_date d = clock_today();
+  return {d.year, d.month, d.day};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (int status; about_request(argc, argv, status)) return status;
-  if (argc >= 2 && strcasecmp(argv[1], "serve") == 0) return serve::serve_main(argc - 1, argv + 1);
 #ifdef XYBOR_SEAMED
   install_scripted_seams();
+#endif
+  if (argc >= 2 && strcasecmp(argv[1], "serve") == 0) return serve::serve_main(argc - 1, argv + 1, game_today);
+  if (argc >= 2 && serve::is_control_command(argv[1])) return serve::control_main(argc - 1, argv + 1);
+#ifdef XYBOR_SEAMED
   set_faults_abort(true);
 #endif
   register_areas();

@@ -67,7 +67,7 @@ Architecture: $arch
 Maintainer: $maintainer
 Installed-Size: $size
 Depends: ${libs:+$libs, }passwd, unzip
-Recommends: logrotate
+Recommends: logrotate, fonts-pc
 Section: games
 Priority: optional
 Description: multi-node BBS door game of agents hunting Dr. Xybor

@@ -43,8 +43,8 @@ if [ "$use" = test ]; then
     have_pkg "$p" || need+=("$p")
   done
   # The server's tests: a telnet client, ssh with sshpass, and Chromium with
-  # its WebDriver for the web page.
-  for p in telnet sshpass openssh-client chromium chromium-driver; do
+  # its WebDriver for the web page, libpng to read its screenshots.
+  for p in telnet sshpass openssh-client chromium chromium-driver libpng-dev; do
     have_pkg "$p" || need+=("$p")
   done
   # The boards' RLogin: Debian's rlogin client.
@@ -59,6 +59,11 @@ if [ "$use" = test ]; then
   for p in glusterfs-server glusterfs-client nftables haproxy; do
     have_pkg "$p" || need+=("$p")
   done
+fi
+
+# The web pages' letters: the PC's VGA font (Debian's fonts-pc).
+if [ "$use" != play ]; then
+  have_pkg fonts-pc || need+=(fonts-pc)
 fi
 
 # The web page's terminal, xterm.js, from the npm registry; never copied

@@ -1,5 +1,7 @@
 #include "serve/accounts.h"
 
+#include "serve/ssh_keys.h"
+
 #include <fcntl.h>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -74,10 +76,14 @@ bool valid_alias(const std::string& alias) {
   return true;
 }
 
-std::string entry_text(const std::string& name, const std::string& hash, const Accounts::Agent& agent) {
+std::string entry_text(const std::string& name, const std::string& hash, const Accounts::Agent& agent,
+                       const std::vector<std::string>& key_fields) {
   std::string text = name + "\t" + hash;
-  if (agent.kind == Accounts::Agent::Kind::none) text += "\t-";
-  if (agent.kind == Accounts::Agent::Kind::alias) text += "\t" + agent.alias;
+  if (agent.kind == Accounts::Agent::Kind::alias)
+    text += "\t" + agent.alias;
+  else if (agent.kind == Accounts::Agent::Kind::none || !key_fields.empty())
+    text += "\t-";
+  for (const std::string& k : key_fields) text += "\t" + k;
   return text;
 }
 
@@ -147,9 +153,22 @@ void Accounts::reload_locked() {
       continue;
     }
     size_t tab2 = line.find('\t', tab + 1);
-    Entry e{name, line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1), 0, {}};
+    Entry e{name, line.substr(tab + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab - 1), 0, {}, {}, {}};
     if (tab2 != std::string::npos) {
-      std::string agent = line.substr(tab2 + 1);
+      size_t tab3 = line.find('\t', tab2 + 1);
+      std::string agent = line.substr(tab2 + 1, tab3 == std::string::npos ? std::string::npos : tab3 - tab2 - 1);
+      for (size_t at = tab3; at != std::string::npos;) {
+        size_t next = line.find('\t', at + 1);
+        std::string field = line.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        at = next;
+        if (field.empty()) continue;
+        e.key_fields.push_back(field);
+        std::string key, why;
+        if (parse_public_key(field, key, why))
+          e.keys.push_back(key);
+        else
+          problems_ += where + "an SSH key of " + name + " is left out: " + why + "\n";
+      }
       if (agent == "-") {
         e.agent.kind = Agent::Kind::none;
       } else if (valid_alias(agent)) {
@@ -179,7 +198,7 @@ bool Accounts::save_locked(std::string& error) {
     if (it == by_key_.end())
       text += l.text + "\n";
     else
-      text += entry_text(it->second.name, it->second.hash, it->second.agent) + "\n";
+      text += entry_text(it->second.name, it->second.hash, it->second.agent, it->second.key_fields) + "\n";
   }
   std::string temp = path_ + ".new";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -257,7 +276,7 @@ bool Accounts::create(const std::string& name, const std::string& password, std:
   int highest = 0;
   for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
   if (lines_.empty()) lines_.push_back({kHeader, {}});
-  by_key_[key] = Entry{name, hash, highest + 1, {Agent::Kind::none, {}}};
+  by_key_[key] = Entry{name, hash, highest + 1, {Agent::Kind::none, {}}, {}, {}};
   lines_.push_back({{}, key});
   if (!save_locked(error)) {
     by_key_.erase(key);
@@ -288,7 +307,7 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
   int highest = 0;
   for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
   if (lines_.empty()) lines_.push_back({kHeader, {}});
-  by_key_[key] = Entry{name, kBoardCaller, highest + 1, {Agent::Kind::none, {}}};
+  by_key_[key] = Entry{name, kBoardCaller, highest + 1, {Agent::Kind::none, {}}, {}, {}};
   lines_.push_back({{}, key});
   if (!save_locked(error)) {
     by_key_.erase(key);
@@ -325,6 +344,51 @@ bool Accounts::bind(const std::string& name, const std::string& alias, std::stri
   it->second.agent = now;
   if (!save_locked(error)) {
     it->second.agent = before;
+    return false;
+  }
+  return true;
+}
+
+bool Accounts::key_allowed(std::string& name, const std::string& key) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  reload_locked();
+  auto it = by_key_.find(lower(trim_name(name)));
+  if (it == by_key_.end()) return false;
+  for (const std::string& k : it->second.keys)
+    if (k == key) {
+      name = it->second.name;
+      return true;
+    }
+  return false;
+}
+
+std::vector<std::string> Accounts::keys(const std::string& name) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  reload_locked();
+  auto it = by_key_.find(lower(name));
+  return it == by_key_.end() ? std::vector<std::string>{} : it->second.keys;
+}
+
+bool Accounts::add_key(const std::string& name, const std::string& key_line, std::string& error) {
+  std::string key;
+  if (!parse_public_key(key_line, key, error)) return false;
+  std::lock_guard<std::mutex> hold(mutex_);
+  reload_locked();
+  auto it = by_key_.find(lower(name));
+  if (it == by_key_.end()) {
+    error = "the account " + name + " is no longer in " + path_;
+    return false;
+  }
+  Entry& e = it->second;
+  if (std::find(e.keys.begin(), e.keys.end(), key) != e.keys.end()) {
+    error = "that key is on the account already";
+    return false;
+  }
+  e.key_fields.push_back(key);
+  e.keys.push_back(key);
+  if (!save_locked(error)) {
+    e.key_fields.pop_back();
+    e.keys.pop_back();
     return false;
   }
   return true;

@@ -2,11 +2,14 @@
 // crypto_pwhash_str) and the account's agent, a line in ACCOUNTS.TXT of the
 // game directory, mode 0600:
 //
-//   name TAB hash TAB agent
+//   name TAB hash TAB agent [TAB key]...
 //
 // where agent is the alias of the agent the account plays, or "-" while it
-// has made none. A line of an older server has no agent field: its account
-// takes the agent of its name when it next plays. Lines beginning with #
+// has made none, and each key an OpenSSH public key that logs the account
+// in over SSH without the password (ssh_keys.h: "TYPE BASE64 [COMMENT]").
+// A line of an older server has no agent field: its account takes the
+// agent of its name when it next plays. A key that is no allowed key is
+// reported and left out of the logins, and kept in the file as it stands. Lines beginning with #
 // are comments. No password is ever kept in the clear: what a caller types
 // is hashed or checked and wiped. Names follow the game's alias rules and
 // the file's syntax (valid_name) and are unique without regard to case; the
@@ -65,6 +68,16 @@ class Accounts {
   // Problems met reading the file (a damaged line names its number).
   std::string take_problems();
 
+  // The account whose keys hold key ("TYPE BASE64"); on true, name is set
+  // to the account's own spelling.
+  bool key_allowed(std::string& name, const std::string& key);
+  // The account's usable keys ("TYPE BASE64").
+  std::vector<std::string> keys(const std::string& name);
+  // Adds a key (any OpenSSH key line of an allowed type); false with error
+  // set when it is no such key, is on the account already or the file
+  // cannot be written.
+  bool add_key(const std::string& name, const std::string& key_line, std::string& error);
+
   // The account's agent as the file records it.
   struct Agent {
     enum class Kind {
@@ -85,6 +98,8 @@ class Accounts {
     std::string hash;
     int number;
     Agent agent;
+    std::vector<std::string> key_fields;  // as the file has them
+    std::vector<std::string> keys;        // the usable ones, "TYPE BASE64"
   };
   // A line of the file: an account, or text kept as it stands.
   struct Line {

@@ -5,11 +5,15 @@
 
 #include <sys/types.h>
 
+#include <ctime>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/door/keys.h"
 #include "serve/charset.h"
+#include "serve/key_menu.h"
 #include "serve/lines.h"
 #include "serve/login.h"
 #include "serve/rlogin.h"
@@ -68,6 +72,27 @@ struct Call {
   int tries = 0;             // node hand-outs this call needed
   long deadline_ms = 0;      // detect, ending or closing ends by then
   std::string end_words;     // what the caller is told when the game ends
+
+  // The caller's terminal: its type (telnet TTYPE, the SSH pty's TERM) and
+  // window (telnet NAWS, the SSH pty's size and its changes; 0 until told),
+  // and the window the game was last told of.
+  std::string terminal;
+  int cols = 0, rows = 0;
+  int game_cols = 0, game_rows = 0;
+  std::time_t connected_at = 0;  // for the sysop's list of calls
+  long last_key_ms = 0;
+
+  // The game's sysop console (the pseudo-terminal's master), the sysop's
+  // `xybor chat` watching it (its control connection, -1 none), and when
+  // the game redraws the caller's screen after a line of the sysop's.
+  int console_fd = -1;
+  int watcher = -1;
+  long redraw_at_ms = 0;
+
+  // SSH: the keys the client offered that are not on the account, and the
+  // account menu that offers to add them (Phase::login, login unset).
+  std::vector<std::string> offered_keys;
+  std::unique_ptr<KeyMenu> key_menu;
 };
 
 }  // namespace serve

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,7 +58,7 @@ std::string door32_text(const GameCall& c) {
   return out;
 }
 
-std::string node_config_text(const std::string& game_config, bool utf8) {
+std::string node_config_text(const std::string& game_config, bool utf8, const std::string& console) {
   std::string out = "; Written by xybor serve for one call: the game directory's XYBOR.CFG\n";
   std::istringstream in(game_config);
   std::string line;
@@ -65,12 +67,14 @@ std::string node_config_text(const std::string& game_config, bool utf8) {
     std::string keyword = body.substr(0, body.find_first_of(" \t"));
     // Commented out rather than left away, so that each line keeps its number.
     if (is_server_keyword(keyword) || strcasecmp(keyword.c_str(), "RemoteCharset") == 0 ||
-        strcasecmp(keyword.c_str(), "Node") == 0)
+        strcasecmp(keyword.c_str(), "Node") == 0 ||
+        (!console.empty() && strcasecmp(keyword.c_str(), "SysopConsole") == 0))
       out += "; " + line + "\n";
     else
       out += line + "\n";
   }
   out += std::string("RemoteCharset ") + (utf8 ? "UTF-8" : "CP437") + "\n";
+  if (!console.empty()) out += "SysopConsole " + console + "\n";
   return out;
 }
 
@@ -84,13 +88,31 @@ bool start_game(const std::string& program, const GameCall& call, GameProcess& g
     all << in.rdbuf();
     config = all.str();
   }
-  if (!write_file(dir + "/XYBOR.CFG", node_config_text(config, call.utf8), error) ||
-      !write_file(dir + "/DOOR32.SYS", door32_text(call), error))
+  // The sysop's console: a pseudo-terminal of 80 x 25 whose master the
+  // server keeps. Without one the game runs as before, without a console.
+  std::string console;
+  int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master >= 0 && grantpt(master) == 0 && unlockpt(master) == 0 && ptsname(master)) {
+    console = ptsname(master);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(master, TIOCSWINSZ, &ws);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+  } else if (master >= 0) {
+    close(master);
+    master = -1;
+  }
+  if (!write_file(dir + "/XYBOR.CFG", node_config_text(config, call.utf8, console), error) ||
+      !write_file(dir + "/DOOR32.SYS", door32_text(call), error)) {
+    if (master >= 0) close(master);
     return false;
+  }
 
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
     error = std::string("cannot make a socket pair: ") + std::strerror(errno);
+    if (master >= 0) close(master);
     return false;
   }
   // Everything the child needs is made before the fork: after it, only
@@ -102,10 +124,11 @@ bool start_game(const std::string& program, const GameCall& call, GameProcess& g
     error = std::string("cannot start the game: ") + std::strerror(errno);
     close(pair[0]);
     close(pair[1]);
+    if (master >= 0) close(master);
     return false;
   }
   if (pid == 0) {
-    setsid();  // no controlling terminal: the game has no sysop console here
+    setsid();  // no controlling terminal; the console is opened without becoming one
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -127,6 +150,7 @@ bool start_game(const std::string& program, const GameCall& call, GameProcess& g
   fcntl(pair[0], F_SETFL, fcntl(pair[0], F_GETFL) | O_NONBLOCK);
   game.pid = pid;
   game.fd = pair[0];
+  game.console_fd = master;
   return true;
 }
 

@@ -28,13 +28,18 @@ struct GameCall {
 struct GameProcess {
   pid_t pid = -1;
   int fd = -1;  // the server's end of the socket pair
+  // The master side of the pseudo-terminal the game takes as its sysop's
+  // console (SysopConsole): the server reads it always and hands it to
+  // `xybor chat` while the sysop watches. -1 when none could be made.
+  int console_fd = -1;
 };
 
 // The drop file's text.
 std::string door32_text(const GameCall& call);
 // The node's configuration: the lines of the game's config with the
-// server's keywords commented out, then the call's character set.
-std::string node_config_text(const std::string& game_config, bool utf8);
+// server's keywords commented out, then the call's character set and, when
+// console is not empty, that device as the sysop's console.
+std::string node_config_text(const std::string& game_config, bool utf8, const std::string& console = "");
 
 // Writes the node's files and starts program (this very `xybor`) as
 // `xybor SERVE/NODEn n SERVE/NODEn/XYBOR.CFG` in its own session, without a

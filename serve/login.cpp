@@ -35,7 +35,8 @@ void Login::start(long now_ms, std::string& out) {
     ask(State::new_name, out);
     return;
   }
-  out += "  Give your name and password, or the name NEW to open an account.\r\n";
+  out += "  Log in with your account's name and password; the name NEW opens an account.\r\n"
+         "  Your agent in the game has an alias of its own, chosen on your first call.\r\n";
   if (options_.charset_choice)
     out += std::string("  Characters: ") + (options_.utf8 ? "UTF-8" : "CP437 (the PC's)") +
            ". The name UTF8 or CP437 changes them.\r\n";
@@ -58,7 +59,8 @@ void Login::ask(State state, std::string& out) {
       out += std::string("  ") + kPrompt + "Password: " + kPlain;
       break;
     case State::new_name:
-      out += "  A new account: the name you give is the name the game knows you by.\r\n";
+      out += "  A new account. Its name and password are what you log in with here; on your\r\n"
+             "  first call the game then asks for your agent's alias, the name others see.\r\n";
       out += std::string("  ") + kPrompt + "Name (2 to 12 characters, no ` or @): " + kPlain;
       break;
     case State::new_password:

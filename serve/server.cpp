@@ -198,6 +198,7 @@ bool Server::open(std::string& error) {
       }
     }
   }
+  pc_font_ = settings_.web_port >= 0 && access(kPcFontFile, R_OK) == 0;
   keep_private(kAccountsFile);
   // Servers on other hosts of this game directory count failed logins together.
   ::mkdir("SERVE", 0755);
@@ -210,6 +211,7 @@ bool Server::open(std::string& error) {
     ssh_ = std::make_unique<SshServer>(accounts_, throttle_, *this);
     if (!ssh_->start("SSHHOST.KEY", error)) return false;
   }
+  if (!open_control(error)) return false;
   if (!listen_on(settings_.telnet_port, Transport::telnet, "TelnetPort", error) ||
       !listen_on(settings_.ssh_port, Transport::ssh, "SSHPort", error) ||
       !listen_on(settings_.web_port, Transport::web, "WebPort", error) ||
@@ -221,10 +223,10 @@ bool Server::open(std::string& error) {
 }
 
 void Server::arrive(int fd, const std::string& account, bool apply, const std::string& address,
-                    const std::string& what) {
+                    const std::string& what, const std::vector<std::string>& offered) {
   {
     std::lock_guard<std::mutex> hold(arrivals_mutex_);
-    arrivals_.push_back({fd, account, apply, address, what});
+    arrivals_.push_back({fd, account, apply, address, what, offered});
   }
   char b = 0;
   ssize_t ignored = write(wake_[1], &b, 1);
@@ -309,6 +311,7 @@ void Server::take_arrivals() {
     c->what = a.what;
     c->utf8 = true;
     c->apply_only = a.apply;
+    c->connected_at = std::time(nullptr);
     c->started_ms = now_ms();
     Call& call = *c;
     calls_[c->id] = std::move(c);
@@ -316,7 +319,8 @@ void Server::take_arrivals() {
       start_login(call);
     } else {
       call.account = a.account;
-      logged_in(call);
+      call.offered_keys = a.offered;
+      if (!start_key_menu(call)) logged_in(call);
     }
   }
 }
@@ -387,6 +391,7 @@ void Server::accept_on(const Listener& l) {
     c->fd = fd;
     c->address = address;
     c->what = what;
+    c->connected_at = std::time(nullptr);
     c->slot = std::move(slot);
     c->started_ms = now_ms();
     // A web connection is a caller only once it asks for the WebSocket.
@@ -530,6 +535,7 @@ void Server::start_login(Call& c) {
   Login::Options o;
   o.address = c.address;
   o.what = c.what;
+  o.system_name = settings_.system_name;
   o.apply_only = c.apply_only;
   o.charset_choice = c.transport == Transport::telnet;
   o.utf8 = c.utf8;
@@ -673,9 +679,14 @@ void Server::hand_out_node(Call& c) {
   c.node = node;
   c.pid = p.pid;
   c.game_fd = p.fd;
+  c.console_fd = p.console_fd;
   c.game_spoke = false;
   c.from_game = od::TelnetFilter();
   c.phase = Phase::play;
+  // The game starts on a clean screen in the PC's colours, told the window.
+  send_text(c, "\x1b[0m\x1b[2J\x1b[H");
+  c.game_cols = c.game_rows = 0;
+  window_to_game(c);
   log_line(node, c.account + " plays (" + c.what + ", " + (c.utf8 ? "UTF-8" : "CP437") + "), process " +
                      std::to_string(p.pid));
 }
@@ -687,6 +698,7 @@ void Server::game_ended(Call& c, int status) {
     close(c.game_fd);
     c.game_fd = -1;
   }
+  console_closed(c);
   int node = c.node;
   c.pid = -1;
   std::string how = WIFEXITED(status)   ? "errorlevel " + std::to_string(WEXITSTATUS(status))
@@ -785,11 +797,14 @@ void Server::caller_data(Call& c, std::string data) {
     c.utf8_keys.feed(data, keys);
   else
     keys = std::move(data);
-  if (c.phase == Phase::login && c.login) {
+  if (c.phase == Phase::login && c.key_menu) {
+    key_menu_step(c, keys);
+  } else if (c.phase == Phase::login && c.login) {
     std::string out;
     c.login->feed(keys, now_ms(), out);
     login_step(c, out);
   } else if (c.phase == Phase::play) {
+    c.last_key_ms = now_ms();
     TelnetCodec::escape(keys, c.to_game);
   }
   // Keys in the other phases are dropped.
@@ -812,13 +827,24 @@ void Server::web_request(Call& c) {
     else
       c.out += http_response(404, "text/plain", "Not found\n");
   };
-  bool known = path == "/" || path == "/xterm.js" || path == "/xterm.css" || path == "/ws";
+  bool known = path == "/" || path == "/play" || path == "/xterm.js" || path == "/xterm.css" || path == "/ws" ||
+               path == "/icon.svg" || (path == "/font.ttf" && pc_font_);
   if (!known) {
     c.out += http_response(404, "text/plain", "Not found\n");
   } else if (r.method != "GET") {
     c.out += http_response(405, "text/plain", "Only GET\n");
   } else if (path == "/") {
-    c.out += http_response(200, "text/html; charset=utf-8", web_page());
+    c.out += page_response(front_page_html());
+  } else if (path == "/play") {
+    c.out += page_response(web_page(settings_.system_name, pc_font_));
+  } else if (path == "/icon.svg") {
+    c.out += http_response(200, "image/svg+xml", web_icon());
+  } else if (path == "/font.ttf") {
+    std::string body;
+    if (read_whole(kPcFontFile, body))
+      c.out += http_response(200, "font/ttf", body);
+    else
+      c.out += http_response(404, "text/plain", "Not found\n");
   } else if (path == "/xterm.js") {
     file("lib/xterm.js", "text/javascript");
   } else if (path == "/xterm.css") {
@@ -867,6 +893,7 @@ void Server::read_caller(Call& c) {
         std::string reply;
         bool ok = c.telnet.feed(in, data, reply);
         c.out += reply;
+        window_seen(c);
         if (!ok) {
           drop(c, "telnet sub-negotiation over " + std::to_string(TelnetCodec::kSubLimit) + " bytes");
           return;
@@ -973,11 +1000,13 @@ long Server::next_wake(long now) const {
 
 int Server::run() {
   std::vector<pollfd> fds;
-  std::vector<std::pair<int, int>> owners;  // (call id, 0 caller / 1 game); -1 listener, -2 wake
+  std::vector<std::pair<int, int>> owners;  // (call id, 0 caller / 1 game / 2 console); -1 listener, -2 wake,
+                                            // -3 control socket, -4 a control connection (its descriptor)
   for (;;) {
     if (g_stop) begin_shutdown();
     long now = now_ms();
     tick(now);
+    control_tick(now);
     // Lines that are done go.
     for (auto it = calls_.begin(); it != calls_.end();) {
       Call& c = *it->second;
@@ -986,6 +1015,7 @@ int Server::run() {
       if (done) {
         if (c.fd >= 0) close(c.fd);
         if (c.game_fd >= 0) close(c.game_fd);
+        console_closed(c);
         it = calls_.erase(it);
         accept_paused_until_ = 0;  // a descriptor is free again
       } else {
@@ -1018,6 +1048,7 @@ int Server::run() {
         owners.push_back({id, 1});
       }
     }
+    control_fds(fds, owners);
     int timeout = static_cast<int>(next_wake(now) - now);
     int ready = poll(fds.data(), fds.size(), timeout);
     if (ready < 0 && errno != EINTR) {
@@ -1034,11 +1065,16 @@ int Server::run() {
         }
         reap();
         take_arrivals();
+        take_window_news();
         take_finished_jobs();
         continue;
       }
       if (id == -1) {
         if (static_cast<size_t>(side) < listeners_.size()) accept_on(listeners_[static_cast<size_t>(side)]);
+        continue;
+      }
+      if (id <= -3 || side == 2) {
+        control_event(id, side, fds[i].revents);
         continue;
       }
       auto it = calls_.find(id);
@@ -1070,11 +1106,12 @@ int Server::run() {
     }
   }
   if (ssh_) ssh_->stop();
+  close_control();
   log_line(0, "Serve: stopped");
   return 0;
 }
 
-int serve_main(int argc, char** argv) {
+int serve_main(int argc, char** argv, TodayFn today) {
   // argv[0] is "serve"; a game directory may follow.
   if (argc == 2 && std::strcmp(argv[1], "--board-secret") == 0) return board_secret_main();
   if (argc > 2) {
@@ -1111,6 +1148,7 @@ int serve_main(int argc, char** argv) {
   for (const std::string& m : messages) log_line(0, m);
 
   Server server(settings, self);
+  server.set_today(today);
   std::string error;
   if (!server.open(error)) {
     log_line(0, "Serve: cannot start: " + error);

@@ -6,6 +6,8 @@
 // through a socket once the caller has logged in.
 #pragma once
 
+#include <poll.h>
+
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -18,6 +20,7 @@
 #include "serve/accounts.h"
 #include "serve/boards.h"
 #include "serve/call.h"
+#include "serve/front_page.h"
 #include "serve/lines.h"
 #include "serve/login.h"
 #include "serve/players.h"
@@ -48,7 +51,15 @@ class Server {
   int run();
 
   // From an SSH thread: a logged-in caller (or one applying) on fd.
-  void arrive(int fd, const std::string& account, bool apply, const std::string& address, const std::string& what);
+  // offered: the keys ("TYPE BASE64") the client offered, when it logged in
+  // with the password.
+  void arrive(int fd, const std::string& account, bool apply, const std::string& address, const std::string& what,
+              const std::vector<std::string>& offered = {});
+  // From an SSH thread: the pty of the call on fd (the server's end of its
+  // bridge) has this terminal type and size, or a new size.
+  void ssh_window(int fd, const std::string& terminal, int cols, int rows);
+  // The game's calendar for the front page's news (the real date unless set).
+  void set_today(TodayFn today) { today_ = today; }
 
  private:
   struct Listener {
@@ -60,6 +71,7 @@ class Server {
     std::string account;
     bool apply;
     std::string address, what;
+    std::vector<std::string> offered;
   };
 
   bool listen_on(int port, Transport kind, const char* setting, std::string& error);
@@ -130,9 +142,53 @@ class Server {
   std::vector<std::pair<int, PasswordJob>> finished_;
   std::vector<std::thread> workers_;
   bool workers_stop_ = false;
+
+  // The callers' terminals (server_window.cpp).
+  struct WindowNews {
+    int fd;
+    std::string terminal;
+    int cols, rows;
+  };
+  void take_window_news();
+  void window_seen(Call& c);      // after the caller's telnet framing was read
+  void window_to_game(Call& c);   // the game learns a new size
+  std::mutex window_mutex_;
+  std::vector<WindowNews> window_news_;
+
+  // The web pages (server_web.cpp).
+  std::string front_page_html();
+  static std::string page_response(const std::string& html);
+  TodayFn today_ = nullptr;
+  bool pc_font_ = false;
+  std::unique_ptr<FrontPage> front_page_;
+
+  // The sysop's control socket (server_control.cpp).
+  struct Control {
+    int fd = -1;
+    std::string in, out;
+    bool answered = false;
+    int watching = 0;  // chat: the call id whose console this carries
+  };
+  bool open_control(std::string& error);
+  void close_control();
+  void control_fds(std::vector<pollfd>& fds, std::vector<std::pair<int, int>>& owners);
+  void control_event(int id, int side, short revents);
+  void control_request(Control& k, const std::string& line);
+  void control_tick(long now);
+  void read_console(Call& c);
+  void console_closed(Call& c);
+  std::string who_text();
+
+  // The SSH caller's account menu (server_keys.cpp).
+  bool start_key_menu(Call& c);  // false: nothing to offer
+  void key_menu_step(Call& c, std::string_view keys);
+  int control_fd_ = -1;
+  int control_lock_ = -1;  // the lock on the socket's name, held while it is open
+  std::string control_path_;
+  std::map<int, Control> controls_;  // by descriptor
 };
 
-// The command `xybor serve [GAMEDIR]`.
-int serve_main(int argc, char** argv);
+// The command `xybor serve [GAMEDIR]`; today is the game's calendar.
+int serve_main(int argc, char** argv, TodayFn today = nullptr);
 
 }  // namespace serve

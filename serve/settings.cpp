@@ -145,6 +145,7 @@ void read_settings(const std::string& path, Settings& settings, std::vector<std:
   od::read_config(path, kit, take_keyword, messages);
   reading = nullptr;
   settings.log_file = kit.log_file;
+  if (!kit.system_name.empty()) settings.system_name = kit.system_name;
 }
 
 }  // namespace serve

@@ -25,6 +25,7 @@ struct Settings {
   std::vector<std::string> proxy_addresses;
   bool end_first_call = false;        // ServeSecondLogin EndFirst (or Refuse): an account's second login
   std::string log_file = "DOOR.LOG";  // the kit's LogFileName
+  std::string system_name = "Xybor";  // the kit's SystemName: the board's name callers see
 
   bool operator==(const Settings&) const = default;
 };

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "serve/log.h"
 #include "serve/private_file.h"
 #include "serve/server.h"
+#include "serve/ssh_keys.h"
 
 namespace serve {
 
@@ -84,11 +86,42 @@ struct SshServer::Session {
   std::atomic<bool> closed{false};
   std::string account;
   int bridge = -1;  // this thread's end of the socket to the server's loop
+  int server_end = -1;  // the server's end: the call's line there
+  std::string terminal;  // the pty's TERM and size
+  int cols = 0, rows = 0;
   long started_ms = 0;
   LineLimit::Slot slot;  // the line, held until the session ends
+  std::vector<std::string> offered;  // the client's keys, "TYPE BASE64"
+  bool by_key = false;               // logged in with a key of the account
 
   ssh_server_callbacks_struct server_cb{};
   ssh_channel_callbacks_struct channel_cb{};
+
+  // A public key: first offered (a probe: is this key good for the
+  // account?), then signed; libssh checks the signature before the second
+  // call. A key on the account logs it in without the password; every key
+  // offered is remembered for the account menu after a password login.
+  static int on_pubkey(ssh_session, const char* user, ssh_key_struct* pubkey, char state, void* userdata) {
+    auto* s = static_cast<Session*>(userdata);
+    if (s->authenticated || s->failures >= kFailuresPerLine) return SSH_AUTH_DENIED;
+    std::string name = trim_name(user ? user : ""), key, why;
+    if (strcasecmp(name.c_str(), "new") == 0 || !parse_public_key(key_text(pubkey), key, why)) return SSH_AUTH_DENIED;
+    if (s->offered.size() < 8 && std::find(s->offered.begin(), s->offered.end(), key) == s->offered.end())
+      s->offered.push_back(key);
+    std::string spelled = name;
+    bool on_account = s->owner->accounts_.key_allowed(spelled, key);
+    if (state == SSH_PUBLICKEY_STATE_NONE) return on_account ? SSH_AUTH_SUCCESS : SSH_AUTH_DENIED;
+    if (state != SSH_PUBLICKEY_STATE_VALID || !on_account) {
+      log_line(0, "Login refused: an SSH key (" + key_fingerprint(key) + ") that is not on the account named (" +
+                      s->what + ")");
+      return SSH_AUTH_DENIED;
+    }
+    s->account = spelled;
+    s->by_key = true;
+    s->authenticated = true;
+    log_line(0, "Login: " + spelled + " with the SSH key " + key_fingerprint(key) + " (" + s->what + ")");
+    return SSH_AUTH_SUCCESS;
+  }
 
   static int on_password(ssh_session, const char* user, const char* password, void* userdata) {
     auto* s = static_cast<Session*>(userdata);
@@ -152,8 +185,22 @@ struct SshServer::Session {
     return static_cast<int>(len);
   }
   static void on_eof(ssh_session, ssh_channel, void* userdata) { static_cast<Session*>(userdata)->closed = true; }
-  static int on_pty(ssh_session, ssh_channel, const char*, int, int, int, int, void*) { return 0; }
-  static int on_window(ssh_session, ssh_channel, int, int, int, int, void*) { return 0; }
+  static int on_pty(ssh_session, ssh_channel, const char* term, int cols, int rows, int, int, void* userdata) {
+    auto* s = static_cast<Session*>(userdata);
+    s->terminal.clear();
+    for (const char* p = term ? term : ""; *p && s->terminal.size() < 40; ++p)
+      if (*p > ' ' && *p < 127) s->terminal += *p;
+    s->cols = cols;
+    s->rows = rows;
+    return 0;
+  }
+  static int on_window(ssh_session, ssh_channel, int cols, int rows, int, int, void* userdata) {
+    auto* s = static_cast<Session*>(userdata);
+    s->cols = cols;
+    s->rows = rows;
+    if (s->server_end >= 0) s->owner->server_.ssh_window(s->server_end, "", cols, rows);
+    return 0;
+  }
   static int on_shell(ssh_session, ssh_channel, void* userdata) {
     static_cast<Session*>(userdata)->shell = true;
     return 0;
@@ -195,6 +242,14 @@ bool SshServer::start(const std::string& key_path, std::string& error) {
     error = "cannot use the SSH host key " + key_path + (bind_ ? ": " + std::string(ssh_get_error(bind_)) : "");
     return false;
   }
+  // The fingerprint callers' clients show at their first call, for the
+  // sysop to publish.
+  ssh_key host = nullptr, pub = nullptr;
+  if (ssh_pki_import_privkey_file(key_path.c_str(), nullptr, nullptr, nullptr, &host) == SSH_OK &&
+      ssh_pki_export_privkey_to_pubkey(host, &pub) == SSH_OK)
+    log_line(0, "Serve: the SSH host key is " + key_fingerprint(key_text(pub)) + " (" + key_path + ")");
+  ssh_key_free(pub);
+  ssh_key_free(host);
   return true;
 }
 
@@ -228,6 +283,7 @@ void SshServer::run(Session* s) {
   ssh_options_set(s->session, SSH_OPTIONS_TIMEOUT, &timeout);
   s->server_cb.userdata = s;
   s->server_cb.auth_password_function = Session::on_password;
+  s->server_cb.auth_pubkey_function = Session::on_pubkey;
   s->server_cb.channel_open_request_session_function = Session::on_channel_open;
   ssh_callbacks_init(&s->server_cb);
   ssh_set_server_callbacks(s->session, &s->server_cb);
@@ -238,7 +294,7 @@ void SshServer::run(Session* s) {
   if (ssh_handle_key_exchange(s->session) != SSH_OK) {
     reason = std::string("key exchange: ") + ssh_get_error(s->session);
   } else {
-    ssh_set_auth_methods(s->session, SSH_AUTH_METHOD_PASSWORD);
+    ssh_set_auth_methods(s->session, SSH_AUTH_METHOD_PASSWORD | SSH_AUTH_METHOD_PUBLICKEY);
     event = ssh_event_new();
     ssh_event_add_session(event, s->session);
     for (;;) {
@@ -260,7 +316,10 @@ void SshServer::run(Session* s) {
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0) {
       s->bridge = pair[0];
       handed = true;
-      server_.arrive(pair[1], s->account, s->apply, s->address, s->what);
+      server_.arrive(pair[1], s->account, s->apply, s->address, s->what,
+                     s->by_key || s->apply ? std::vector<std::string>{} : s->offered);
+      s->server_end = pair[1];
+      server_.ssh_window(pair[1], s->terminal, s->cols, s->rows);
       ssh_event_add_fd(event, s->bridge, POLLIN, Session::on_bridge, s);
       while (!s->closed) {
         if (ssh_event_dopoll(event, 1000) == SSH_ERROR) break;
@@ -272,6 +331,7 @@ void SshServer::run(Session* s) {
   if (!handed) log_line(0, "Disconnect: " + s->what + " (" + reason + ")");
   if (s->bridge >= 0) close(s->bridge);  // the server's loop sees the caller go
   s->bridge = -1;  // keys that still come are dropped, never written to a reused descriptor
+  s->server_end = -1;
   if (s->channel) {
     if (ssh_channel_is_open(s->channel)) {
       // The call is over: the client ends as after a shell that exited.

@@ -5,7 +5,8 @@ namespace serve {
 namespace {
 
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr unsigned char BINARY = 0, ECHO = 1, SGA = 3, NAWS = 31;
+constexpr unsigned char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+constexpr unsigned char TTYPE_IS = 0, TTYPE_SEND = 1;
 
 std::string cmd(unsigned char verb, unsigned char option) {
   return std::string{static_cast<char>(IAC), static_cast<char>(verb), static_cast<char>(option)};
@@ -14,7 +15,8 @@ std::string cmd(unsigned char verb, unsigned char option) {
 }  // namespace
 
 std::string TelnetCodec::greeting() {
-  return cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, SGA) + cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(DO, NAWS);
+  return cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, SGA) + cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(DO, NAWS) +
+         cmd(DO, TTYPE);
 }
 
 void TelnetCodec::escape(std::string_view data, std::string& wire) {
@@ -34,13 +36,20 @@ void TelnetCodec::command(unsigned char verb, unsigned char option, std::string&
     reply += cmd(v, option);
   };
   bool we_offer = option == ECHO || option == SGA || option == BINARY;
-  bool we_ask = option == SGA || option == BINARY || option == NAWS;
+  bool we_ask = option == SGA || option == BINARY || option == NAWS || option == TTYPE;
   switch (verb) {
     case DO:
       if (!we_offer) send_once(WONT);
       break;
     case WILL:
-      if (!we_ask) send_once(DONT);
+      if (!we_ask) {
+        send_once(DONT);
+      } else if (option == TTYPE && !answered_[DO - WILL][TTYPE]) {
+        // Agreed: the type is asked for, once.
+        answered_[DO - WILL][TTYPE] = true;
+        reply += std::string{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(TTYPE),
+                             static_cast<char>(TTYPE_SEND), static_cast<char>(IAC), static_cast<char>(SE)};
+      }
       break;
     default:  // WONT and DONT: the client's right; nothing to say
       break;
@@ -52,6 +61,12 @@ void TelnetCodec::subnegotiation() {
     auto byte = [&](size_t i) { return static_cast<unsigned char>(sub_[i]); };
     width_ = byte(1) << 8 | byte(2);
     height_ = byte(3) << 8 | byte(4);
+  } else if (sub_.size() >= 2 && static_cast<unsigned char>(sub_[0]) == TTYPE &&
+             static_cast<unsigned char>(sub_[1]) == TTYPE_IS) {
+    std::string name;
+    for (size_t i = 2; i < sub_.size() && name.size() < 40; ++i)
+      if (sub_[i] > ' ' && sub_[i] < 127) name += sub_[i];
+    terminal_ = name;
   }
   sub_.clear();
 }

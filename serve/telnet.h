@@ -1,6 +1,6 @@
 // The server's side of the telnet protocol. The greeting asks the client to
-// leave echo to the server, to drop go-ahead, to send 8-bit data and to say
-// its window size. What arrives is split into data and commands; the
+// leave echo to the server, to drop go-ahead, to send 8-bit data, to say
+// its window size and its terminal type (asked for once it agrees). What arrives is split into data and commands; the
 // options asked for are agreed, every other option refused once (so no two
 // ends can negotiate in a loop). A sub-negotiation longer than any option
 // needs breaks the line: feed() answers false.
@@ -25,6 +25,9 @@ class TelnetCodec {
 
   int width() const { return width_; }   // NAWS, 0 until told
   int height() const { return height_; }
+  // The terminal type the client named (printable ASCII, at most 40
+  // characters), "" until told.
+  const std::string& terminal() const { return terminal_; }
 
  private:
   void command(unsigned char verb, unsigned char option, std::string& reply);
@@ -34,6 +37,7 @@ class TelnetCodec {
   std::string sub_;
   bool answered_[4][256] = {};  // WILL, WONT, DO, DONT sent for an option
   int width_ = 0, height_ = 0;
+  std::string terminal_;
 };
 
 }  // namespace serve

@@ -46,6 +46,8 @@ void take_keys(const std::vector<int>& keys, int source) {
   }
 }
 
+}  // namespace
+
 void read_lines(int wait_ms) {
   Kit& k = kit();
   pollfd fds[2];
@@ -128,6 +130,8 @@ void check_time() {
   }
 }
 
+namespace {
+
 void expire_notice() {
   Kit& k = kit();
   if (!k.notice_shown || now_ms() < k.notice_until_ms) return;
@@ -180,7 +184,8 @@ void kernel_pass(int wait_ms) {
   if (k.exiting) return;
   check_time();
   expire_notice();
-  if (g_resized) {
+  bool resized = g_resized;
+  if (resized) {
     g_resized = 0;
     if (k.console.open()) {
       int rows = k.console.rows();
@@ -190,6 +195,7 @@ void kernel_pass(int wait_ms) {
       flush(false, true);
     }
   }
+  check_window(resized && k.remote.kind() != LineKind::socket);
   draw_status_line(false);
 }
 

@@ -118,6 +118,18 @@ void KeyDecoder::tick(long now_ms, std::vector<int>& keys) {
   seq_.clear();
 }
 
+void TelnetFilter::subnegotiation() {
+  constexpr unsigned char NAWS = 31;
+  if (!sub_over_ && sub_.size() == 5 && static_cast<unsigned char>(sub_[0]) == NAWS) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(sub_[i]); };
+    width_ = byte(1) << 8 | byte(2);
+    height_ = byte(3) << 8 | byte(4);
+    ++size_reports_;
+  }
+  sub_.clear();
+  sub_over_ = false;
+}
+
 void TelnetFilter::feed(std::string_view in, std::string& data) {
   constexpr unsigned char IAC = 255, SB = 250, SE = 240, WILL = 251, DONT = 254;
   for (unsigned char c : in) {
@@ -135,6 +147,8 @@ void TelnetFilter::feed(std::string_view in, std::string& data) {
         } else if (c >= WILL && c <= DONT) {
           state_ = kOption;
         } else if (c == SB) {
+          sub_.clear();
+          sub_over_ = false;
           state_ = kSub;
         } else {
           state_ = kData;
@@ -144,10 +158,28 @@ void TelnetFilter::feed(std::string_view in, std::string& data) {
         state_ = kData;
         break;
       case kSub:
-        if (c == IAC) state_ = kSubCommand;
+        if (c == IAC) {
+          state_ = kSubCommand;
+        } else if (sub_.size() < kSubLimit) {
+          sub_ += static_cast<char>(c);
+        } else {
+          sub_over_ = true;
+        }
         break;
       case kSubCommand:
-        state_ = c == SE ? kData : kSub;
+        if (c == SE) {
+          subnegotiation();
+          state_ = kData;
+        } else {
+          // IAC IAC inside is the option's byte 255.
+          if (c == IAC) {
+            if (sub_.size() < kSubLimit)
+              sub_ += static_cast<char>(c);
+            else
+              sub_over_ = true;
+          }
+          state_ = kSub;
+        }
         break;
     }
   }

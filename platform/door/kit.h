@@ -66,6 +66,11 @@ struct Kit {
   bool in_chat = false;
   bool in_shell = false;
   std::string end_reason;
+  // The caller's window (window_size.cpp).
+  unsigned long size_reports_seen = 0;
+  bool window_checked = false;   // the size at the start has been looked at
+  bool window_waiting = false;   // the caller is asked for a larger window
+  bool window_accepted = false;  // Enter: the caller plays in a small window
 };
 
 Kit& kit();
@@ -99,6 +104,16 @@ void kit_chat();
 
 // One pass of housekeeping, waiting up to wait_ms for input.
 void kernel_pass(int wait_ms);
+// Reads both lines, waiting up to wait_ms: keys join the queue, the sysop's
+// keys act.
+void read_lines(int wait_ms);
+// The time limit and inactivity.
+void check_time();
+// The caller's screen cleared in the PC's colours (the door's start).
+void clean_start();
+// A new window size (resized: the terminal said so by signal): a window
+// too small is waited out, a new one redrawn whole.
+void check_window(bool resized);
 void log_line(const std::string& text);  // one line of the door log (log.cpp)
 // A message for the sysop: on the local console when there is one, and on
 // standard error unless that is the console's own terminal.

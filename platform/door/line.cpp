@@ -197,4 +197,17 @@ int Line::rows() const {
   return 0;
 }
 
+bool Line::size(int& cols, int& rows) const {
+  if (kind_ == LineKind::socket) {
+    cols = telnet_.width();
+    rows = telnet_.height();
+    return cols > 0 && rows > 0;
+  }
+  winsize ws{};
+  if (kind_ == LineKind::none || out_ < 0 || !isatty(out_) || ioctl(out_, TIOCGWINSZ, &ws) != 0) return false;
+  cols = ws.ws_col;
+  rows = ws.ws_row;
+  return cols > 0 && rows > 0;
+}
+
 }  // namespace od

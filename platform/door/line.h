@@ -39,6 +39,11 @@ class Line {
   bool read(std::string& data);
   bool carrier();  // serial: DCD; others: not gone
   int rows() const;  // terminal height, 0 when unknown
+  // The caller's window: a socket's last window-size report, a terminal's
+  // own size; false while unknown.
+  bool size(int& cols, int& rows) const;
+  // Socket lines: how many window-size reports have come.
+  unsigned long size_reports() const { return telnet_.size_reports(); }
 
  private:
   LineKind kind_ = LineKind::none;

@@ -241,6 +241,7 @@ void ensure_started() {
     k.remote_encoder = Encoder(o);
     k.remote_encoder.assume(k.shadow);
     k.emu_parser.set_avatar(k.remote_emulation == Emulation::avatar);
+    clean_start();
   }
   if (k.console.open()) start_console();
 
@@ -275,6 +276,11 @@ void ensure_started() {
   }
   draw_status_line(true);
   flush();
+  // A window size the host sent with the line is waiting already.
+  if (k.remote.open()) {
+    read_lines(0);
+    check_window(false);
+  }
 }
 
 }  // namespace od

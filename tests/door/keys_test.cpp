@@ -93,6 +93,36 @@ TEST(Telnet, CommandSplitOverReadsIsStillTakenOut) {
   EXPECT_EQ(data, "xy");
 }
 
+// The window-size reports a host passes on: kept in whole reports only, a
+// 255 sent doubled, a report cut over reads or overlong taken as none.
+TEST(Telnet, WindowSizeReportsAreKept) {
+  struct Case {
+    std::vector<std::string> reads;
+    int width, height;
+    unsigned long reports;
+    std::string data;
+  } cases[] = {
+      {{std::string("\xff\xfa\x1f\x00\x3c\x00\x14\xff\xf0", 9)}, 60, 20, 1, ""},
+      {{std::string("k\xff\xfa\x1f\x00", 5), std::string("\x50\x00", 2), std::string("\x18\xff\xf0m", 4)}, 80, 24, 1,
+       "km"},
+      {{std::string("\xff\xfa\x1f\x01\xff\xff\x00\x32\xff\xf0", 10)}, 511, 50, 1, ""},
+      {{std::string("\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 9), std::string("\xff\xfa\x1f\x00\x84\x00\x2b\xff\xf0", 9)},
+       132, 43, 2, ""},
+      {{std::string("\xff\xfa\x1f\x00\x50\xff\xf0", 7)}, 0, 0, 0, ""},  // too short
+      {{std::string("\xff\xfa\x1f") + std::string(100, '\x01') + "\xff\xf0z"}, 0, 0, 0, "z"},  // overlong
+      {{std::string("\xff\xfa\x18\x00" "ANSI\xff\xf0", 10)}, 0, 0, 0, ""},  // another option
+  };
+  for (const Case& c : cases) {
+    od::TelnetFilter f;
+    std::string data;
+    for (const std::string& r : c.reads) f.feed(r, data);
+    EXPECT_EQ(f.width(), c.width) << testing::PrintToString(c.reads);
+    EXPECT_EQ(f.height(), c.height) << testing::PrintToString(c.reads);
+    EXPECT_EQ(f.size_reports(), c.reports) << testing::PrintToString(c.reads);
+    EXPECT_EQ(data, c.data) << testing::PrintToString(c.reads);
+  }
+}
+
 TEST(Telnet, DataByte255IsDoubledGoingOut) {
   std::string wire;
   od::TelnetFilter::escape("a\xff" "b", wire);

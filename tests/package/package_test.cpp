@@ -442,7 +442,7 @@ TEST_F(Package, TheManualNamesEveryCommandAndOnlySettingsTheProgramReads) {
     EXPECT_NE(page.find(".B xybor " + command), std::string::npos) << "xybor " << command << " is not in xybor(6)";
     ++commands;
   }
-  EXPECT_EQ(commands, 4) << help.out;
+  EXPECT_EQ(commands, 8) << help.out;  // local, maint, sysop, serve, who, kick, say, chat
 
   // Every setting of the SETTINGS section: the first word after the macro of
   // each entry (".TP" then ".BI Keyword ..." or ".BR Keyword ...").

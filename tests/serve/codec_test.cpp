@@ -20,9 +20,9 @@ std::string bytes(std::initializer_list<int> list) {
 
 constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
 
-TEST(TelnetCodec, GreetingAsksForServerEchoNoGoAheadBinaryAndWindowSize) {
+TEST(TelnetCodec, GreetingAsksForServerEchoNoGoAheadBinaryWindowSizeAndTerminalType) {
   EXPECT_EQ(TelnetCodec::greeting(), bytes({IAC, WILL, 1, IAC, WILL, 3, IAC, DO, 3, IAC, WILL, 0, IAC, DO, 0,
-                                            IAC, DO, 31}));
+                                            IAC, DO, 31, IAC, DO, 24}));
 }
 
 TEST(TelnetCodec, CommandsLeaveTheDataAndUnaskedOptionsAreRefusedOnce) {
@@ -31,9 +31,11 @@ TEST(TelnetCodec, CommandsLeaveTheDataAndUnaskedOptionsAreRefusedOnce) {
   } cases[] = {
       {"ab" + bytes({IAC, IAC}) + "c", "ab\xff" "c", ""},
       {bytes({IAC, DO, 1, IAC, DO, 3, IAC, WILL, 31, IAC, WILL, 0}), "", ""},  // agreed: no answer
-      {bytes({IAC, DO, 24, IAC, DO, 24}), "", bytes({IAC, WONT, 24})},
-      {bytes({IAC, WILL, 24, IAC, WILL, 24}), "", bytes({IAC, DONT, 24})},
-      {bytes({IAC, 241}) + "x" + bytes({IAC, SB, 24, 0, 'a', IAC, SE}) + "y", "xy", ""},
+      {bytes({IAC, DO, 39, IAC, DO, 39}), "", bytes({IAC, WONT, 39})},
+      {bytes({IAC, WILL, 39, IAC, WILL, 39}), "", bytes({IAC, DONT, 39})},
+      {bytes({IAC, 241}) + "x" + bytes({IAC, SB, 39, 0, 'a', IAC, SE}) + "y", "xy", ""},
+      // The terminal type is asked for once the client agrees to say it.
+      {bytes({IAC, WILL, 24, IAC, WILL, 24}), "", bytes({IAC, SB, 24, 1, IAC, SE})},
       {"\r" + bytes({0}) + "z", std::string("\r\0z", 3), ""},  // CR NUL is the game's to read
   };
   for (const Case& c : cases) {
@@ -52,6 +54,23 @@ TEST(TelnetCodec, WindowSizeArrivesInPiecesToo) {
   EXPECT_EQ(codec.width(), 132);
   EXPECT_EQ(codec.height(), 255);
   EXPECT_EQ(data, "k");
+}
+
+TEST(TelnetCodec, TerminalTypeIsKeptPrintableAndShort) {
+  struct Case {
+    std::string sub, terminal;
+  } cases[] = {
+      {bytes({24, 0}) + "ANSI", "ANSI"},
+      {bytes({24, 0}) + "xterm\x1b[2J\n-256color", "xterm[2J-256color"},
+      {bytes({24, 0}) + std::string(60, 'v'), std::string(40, 'v')},
+      {bytes({24, 1}) + "ANSI", ""},  // a SEND from the client is no answer
+  };
+  for (const Case& c : cases) {
+    TelnetCodec codec;
+    std::string data, reply;
+    ASSERT_TRUE(codec.feed(bytes({IAC, SB}) + c.sub + bytes({IAC, SE}), data, reply));
+    EXPECT_EQ(codec.terminal(), c.terminal);
+  }
 }
 
 TEST(TelnetCodec, EndlessSubNegotiationBreaksTheLine) {

@@ -195,7 +195,7 @@ NetCaller::NetCaller(int port, Kind kind, bool utf8_terminal, const std::string&
 
 NetCaller::NetCaller(DoorSocket door) : fd_(door.fd), kind_(Kind::telnet), utf8_(false) {}
 
-NetCaller::NetCaller(int port, const std::string& user, const std::string& password)
+NetCaller::NetCaller(int port, const std::string& user, const std::string& password, int cols, int rows, void* key)
     : kind_(Kind::ssh), utf8_(true) {
   ssh_session s = ssh_new();
   if (!s) return;
@@ -207,11 +207,33 @@ NetCaller::NetCaller(int port, const std::string& user, const std::string& passw
   ssh_options_set(s, SSH_OPTIONS_USER, user.c_str());
   ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
   // The test's own server: its fresh host key is taken as it is.
-  if (ssh_connect(s) != SSH_OK || ssh_userauth_password(s, nullptr, password.c_str()) != SSH_AUTH_SUCCESS) return;
+  if (ssh_connect(s) != SSH_OK) return;
+  ssh_key server_key = nullptr;
+  if (ssh_get_server_publickey(s, &server_key) == SSH_OK) {
+    unsigned char* hash = nullptr;
+    size_t len = 0;
+    if (ssh_get_publickey_hash(server_key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) == SSH_OK) {
+      char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
+      if (text) host_fingerprint_ = text;
+      ssh_string_free_char(text);
+      ssh_clean_pubkey_hash(&hash);
+    }
+    ssh_key_free(server_key);
+  }
+  ssh_key k = static_cast<ssh_key>(key);
+  if (k && password.empty()) {
+    // The key alone, signed.
+    auth_ = ssh_userauth_publickey(s, nullptr, k);
+  } else {
+    // A client with a key offers it first, as OpenSSH does, then gives the password.
+    if (k) ssh_userauth_try_publickey(s, nullptr, k);
+    auth_ = ssh_userauth_password(s, nullptr, password.c_str());
+  }
+  if (auth_ != SSH_AUTH_SUCCESS) return;
   ssh_channel c = ssh_channel_new(s);
   if (!c) return;
   channel_ = c;
-  if (ssh_channel_open_session(c) != SSH_OK || ssh_channel_request_pty_size(c, "ansi", 80, 24) != SSH_OK ||
+  if (ssh_channel_open_session(c) != SSH_OK || ssh_channel_request_pty_size(c, "ansi", cols, rows) != SSH_OK ||
       ssh_channel_request_shell(c) != SSH_OK)
     return;
   fd_ = ssh_get_fd(s);
@@ -244,6 +266,23 @@ void NetCaller::send_raw(std::string_view bytes) {
     bytes.remove_prefix(static_cast<size_t>(n));
   }
 }
+
+void NetCaller::window(int cols, int rows) {
+  if (kind_ == Kind::ssh) {
+    if (channel_) ssh_channel_change_pty_size(static_cast<ssh_channel>(channel_), cols, rows);
+    return;
+  }
+  if (kind_ != Kind::telnet) return;
+  std::string naws = "\xff\xfa\x1f";
+  for (int v : {cols, rows})
+    for (int b : {v >> 8 & 0xff, v & 0xff}) {
+      naws += static_cast<char>(b);
+      if (b == 255) naws += static_cast<char>(b);
+    }
+  send_raw(naws + "\xff\xf0");
+}
+
+void NetCaller::wipe_screen() { screen_.feed("\x1b[0m\x1b[2J\x1b[H"); }
 
 void NetCaller::type(std::string_view keys) {
   if (kind_ == Kind::ssh) {

@@ -58,8 +58,11 @@ class NetCaller {
   enum class Kind { telnet, websocket, ssh };
   // from: the loopback address the call comes from (127.0.0.1 unless named).
   explicit NetCaller(int port, Kind kind = Kind::telnet, bool utf8_terminal = false, const std::string& from = "");
-  // An SSH client (libssh's) logged in with a password, a terminal of 80 x 24.
-  NetCaller(int port, const std::string& user, const std::string& password);
+  // An SSH client (libssh's) logged in with a password, a terminal of
+  // cols x rows (80 x 24 unless told). With a key (an ssh_key) and no
+  // password it logs in with the key; with both it offers the key first.
+  NetCaller(int port, const std::string& user, const std::string& password, int cols = 80, int rows = 24,
+            void* key = nullptr);
   // The caller's end of a DOOR32 socket the game was given (telnet framing).
   struct DoorSocket {
     int fd;
@@ -74,6 +77,11 @@ class NetCaller {
   // masked frame each call).
   void type(std::string_view keys);
   void send_raw(std::string_view bytes);
+  // The window changes size: telnet's NAWS report, SSH's window change.
+  void window(int cols, int rows);
+  // The terminal's screen is wiped (as a window's resize may leave it): what
+  // shows afterwards is only what arrives from then on.
+  void wipe_screen();
   bool wait_for(std::string_view utf8, int timeout_ms = 5000);
   void wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
   // The server closed the connection.
@@ -84,6 +92,10 @@ class NetCaller {
   const harness::Screen& screen() const { return screen_; }
   const std::string& received() const { return data_; }  // framing taken off
   std::string failure() const;
+  // SSH: the answer to the login (SSH_AUTH_SUCCESS 0) and the server's host
+  // key's fingerprint ("SHA256:...").
+  int auth_result() const { return auth_; }
+  const std::string& host_fingerprint() const { return host_fingerprint_; }
 
  private:
   void pump(int timeout_ms);
@@ -98,6 +110,8 @@ class NetCaller {
   std::string frames_;  // WebSocket bytes not yet a whole frame
   std::string data_;
   harness::Screen screen_;
+  int auth_ = -1;
+  std::string host_fingerprint_;
 };
 
 // From the Name: prompt: the name NEW, then the name and the password twice.

@@ -57,15 +57,24 @@ std::string get(int port, const std::string& path) {
     GTEST_SKIP() << "xterm.js is not installed (scripts/setup.sh installs it)";                      \
   ASSERT_TRUE(server.ok()) << server.error()
 
-TEST(Web, OnlyThePageAndItsScriptsAreServed) {
+TEST(Web, OnlyThePagesAndTheirFilesAreServed) {
   GameDir dir;
   ASSERT_TRUE(dir.ok()) << dir.error();
-  START_WEB_SERVER(server, dir, "SSHPort Off", "TelnetPort Off");
+  START_WEB_SERVER(server, dir, "SSHPort Off", "TelnetPort Off", "SystemName Nexus & <Co>");
   int port = server.port("web");
-  std::string page = get(port, "/");
+  std::string page = get(port, "/play");
   EXPECT_EQ(page.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << page.substr(0, 200);
   EXPECT_NE(page.find("<script src=\"/xterm.js\">"), std::string::npos);
   EXPECT_NE(page.find("cols: 80, rows: 25"), std::string::npos);
+  EXPECT_NE(page.find("<title>Nexus &amp; &lt;Co&gt;</title>"), std::string::npos);
+  EXPECT_NE(page.find("name=\"viewport\""), std::string::npos);
+  // Nothing is loaded from another site, and the answer says so.
+  EXPECT_EQ(page.find("http://"), std::string::npos);
+  EXPECT_EQ(page.find("https://"), std::string::npos);
+  EXPECT_NE(page.find("Content-Security-Policy: default-src 'self';"), std::string::npos);
+  std::string front = get(port, "/");
+  EXPECT_NE(front.find("href=\"/play\""), std::string::npos) << front.substr(0, 400);
+  EXPECT_EQ(get(port, "/icon.svg").rfind("HTTP/1.1 200 OK\r\nContent-Type: image/svg+xml", 0), 0u);
   EXPECT_EQ(get(port, "/xterm.js").rfind("HTTP/1.1 200 OK\r\nContent-Type: text/javascript", 0), 0u);
   EXPECT_EQ(get(port, "/xterm.css").rfind("HTTP/1.1 200 OK\r\nContent-Type: text/css", 0), 0u);
   struct Case {
@@ -159,7 +168,7 @@ TEST(Web, ChromiumLogsInAndWalksOneStep) {
   serve_fixture::Browser browser;
   if (!browser.ok() && browser.error().rfind("no ", 0) == 0) GTEST_SKIP() << browser.error();
   ASSERT_TRUE(browser.ok()) << browser.error();
-  ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(server.port("web")) + "/")) << browser.error();
+  ASSERT_TRUE(browser.open("http://127.0.0.1:" + std::to_string(server.port("web")) + "/play")) << browser.error();
   const std::string rows_script =
       "const b = window.term.buffer.active; const rows = [];"
       "for (let i = 0; i < window.term.rows; i++) rows.push(b.getLine(b.viewportY + i).translateToString(true));"

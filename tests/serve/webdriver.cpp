@@ -88,7 +88,7 @@ std::string json_string(const std::string& json, const std::string& key) {
   return out;
 }
 
-Browser::Browser() {
+Browser::Browser(int width, int height, bool phone) {
   std::string driver = find_program("chromedriver");
   std::string chromium = find_program("chromium");
   if (driver.empty() || chromium.empty()) {
@@ -124,15 +124,42 @@ Browser::Browser() {
     return;
   }
   // Chromium refuses to run as root inside its own sandbox.
-  std::string args = "\"--headless\",\"--disable-gpu\",\"--no-first-run\",\"--disable-background-networking\","
-                     "\"--disable-component-update\",\"--disable-sync\",\"--window-size=1200,900\"," +
+  std::string args = "\"--headless\",\"--disable-gpu\",\"--disable-quic\",\"--no-first-run\","
+                     "\"--disable-background-networking\",\"--disable-component-update\",\"--disable-sync\"," +
+                     json_quote("--window-size=" + std::to_string(width) + "," + std::to_string(height)) + "," +
                      json_quote("--user-data-dir=" + profile_ + "/profile");
   if (geteuid() == 0) args += ",\"--no-sandbox\"";
+  std::string emulation;
+  if (phone)
+    emulation = ",\"mobileEmulation\":{\"deviceMetrics\":{\"width\":" + std::to_string(width) +
+                ",\"height\":" + std::to_string(height) + ",\"pixelRatio\":2,\"touch\":true,\"mobile\":true}}";
   std::string body = "{\"capabilities\":{\"alwaysMatch\":{\"browserName\":\"chrome\",\"goog:chromeOptions\":{"
-                     "\"binary\":" + json_quote(chromium) + ",\"args\":[" + args + "]}}}}";
+                     "\"binary\":" + json_quote(chromium) + ",\"args\":[" + args + "]" + emulation + "}}}}";
   std::string answer = call("POST", "/session", body);
   session_ = json_string(answer, "sessionId");
-  if (session_.empty()) error_ = "chromedriver made no session: " + answer.substr(0, 600);
+  if (session_.empty()) {
+    error_ = "chromedriver made no session: " + answer.substr(0, 600);
+    return;
+  }
+  if (phone) return;
+  // The window's frame takes room of its own: the window grows by it, so
+  // that the page's viewport is width x height.
+  std::string frame = run("return (outerWidth - innerWidth) + ' ' + (outerHeight - innerHeight);");
+  frame_width_ = std::atoi(frame.c_str());
+  frame_height_ = std::atoi(frame.c_str() + frame.find(' ') + 1);
+  if (frame_width_ > 0 || frame_height_ > 0) resize(width, height);
+  error_.clear();
+}
+
+bool Browser::resize(int width, int height) {
+  std::string answer = call("POST", "/session/" + session_ + "/window/rect",
+                            "{\"width\":" + std::to_string(width + frame_width_) +
+                                ",\"height\":" + std::to_string(height + frame_height_) + "}");
+  if (answer.find("\"width\"") == std::string::npos) {
+    error_ = "cannot resize the window: " + answer.substr(0, 400);
+    return false;
+  }
+  return true;
 }
 
 Browser::~Browser() {
@@ -221,6 +248,46 @@ std::string Browser::run(const std::string& script) {
     return {};
   }
   return json_string(answer, "value");
+}
+
+bool Browser::click(const std::string& css) {
+  std::string found = call("POST", "/session/" + session_ + "/element",
+                           "{\"using\":\"css selector\",\"value\":" + json_quote(css) + "}");
+  std::string element = json_string(found, "element-6066-11e4-a52e-4f735466cecf");
+  if (element.empty()) {
+    error_ = "no element " + css + ": " + found.substr(0, 400);
+    return false;
+  }
+  std::string answer = call("POST", "/session/" + session_ + "/element/" + element + "/click", "{}");
+  if (answer.find("\"value\":null") == std::string::npos) {
+    error_ = "cannot click " + css + ": " + answer.substr(0, 400);
+    return false;
+  }
+  return true;
+}
+
+std::string Browser::screenshot() {
+  std::string answer = call("GET", "/session/" + session_ + "/screenshot", "");
+  std::string base64 = json_string(answer, "value");
+  if (base64.empty()) {
+    error_ = "no screenshot: " + answer.substr(0, 400);
+    return {};
+  }
+  static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string png;
+  unsigned bits = 0;
+  int have = 0;
+  for (char c : base64) {
+    size_t v = digits.find(c);
+    if (v == std::string::npos) continue;  // padding and line breaks
+    bits = bits << 6 | static_cast<unsigned>(v);
+    have += 6;
+    if (have >= 8) {
+      have -= 8;
+      png += static_cast<char>(bits >> have & 0xFF);
+    }
+  }
+  return png;
 }
 
 }  // namespace serve_fixture

@@ -11,9 +11,10 @@ namespace serve_fixture {
 
 class Browser {
  public:
-  // Starts chromedriver and a headless Chromium; error() says what is
-  // missing or failed.
-  Browser();
+  // Starts chromedriver and a headless Chromium whose window (the page's
+  // viewport) is width x height; a phone is a touch screen with the phone's
+  // pixel ratio. error() says what is missing or failed.
+  explicit Browser(int width = 1200, int height = 900, bool phone = false);
   ~Browser();
   Browser(const Browser&) = delete;
   Browser& operator=(const Browser&) = delete;
@@ -25,6 +26,12 @@ class Browser {
   bool type(const std::string& css, const std::string& keys);
   // The string the script returns ("" and error() set on failure).
   std::string run(const std::string& script);
+  // The window's viewport becomes width x height.
+  bool resize(int width, int height);
+  // A click (a tap on a touch screen) on the element.
+  bool click(const std::string& css);
+  // The viewport as a PNG file's bytes ("" and error() set on failure).
+  std::string screenshot();
 
   static constexpr const char* kEnter = "\xee\x80\x87";  // U+E007
 
@@ -35,6 +42,7 @@ class Browser {
   std::string session_;
   std::string profile_;
   std::string error_;
+  int frame_width_ = 0, frame_height_ = 0;  // what the window's frame takes
 };
 
 // The string value of "key" in a JSON text (escapes undone); "" when absent.

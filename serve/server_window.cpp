@@ -1,0 +1,72 @@
+// The callers' terminals: the type a telnet client names or an SSH pty
+// carries is logged once, and the window's size (telnet NAWS, the SSH pty's
+// size and its changes) is passed on to the game as the window-size report
+// of its socket's telnet framing, at the start and on every change.
+#include <unistd.h>
+
+#include "serve/log.h"
+#include "serve/server.h"
+
+namespace serve {
+
+void Server::ssh_window(int fd, const std::string& terminal, int cols, int rows) {
+  {
+    std::lock_guard<std::mutex> hold(window_mutex_);
+    window_news_.push_back({fd, terminal, cols, rows});
+  }
+  char b = 0;
+  ssize_t ignored = write(wake_[1], &b, 1);
+  (void)ignored;
+}
+
+void Server::take_window_news() {
+  std::vector<WindowNews> list;
+  {
+    std::lock_guard<std::mutex> hold(window_mutex_);
+    list.swap(window_news_);
+  }
+  for (const WindowNews& n : list)
+    for (auto& [id, c] : calls_) {
+      if (c->transport != Transport::ssh || c->fd != n.fd || c->caller_gone) continue;
+      if (!n.terminal.empty() && c->terminal.empty()) {
+        c->terminal = n.terminal;
+        log_line(c->node, "Terminal: " + c->terminal + " (" + c->what + ")");
+      }
+      if (n.cols > 0 && n.rows > 0) {
+        c->cols = n.cols;
+        c->rows = n.rows;
+        window_to_game(*c);
+      }
+      break;
+    }
+}
+
+void Server::window_seen(Call& c) {
+  if (c.terminal.empty() && !c.telnet.terminal().empty()) {
+    c.terminal = c.telnet.terminal();
+    log_line(c.node, "Terminal: " + c.terminal + " (" + c.what + ")");
+  }
+  if (c.telnet.width() > 0 && c.telnet.height() > 0) {
+    c.cols = c.telnet.width();
+    c.rows = c.telnet.height();
+    window_to_game(c);
+  }
+}
+
+void Server::window_to_game(Call& c) {
+  if (c.phase != Phase::play || c.game_fd < 0 || c.cols <= 0 || c.rows <= 0) return;
+  if (c.cols == c.game_cols && c.rows == c.game_rows) return;
+  c.game_cols = c.cols;
+  c.game_rows = c.rows;
+  constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', NAWS = 31;
+  std::string size;
+  for (int v : {c.cols, c.rows}) {
+    size += static_cast<char>(v >> 8 & 0xff);
+    size += static_cast<char>(v & 0xff);
+  }
+  c.to_game += std::string{IAC, SB, NAWS};
+  TelnetCodec::escape(size, c.to_game);
+  c.to_game += std::string{IAC, SE};
+}
+
+}  // namespace serve
