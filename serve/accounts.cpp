@@ -273,6 +273,11 @@ bool Accounts::create(const std::string& name, const std::string& password, std:
     error = "That name is taken.";
     return false;
   }
+  return add_locked(key, name, hash, error);
+}
+
+bool Accounts::add_locked(const std::string& key, const std::string& name, const std::string& hash,
+                          std::string& error) {
   int highest = 0;
   for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
   if (lines_.empty()) lines_.push_back({kHeader, {}});
@@ -304,16 +309,7 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
     spelled = it->second.name;
     return true;
   }
-  int highest = 0;
-  for (const auto& [k, e] : by_key_) highest = std::max(highest, e.number);
-  if (lines_.empty()) lines_.push_back({kHeader, {}});
-  by_key_[key] = Entry{name, kBoardCaller, highest + 1, {Agent::Kind::none, {}}, {}, {}};
-  lines_.push_back({{}, key});
-  if (!save_locked(error)) {
-    by_key_.erase(key);
-    lines_.pop_back();
-    return false;
-  }
+  if (!add_locked(key, name, kBoardCaller, error)) return false;
   spelled = name;
   made = true;
   return true;

@@ -108,6 +108,8 @@ class Accounts {
   };
   void reload_locked();
   bool save_locked(std::string& error);
+  // Adds the account (mutex_ held) and writes the file; on a failed write nothing is added.
+  bool add_locked(const std::string& key, const std::string& name, const std::string& hash, std::string& error);
 
   std::string path_;
   std::mutex mutex_;

@@ -61,7 +61,8 @@ bool RLoginStream::feed(std::string_view bytes, std::string& data) {
     size_t n = 0;
     while (n < 4 && i + n < in.size() && in[i + n] == kMagic[n]) ++n;
     if (i + n == in.size() && n < 4) {
-      held_ = in.substr(i);  // the rest comes with the next bytes
+      // The bytes so far begin the magic: they are kept until more arrive.
+      held_ = in.substr(i);
       break;
     }
     if (n < 4) {

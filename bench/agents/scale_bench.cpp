@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "bench/agents/population.h"
+#include "bench/hold_nodes.h"
 #include "platform/door/nodelock.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/fixture/world.h"
@@ -56,31 +57,6 @@ struct Times {
 };
 
 
-// A child process holds the node locks of `nodes` until this process ends.
-bool hold_nodes(const std::string& dir, std::vector<int> nodes) {
-  int ready[2];
-  if (pipe(ready) != 0) return false;
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    close(ready[0]);
-    std::vector<std::unique_ptr<od::NodeLock>> held;
-    std::string error;
-    for (int node : nodes) {
-      held.push_back(std::make_unique<od::NodeLock>());
-      if (!held.back()->take(dir, node, error)) _exit(1);
-    }
-    if (write(ready[1], "!", 1) != 1) _exit(1);
-    const pid_t parent = getppid();
-    while (getppid() == parent) usleep(100000);
-    _exit(0);
-  }
-  close(ready[1]);
-  char c = 0;
-  const bool ok = read(ready[0], &c, 1) == 1;
-  close(ready[0]);
-  return ok;
-}
 
 std::map<std::string, std::string> caller_fields(int zone, int row, int col, int node) {
   return {{"p_flag1a", "2"},  {"p_zone", std::to_string(zone)},
@@ -164,7 +140,7 @@ bool measure_size(long agents, SizeResult& out) {
         return p;
       }))
     return false;
-  if (!hold_nodes(dir.path(), {1, 2})) return false;
+  if (!bench::hold_nodes(dir.path(), {1, 2})) return false;
   PtyProgram g(game_fixture::door_play(dir, dir.door_sys("Bench Caller", 3), 3));
   if (!game_fixture::known_agent(g) || !g.wait_quiet()) {
     std::fprintf(stderr, "the caller never reached the map: %s\n", g.last_failure().c_str());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/game/door_line.h"
+#include "bench/hold_nodes.h"
 #include "center/center.h"
 #include "core/areas.h"
 #include "core/code.h"
@@ -35,32 +36,8 @@
 
 namespace {
 
-// A child process holds the node locks of `nodes` (as their calls would)
-// until this process ends.
-bool hold_nodes(const std::string& dir, std::initializer_list<int> nodes) {
-  int ready[2];
-  if (pipe(ready) != 0) return false;
-  const pid_t child = fork();
-  if (child < 0) return false;
-  if (child == 0) {
-    close(ready[0]);
-    std::vector<std::unique_ptr<od::NodeLock>> held;
-    std::string error;
-    for (int node : nodes) {
-      held.push_back(std::make_unique<od::NodeLock>());
-      if (!held.back()->take(dir, node, error)) _exit(1);
-    }
-    if (write(ready[1], "!", 1) != 1) _exit(1);
-    // Ends with its parent: the parent's death closes nothing of ours, so
-    // watch for the new parent.
-    const pid_t parent = getppid();
-    while (getppid() == parent) usleep(100000);
-    _exit(0);
-  }
-  close(ready[1]);
-  char c = 0;
-  const bool ok = read(ready[0], &c, 1) == 1;
-  close(ready[0]);
+bool hold_nodes(const std::string& dir, const std::vector<int>& nodes) {
+  const bool ok = bench::hold_nodes(dir, nodes);
   if (!ok) std::fprintf(stderr, "bench_game: the node locks of the other nodes could not be taken\n");
   return ok;
 }

@@ -400,7 +400,7 @@ TEST_F(Package, SystemdAcceptsTheUnitsAndInstallEnablesNone) {
   const Ran verify = run(argv);
   EXPECT_EQ(verify.status, 0) << said(verify);
   EXPECT_EQ(verify.out + verify.err, "") << said(verify);
-  // The manual page the units name comes with them.
+  // The package holds the manual page the units name.
   EXPECT_TRUE(fs::is_regular_file(root() / "usr/share/man/man6/xybor.6.gz"));
   EXPECT_FALSE(fs::exists(root() / "etc/systemd/system")) << "the install enabled a unit";
 }
