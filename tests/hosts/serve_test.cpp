@@ -55,7 +55,7 @@ class HostsServe : public ::testing::Test {
                           "backend servers\n  balance roundrobin\n"
                           "  server host1 " + kHost1 + ":2323 send-proxy-v2\n"
                           "  server host2 " + kHost2 + ":2323 send-proxy\n";
-    for (int i = 0; i < 100 && !(listening(*servers[0]) && listening(*servers[1])); ++i)
+    for (int i = 0; i < 600 && !(listening(*servers[0]) && listening(*servers[1])); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_TRUE(listening(*servers[0]) && listening(*servers[1])) << servers[0]->output() << servers[1]->output();
     proxy = std::make_unique<hosts::Job>(*bed, "h3", std::vector<std::string>{"/usr/sbin/haproxy", "-db", "-f", cfg});

@@ -387,7 +387,13 @@ TEST(RLoginServer, TheSameCallerAgainGetsTheSameAgentAndTwoBoardsTwo) {
   std::map<std::string, std::string> alias_of;
   for (const auto& a : game_fixture::read_agents(s.dir)) alias_of[a.text("p_name")] = a.text("p_alias");
   EXPECT_EQ(alias_of, (std::map<std::string, std::string>{{"Anna@BBB", "Zapper"}, {"Anna@AAA", "Blaster"}}));
+  // The server records the new agent with its account once it sees it, at
+  // the latest right after the call's end.
   std::string accounts = read_file(s.dir.file(serve::kAccountsFile));
+  for (int i = 0; i < 100 && accounts.find("Anna@AAA\tboard\tBlaster\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    accounts = read_file(s.dir.file(serve::kAccountsFile));
+  }
   EXPECT_NE(accounts.find("Anna@BBB\tboard\tZapper\n"), std::string::npos) << accounts;
   EXPECT_NE(accounts.find("Anna@AAA\tboard\tBlaster\n"), std::string::npos) << accounts;
   // Every line of the server's about the call names board and caller.
