@@ -37,7 +37,7 @@ inline std::unique_ptr<harness::PtyProgram> start_node(const game_fixture::GameD
 inline void keys(harness::PtyProgram& game, const std::string& typed) {
   for (char k : typed) {
     game.type(std::string(1, k));
-    game.wait_quiet(80, 3000);
+    game.wait_reply();
   }
 }
 
@@ -49,7 +49,7 @@ class Nodes : public ::testing::Test {
     add_agents(dir, count, where);
     for (int n = 0; n < count; ++n) nodes.push_back(start_node(dir, n));
     for (auto& node : nodes) ASSERT_TRUE(game_fixture::known_agent(*node)) << node->last_failure();
-    for (auto& node : nodes) node->wait_quiet();
+    for (auto& node : nodes) node->wait_reply();
   }
   void TearDown() override {
     for (auto& node : nodes) {

@@ -76,7 +76,7 @@ TEST(LineFeeds, EveryScreenOfACallIsTheSameThroughABridgeThatAddsCarriageReturns
   PtyProgram game(game_fixture::door_play(caller.dir, caller.dir.door_sys("Anna Berg", 1), 1));
   int screens = 0;
   auto same_through_bridge = [&](const char* where) {
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     Screen bridged;
     bridged.feed(doubled(game.output()));
     EXPECT_EQ(differences(game.screen(), bridged), "") << where << "\n" << game.screen().dump() << bridged.dump();
@@ -133,7 +133,7 @@ TEST(Redraw, RAfterAGarbledScreenRestoresEveryCell) {
       game.type(p.keys);
       ASSERT_TRUE(game.wait_for(p.shows)) << game.last_failure();
     }
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     // The caller's terminal: what the door sent, then noise on the line.
     Screen terminal;
     terminal.feed(game.output());
@@ -143,7 +143,7 @@ TEST(Redraw, RAfterAGarbledScreenRestoresEveryCell) {
     const size_t before = game.output().size();
     game.type("R");
     ASSERT_TRUE(game.wait_reply()) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     terminal.feed(game.output().substr(before));
     EXPECT_EQ(differences(game.screen(), terminal), "") << p.name << "\n" << terminal.dump();
     game.type("Q");

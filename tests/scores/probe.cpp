@@ -11,6 +11,7 @@
 #include "core/player.h"
 #include "core/startup.h"
 #include "core/talk.h"
+#include "core/wait_report.h"
 #include "platform/door/od.h"
 #include "scores/ranks.h"
 #include "share/prompt.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
+  report_waits_from_environment();
   colornames();
   std::strncpy(od_control.user_name, argv[1], sizeof od_control.user_name - 1);
   od_control.force_local = true;
