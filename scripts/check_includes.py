@@ -17,7 +17,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GAME = ["share", "core", "sysop", "zone", "mission", "trap", "battle", "center", "comm",
         "scores", "serve"]
-ENTRY = {"core/main.cpp", "core/areas.cpp"}
+ENTRY = {"app/main.cpp", "app/areas.cpp"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

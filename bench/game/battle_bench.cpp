@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
+#include "app/areas.h"
 #include "battle/battle.h"
 #include "bench/game/door_line.h"
 #include "bench/least_bytes.h"
 #include "center/center.h"
-#include "core/areas.h"
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/move.h"

@@ -1,4 +1,4 @@
-#include "core/areas.h"
+#include "app/areas.h"
 
 #include "battle/battle.h"
 #include "battle/challenge.h"
@@ -6,15 +6,15 @@
 #include "center/romance.h"
 #include "center/store.h"
 #include "comm/comm.h"
-#include "core/venus.h"
-#include "core/zonepack.h"
 #include "mission/mission.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
 #include "sysop/maint.h"
 #include "trap/trap.h"
+#include "venus/venus.h"
 #include "zone/agents.h"
 #include "zone/zone.h"
+#include "zonepack/zonepack.h"
 
 void register_areas() {
   sysop_register();

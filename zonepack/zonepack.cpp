@@ -1,5 +1,5 @@
 // The zone pack's counts and its menu.
-#include "core/zonepack.h"
+#include "zonepack/zonepack.h"
 
 #include <cstdlib>
 
