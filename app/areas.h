@@ -1,10 +1,9 @@
-// The wiring of the game's areas into the tables of core/: the module table
-// (core/modules.h), the loop's keys (core/commands.h), the events between
-// steps (core/events.h), the center's rooms (center/rooms.h), what a
-// meeting on the zone map calls (zone/agents.h) and the stranger's lab
-// offer (zone/stranger.h). This is
-// the one place of core/ that names the areas: it is part of the program's
-// entry, not of the core library, and core/ itself includes no area header.
+// The wiring: the one place that names every area. Each area fills the rows
+// of the registries the floors below it declare (the module table
+// core/modules.h, the loop's keys core/commands.h, the events between steps
+// core/events.h, the center's rooms center/rooms.h, a meeting's calls
+// zone/meeting.h, ...) from its own register function; the wiring calls
+// those functions, lower floors first where a registry asks for an order.
 #pragma once
 
 // Calls every area's register function once; the program's entry calls it
