@@ -3,7 +3,8 @@
 // core/modules.h, the loop's keys core/commands.h, the events between steps
 // core/events.h, the center's rooms center/rooms.h, a meeting's calls
 // zone/meeting.h, ...) from its own register function; the wiring calls
-// those functions, lower floors first where a registry asks for an order.
+// those functions, the center's before comm's (comm adds to the center's
+// rooms).
 #pragma once
 
 // Calls every area's register function once; the program's entry calls it
