@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "app/wait_report.h"
 #include "core/code.h"
 #include "core/talk.h"
-#include "core/wait_report.h"
 #include "platform/door/od.h"
 #include "share/prompt.h"
 #include "share/screen.h"

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/wait_report.h"
+#include "app/wait_report.h"
 #include "platform/door/kit.h"
 #include "platform/door/od.h"
 

@@ -7,11 +7,11 @@
 //   scores_probe NAME demote      the penalty for being zapped
 #include <cstring>
 
+#include "app/wait_report.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/startup.h"
 #include "core/talk.h"
-#include "core/wait_report.h"
 #include "platform/door/od.h"
 #include "scores/ranks.h"
 #include "share/prompt.h"

@@ -1,4 +1,4 @@
-#include "core/wait_report.h"
+#include "app/wait_report.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

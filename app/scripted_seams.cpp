@@ -1,9 +1,9 @@
-#include "core/scripted_seams.h"
+#include "app/scripted_seams.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/wait_report.h"
+#include "app/wait_report.h"
 #include "share/seams.h"
 
 namespace {
