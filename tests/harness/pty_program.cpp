@@ -308,7 +308,11 @@ bool PtyProgram::wait_report(bool key, int timeout_ms) {
   for (;;) {
     read_available();
     if (eof_ || master_ < 0) return true;
-    if (reported(key)) return true;
+    if (reported(key)) {
+      const auto settled = Clock::now() + std::chrono::milliseconds(options_.reply_settle_ms);
+      while (Clock::now() < settled && master_ >= 0 && !eof_) pump(ms_left(settled));
+      return true;
+    }
     if (Clock::now() >= deadline) {
       fail(std::string("the program did not come back to ") + (key ? "wait for a key" : "a pause") + " within " +
            std::to_string(timeout_ms) + " ms; " + report_state());

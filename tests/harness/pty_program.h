@@ -30,6 +30,10 @@ struct ProgramOptions {
   // (XYBOR_KEYWAIT_FD, tests/harness/wait_reports.h), as the test build of
   // the game does: wait_reply() then waits for its report.
   bool report_waits = false;
+  // Milliseconds more after each reported reply, for what the program's
+  // answer sets off outside it: a file system shared by two hosts shows
+  // one host's writes on the other only after a while.
+  int reply_settle_ms = 0;
 };
 
 // The program runs in its own session with the pseudo-terminal as its
