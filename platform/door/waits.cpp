@@ -28,7 +28,7 @@ bool same(const od_wait_report& a, const od_wait_report& b) {
 
 void report_wait(od_wait_kind kind) {
   Kit& k = kit();
-  if (k.wait_observer_count == 0 || !k.started || k.exiting) return;
+  if (k.wait_observer_count == 0 || !k.started) return;
   flush();
   // A key is not taken while its escape sequence may still go on.
   if (kind == OD_WAIT_KEY && (!k.keys.empty() || k.remote_keys.waiting() || k.console_keys.waiting())) return;
