@@ -101,7 +101,7 @@ TEST(LineFeeds, EveryScreenOfACallIsTheSameThroughABridgeThatAddsCarriageReturns
   }
   ASSERT_GT(walked, 0) << "no free cell beside " << caller.cell;
   game.type("8");
-  ASSERT_TRUE(game.wait_for("INN")) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
   same_through_bridge("the center");
   game.type("S");
   ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
@@ -123,7 +123,7 @@ TEST(Redraw, RAfterAGarbledScreenRestoresEveryCell) {
     const char* keys;  // from the map
     const char* shows;
   };
-  const Place places[] = {{"the zone map", "", "Gleckles:"}, {"the center", "8", "INN"}};
+  const Place places[] = {{"the zone map", "", "Gleckles:"}, {"the center", "8", "CENTER LOBBY"}};
   for (const Place& p : places) {
     game_fixture::set_agent(caller.dir, "Anna Berg", {{"p_flag1a", "2"}, {"p_zone", std::to_string(kZone)},
                                                       {"p_position", std::to_string(caller.cell)}});
