@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixture/fields.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
 
@@ -19,12 +20,12 @@ inline std::string alias_of(int n) { return "Agent" + std::to_string(n); }
 
 enum class Start { zone, center };
 
-// Rank 6 shows no beginner hints; p_flag1a is the stored module.
+// Rank 6 shows no beginner hints.
 inline void add_agents(const game_fixture::GameDir& dir, int count, Start where = Start::zone) {
   for (int n = 0; n < count; ++n)
     game_fixture::add_agent(dir, caller_name(n), alias_of(n),
                             {{"p_rank", "6"}, {"p_exper", "20000"},
-                             {"p_flag1a", where == Start::center ? "1" : "2"}});
+                             {game_fixture::field::module, where == Start::center ? "1" : "2"}});
 }
 
 inline std::unique_ptr<harness::PtyProgram> start_node(const game_fixture::GameDir& dir, int n) {

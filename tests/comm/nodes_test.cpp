@@ -9,6 +9,7 @@
 
 #include "tests/comm/nodes.h"
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
@@ -54,10 +55,7 @@ TEST_F(Nodes, ACallToEverybodyIsReadByEveryNodeTheSendersToo) {
 
 TEST_F(Nodes, AWhisperIsSeenOnlyByItsAddressee) {
   start(3);
-  node(0).type("*");
-  ASSERT_TRUE(node(0).wait_for("Phone:")) << node(0).last_failure();
-  node(0).type("1");
-  ASSERT_TRUE(node(0).wait_for("To:")) << node(0).last_failure();
+  ASSERT_TRUE(game_fixture::play(node(0), {{"*", "Phone:"}, {"1", "To:"}}));
   node(0).type("Agent1\r");
   ASSERT_TRUE(compose_call(node(0), {"psst, Agent1", "the lab moved", "tell no one"})) << node(0).last_failure();
   node(0).type("S");
@@ -79,12 +77,8 @@ TEST_F(Nodes, AWhisperToANameTooShortOrUnknownIsRefused) {
   start(1);
   for (const char* name : {"ALL", "Agen", "Nobody"}) {
     SCOPED_TRACE(name);
-    node(0).type("*");
-    ASSERT_TRUE(node(0).wait_for("Phone:")) << node(0).last_failure();
-    node(0).type("1");
-    ASSERT_TRUE(node(0).wait_for("To:")) << node(0).last_failure();
-    node(0).type(std::string(name) + "\r");
-    ASSERT_TRUE(node(0).wait_for("No such agent on the line")) << node(0).last_failure();
+    ASSERT_TRUE(game_fixture::play(node(0), {{"*", "Phone:"}, {"1", "To:"},
+                                              {std::string(name) + "\r", "No such agent on the line"}}));
     node(0).type(" ");
     node(0).wait_reply();
     EXPECT_FALSE(node(0).screen().contains("Hit 'Enter' on third line"));
