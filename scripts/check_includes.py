@@ -19,16 +19,17 @@ import os
 import re
 import sys
 
-# Lowest first. platform/ knows nothing of the game; install/ (the upgrader)
-# links nothing of it; serve/ hosts calls and runs no game rules; core/ runs
+# Lowest first. platform/ knows nothing of the game; share/ holds the small
+# pieces and the header-only rules two programs read; install/ (the upgrader)
+# reads share/'s header-only rules and links nothing of the game; serve/ hosts calls and runs no game rules; core/ runs
 # the loop and reaches the areas only through its registries; the areas
 # follow in the order their includes allow; zonepack/ and venus/ use the
 # areas; tools/ read shared rules of the areas; app/ is the program's entry
 # and its wiring.
 FLOORS = [
     "platform",
-    "install",
     "share",
+    "install",
     "serve",
     "core",
     "scores",

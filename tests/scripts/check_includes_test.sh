@@ -46,7 +46,7 @@ check() {
   fi
 }
 
-floors='\(platform < install < share < serve < core < .* < app\)'
+floors='\(platform < share < install < serve < core < .* < app\)'
 check "a sound tree passes" 0 '' ':'
 check "core includes an area's header" 1 \
   "^core/loop\.cpp:3: the core floor includes zone/zone\.h of the zone floor above it $floors" \
