@@ -185,7 +185,7 @@ TEST_F(Others, ACallOnItsDropFilesNodeIsOnLine) {
   nodes.push_back(std::make_unique<PtyProgram>(game_fixture::program(dir, {dir.door_sys("Bob Baker", 2)})));
   PtyProgram& bob = *nodes.back();
   ASSERT_TRUE(game_fixture::known_agent(bob)) << bob.last_failure();
-  bob.wait_quiet();
+  bob.wait_reply();
   auto stored = game_fixture::read_agent(dir, "Bob Baker");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->num("p_node"), 2);
