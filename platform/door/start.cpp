@@ -29,12 +29,6 @@ Kit& kit() {
   return k;
 }
 
-long now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 namespace {
 
 void copy(char* to, size_t size, const std::string& from) {
