@@ -511,6 +511,11 @@ TEST(NodeFiles, TheGameGetsTheCallersNameSocketAndCharacters) {
   EXPECT_NE(cfg.find("\n; TelnetPort 23 ; the world\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\n; RemoteCharset UTF-8\n"), std::string::npos) << cfg;
   EXPECT_EQ(cfg.substr(cfg.size() - 20), "RemoteCharset CP437\n");
+  // A keyword is compared whole, as the game reads it: a NUL inside does
+  // not make "Node" of it, and the line stays for the game to refuse.
+  const std::string nul_keyword("Node\0x 5\n", 9);
+  cfg = serve::node_config_text("Node\t4\n" + nul_keyword, false);
+  EXPECT_NE(cfg.find("\n; Node\t4\n" + nul_keyword), std::string::npos) << cfg;
 }
 
 }  // namespace
