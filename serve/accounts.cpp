@@ -40,24 +40,33 @@ std::string trim_name(const std::string& typed) {
 }
 
 bool valid_name(const std::string& name, std::string& why) {
-  if (name.size() < 2 || name.size() > kNameMax) {
+  AliasFault fault = alias_fault(name.c_str());
+  // The name as it stands: a NUL would cut it short, and a blank last is
+  // no blank the file keeps.
+  if (fault == AliasFault::none && name.find('\0') != std::string::npos) fault = AliasFault::character;
+  if (fault == AliasFault::leading_blank || (fault == AliasFault::none && name.back() == ' ')) {
+    why = "A name has no blank at either end.";
+    return false;
+  }
+  if (fault == AliasFault::length) {
     why = "A name has 2 to 12 characters.";
     return false;
   }
-  for (char c : name) {
-    if (c < ' ' || c > 'z' || c == '`' || c == '@') {
-      why = "A name has letters, digits, blanks and signs, but no ` or @.";
-      return false;
-    }
-  }
-  if (name.front() == ' ' || name.back() == ' ') {
-    why = "A name has no blank at either end.";
+  if (fault == AliasFault::character) {
+    why = "A name has letters, digits, blanks and signs, but no ` or @.";
     return false;
   }
   if (name.front() == '#') {
     why = "A name does not begin with #.";
     return false;
   }
+  return true;
+}
+
+bool valid_agent_alias(const std::string& alias) {
+  if (alias.size() < static_cast<size_t>(ALIAS_MIN) || alias.size() > kNameMax) return false;
+  for (char c : alias)
+    if (c < ALIAS_LOWEST || c > ALIAS_HIGHEST) return false;
   return true;
 }
 
@@ -68,13 +77,6 @@ constexpr const char* kHashStart = "$argon2id$";
 // A board's caller has no password (the board vouched for them): this
 // stands in the hash's field, and no password matches it.
 constexpr const char* kBoardCaller = "board";
-
-bool valid_alias(const std::string& alias) {
-  if (alias.size() < 2 || alias.size() > kNameMax) return false;
-  for (char c : alias)
-    if (c < ' ' || c > 'z') return false;
-  return true;
-}
 
 std::string entry_text(const std::string& name, const std::string& hash, const Accounts::Agent& agent,
                        const std::vector<std::string>& key_fields) {
@@ -171,7 +173,7 @@ void Accounts::reload_locked() {
       }
       if (agent == "-") {
         e.agent.kind = Agent::Kind::none;
-      } else if (valid_alias(agent)) {
+      } else if (valid_agent_alias(agent)) {
         e.agent = {Agent::Kind::alias, agent};
       } else {
         problems_ += where + "the agent \"" + agent + "\" is no alias (2 to 12 characters; - for none); line ignored\n";
@@ -331,7 +333,7 @@ bool Accounts::bind(const std::string& name, const std::string& alias, std::stri
     return false;
   }
   Agent now = alias.empty() ? Agent{Agent::Kind::none, {}} : Agent{Agent::Kind::alias, alias};
-  if (!alias.empty() && !valid_alias(alias)) {
+  if (!alias.empty() && !valid_agent_alias(alias)) {
     error = "the agent's alias \"" + alias + "\" cannot be kept in " + path_;
     return false;
   }
