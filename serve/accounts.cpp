@@ -19,18 +19,18 @@ namespace serve {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool sodium_ready() {
   static const bool ok = sodium_init() >= 0;
   return ok;
 }
 
 }  // namespace
+
+std::string lower_name(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
 
 std::string trim_name(const std::string& typed) {
   size_t b = typed.find_first_not_of(' ');
@@ -39,28 +39,32 @@ std::string trim_name(const std::string& typed) {
   return typed.substr(b, e - b + 1);
 }
 
-bool valid_name(const std::string& name, std::string& why) {
-  AliasFault fault = alias_fault(name.c_str());
+NameFault name_fault(const std::string& name, size_t longest) {
+  switch (alias_fault(name.c_str(), longest)) {
+    case AliasFault::length:
+      return NameFault::length;
+    case AliasFault::character:
+      return NameFault::character;
+    case AliasFault::leading_blank:
+      return NameFault::blank_end;
+    case AliasFault::none:
+      break;
+  }
   // The name as it stands: a NUL would cut it short, and a blank last is
   // no blank the file keeps.
-  if (fault == AliasFault::none && name.find('\0') != std::string::npos) fault = AliasFault::character;
-  if (fault == AliasFault::leading_blank || (fault == AliasFault::none && name.back() == ' ')) {
-    why = "A name has no blank at either end.";
-    return false;
-  }
-  if (fault == AliasFault::length) {
-    why = "A name has 2 to 12 characters.";
-    return false;
-  }
-  if (fault == AliasFault::character) {
-    why = "A name has letters, digits, blanks and signs, but no ` or @.";
-    return false;
-  }
-  if (name.front() == '#') {
-    why = "A name does not begin with #.";
-    return false;
-  }
-  return true;
+  if (name.find('\0') != std::string::npos) return NameFault::character;
+  if (name.back() == ' ') return NameFault::blank_end;
+  return name.front() == '#' ? NameFault::hash_first : NameFault::none;
+}
+
+bool valid_name(const std::string& name, std::string& why) {
+  static const char* const kWhy[] = {"", "A name has 2 to 12 characters.",
+                                     "A name has letters, digits, blanks and signs, but no ` or @.",
+                                     "A name has no blank at either end.", "A name does not begin with #."};
+  NameFault fault = name_fault(name, kNameMax);
+  if (fault == NameFault::none) return true;
+  why = kWhy[static_cast<int>(fault)];
+  return false;
 }
 
 bool valid_agent_alias(const std::string& alias) {
@@ -180,7 +184,7 @@ void Accounts::reload_locked() {
         continue;
       }
     }
-    std::string key = lower(name);
+    std::string key = lower_name(name);
     if (by_key_.count(key)) {
       problems_ += where + "a second account \"" + name + "\" (line " +
                    std::to_string(by_key_[key].number) + " of the accounts is the first); line ignored\n";
@@ -230,7 +234,7 @@ Accounts::Check Accounts::verify(std::string& name, const std::string& password)
   {
     std::lock_guard<std::mutex> hold(mutex_);
     reload_locked();
-    auto it = by_key_.find(lower(trim_name(name)));
+    auto it = by_key_.find(lower_name(trim_name(name)));
     if (it != by_key_.end()) {
       hash = it->second.hash;
       spelled = it->second.name;
@@ -252,12 +256,12 @@ Accounts::Check Accounts::verify(std::string& name, const std::string& password)
 bool Accounts::exists(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  return by_key_.count(lower(trim_name(name))) > 0;
+  return by_key_.count(lower_name(trim_name(name))) > 0;
 }
 
 int Accounts::number(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   return it == by_key_.end() ? 0 : it->second.number;
 }
 
@@ -270,7 +274,7 @@ bool Accounts::create(const std::string& name, const std::string& password, std:
   }
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  std::string key = lower(name);
+  std::string key = lower_name(name);
   if (by_key_.count(key)) {
     error = "That name is taken.";
     return false;
@@ -301,7 +305,7 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
   }
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  std::string key = lower(name);
+  std::string key = lower_name(name);
   auto it = by_key_.find(key);
   if (it != by_key_.end()) {
     if (it->second.hash != kBoardCaller) {
@@ -320,14 +324,14 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
 Accounts::Agent Accounts::agent(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   return it == by_key_.end() ? Agent{} : it->second.agent;
 }
 
 bool Accounts::bind(const std::string& name, const std::string& alias, std::string& error) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   if (it == by_key_.end()) {
     error = "the account " + name + " is no longer in " + path_;
     return false;
@@ -350,7 +354,7 @@ bool Accounts::bind(const std::string& name, const std::string& alias, std::stri
 bool Accounts::key_allowed(std::string& name, const std::string& key) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(trim_name(name)));
+  auto it = by_key_.find(lower_name(trim_name(name)));
   if (it == by_key_.end()) return false;
   for (const std::string& k : it->second.keys)
     if (k == key) {
@@ -363,7 +367,7 @@ bool Accounts::key_allowed(std::string& name, const std::string& key) {
 std::vector<std::string> Accounts::keys(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   return it == by_key_.end() ? std::vector<std::string>{} : it->second.keys;
 }
 
@@ -372,7 +376,7 @@ bool Accounts::add_key(const std::string& name, const std::string& key_line, std
   if (!parse_public_key(key_line, key, error)) return false;
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   if (it == by_key_.end()) {
     error = "the account " + name + " is no longer in " + path_;
     return false;

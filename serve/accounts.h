@@ -48,11 +48,19 @@ inline constexpr size_t kPasswordMax = 64;
 //   already, whose alias may be older than that form: 2 to 12 characters
 //   from blank to "z" (so no tab), a backquote, an at sign or a blank first
 //   allowed, so that every agent's account keeps its agent.
-// A board's caller (NAME@TAG, boards.h) is a third kind that no login makes.
-// why says what is wrong with a name otherwise.
+// A board's caller (NAME@TAG, boards.h) has a name of the account's rule
+// with a longer bound, and no login makes one.
+// name_fault: what is wrong with a name of the account's rule as it stands,
+// `longest` characters at the most. valid_name: an account's name; why
+// says what is wrong otherwise.
+enum class NameFault { none, length, character, blank_end, hash_first };
+NameFault name_fault(const std::string& name, size_t longest);
 bool valid_name(const std::string& name, std::string& why);
 bool valid_agent_alias(const std::string& alias);
 std::string trim_name(const std::string& typed);
+// The name with its capitals (A to Z) in lower case: names are one without
+// regard to case.
+std::string lower_name(std::string name);
 
 class Accounts {
  public:

@@ -157,16 +157,7 @@ void Server::rlogin_window(Call& c) {
   c.rlogin.told();
   log_line(c.node, "Window: " + std::to_string(c.rlogin.cols()) + " x " + std::to_string(c.rlogin.rows()) + " (" +
                        c.what + ")");
-  // The game learns it as a telnet window-size report on its socket.
-  constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', NAWS = 31;
-  std::string size;
-  for (int v : {c.rlogin.cols(), c.rlogin.rows()}) {
-    size += static_cast<char>(v >> 8 & 0xff);
-    size += static_cast<char>(v & 0xff);
-  }
-  c.to_game += std::string{IAC, SB, NAWS};
-  TelnetCodec::escape(size, c.to_game);
-  c.to_game += std::string{IAC, SE};
+  window_report_to_game(c, c.rlogin.cols(), c.rlogin.rows());
 }
 
 }  // namespace serve

@@ -54,9 +54,13 @@ void Server::window_to_game(Call& c) {
   if (c.cols == c.game_cols && c.rows == c.game_rows) return;
   c.game_cols = c.cols;
   c.game_rows = c.rows;
+  window_report_to_game(c, c.cols, c.rows);
+}
+
+void Server::window_report_to_game(Call& c, int cols, int rows) {
   constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', NAWS = 31;
   std::string size;
-  for (int v : {c.cols, c.rows}) {
+  for (int v : {cols, rows}) {
     size += static_cast<char>(v >> 8 & 0xff);
     size += static_cast<char>(v & 0xff);
   }
