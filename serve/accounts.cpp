@@ -39,6 +39,10 @@ std::string trim_name(const std::string& typed) {
   return typed.substr(b, e - b + 1);
 }
 
+namespace {
+
+enum class NameFault { none, length, character, blank_end, hash_first };
+
 NameFault name_fault(const std::string& name, size_t longest) {
   switch (alias_fault(name.c_str(), longest)) {
     case AliasFault::length:
@@ -57,14 +61,20 @@ NameFault name_fault(const std::string& name, size_t longest) {
   return name.front() == '#' ? NameFault::hash_first : NameFault::none;
 }
 
-bool valid_name(const std::string& name, std::string& why) {
-  static const char* const kWhy[] = {"", "A name has 2 to 12 characters.",
-                                     "A name has letters, digits, blanks and signs, but no ` or @.",
-                                     "A name has no blank at either end.", "A name does not begin with #."};
-  NameFault fault = name_fault(name, kNameMax);
+}  // namespace
+
+bool name_fits(const std::string& name, size_t longest, const NameWords& words, std::string& why) {
+  NameFault fault = name_fault(name, longest);
   if (fault == NameFault::none) return true;
-  why = kWhy[static_cast<int>(fault)];
+  why = words[static_cast<size_t>(fault) - 1];
   return false;
+}
+
+bool valid_name(const std::string& name, std::string& why) {
+  static const NameWords words = {"A name has 2 to 12 characters.",
+                                  "A name has letters, digits, blanks and signs, but no ` or @.",
+                                  "A name has no blank at either end.", "A name does not begin with #."};
+  return name_fits(name, kNameMax, words, why);
 }
 
 bool valid_agent_alias(const std::string& alias) {

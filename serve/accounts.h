@@ -25,6 +25,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,12 @@ inline constexpr size_t kPasswordMax = 64;
 //   allowed, so that every agent's account keeps its agent.
 // A board's caller (NAME@TAG, boards.h) has a name of the account's rule
 // with a longer bound, and no login makes one.
-// name_fault: what is wrong with a name of the account's rule as it stands,
-// `longest` characters at the most. valid_name: an account's name; why
-// says what is wrong otherwise.
-enum class NameFault { none, length, character, blank_end, hash_first };
-NameFault name_fault(const std::string& name, size_t longest);
+// name_fits: the name as it stands keeps the account's rule with `longest`
+// characters at the most; otherwise why is set to the words for what is
+// wrong: its length, a character, a blank at an end, or a # first.
+// valid_name: an account's name; why says what is wrong otherwise.
+using NameWords = std::array<std::string, 4>;
+bool name_fits(const std::string& name, size_t longest, const NameWords& words, std::string& why);
 bool valid_name(const std::string& name, std::string& why);
 bool valid_agent_alias(const std::string& alias);
 std::string trim_name(const std::string& typed);

@@ -51,13 +51,11 @@ bool valid_board_tag(const std::string& tag) {
 }
 
 bool valid_board_caller(const std::string& name, std::string& why) {
-  const std::string kWhy[] = {"", "a caller's name has 2 to " + std::to_string(kBoardCallerMax) + " characters",
-                              "a caller's name has letters, digits, blanks and signs, but no ` or @ and no control bytes",
-                              "a caller's name has no blank at either end", "a caller's name does not begin with #"};
-  NameFault fault = name_fault(name, kBoardCallerMax);
-  if (fault == NameFault::none) return true;
-  why = kWhy[static_cast<int>(fault)];
-  return false;
+  static const NameWords words = {
+      "a caller's name has 2 to " + std::to_string(kBoardCallerMax) + " characters",
+      "a caller's name has letters, digits, blanks and signs, but no ` or @ and no control bytes",
+      "a caller's name has no blank at either end", "a caller's name does not begin with #"};
+  return name_fits(name, kBoardCallerMax, words, why);
 }
 
 std::string caller_name_of_field(const std::string& field, const std::string& tag) {

@@ -44,7 +44,7 @@ struct Board {
 };
 
 bool valid_board_tag(const std::string& tag);
-// A caller's name as a board sends it: an account's rule (name_fault,
+// A caller's name as a board sends it: an account's rule (name_fits,
 // accounts.h) up to kBoardCallerMax characters; why says what is wrong
 // otherwise.
 bool valid_board_caller(const std::string& name, std::string& why);
