@@ -118,6 +118,8 @@ class Server {
   void start_login(Call& c);
   void login_step(Call& c, const std::string& out);  // after the dialogue moved
   void logged_in(Call& c);
+  void take_waiting_place(Call& c, Call& other);  // other: the account's call that waits
+  void second_login(Call& c, Call& other);        // other: the account's call that plays
 
   // The password workers (server_passwords.cpp).
   void start_password_workers();

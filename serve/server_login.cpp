@@ -57,40 +57,48 @@ void Server::logged_in(Call& c) {
   for (auto& [id, other] : calls_) {
     if (id == c.id || other->account != c.account) continue;
     if (other->phase == Phase::waiting) {
-      // An earlier second login waits already: this one takes its place.
-      close_line(*other, "\r\n  Your account has logged in on another line. Goodbye.\r\n",
-                 "the account logged in again");
-      c.phase = Phase::waiting;
-      c.waiting_for = other->waiting_for;
-      other->waiting_for = 0;
-      send_text(c, "\r\n  Your account's other call is being ended and its agent saved. A moment...\r\n");
-      flush(c);
+      take_waiting_place(c, *other);
       return;
     }
-    if (other->pid <= 0) continue;
-    const char* how = transport_name(other->transport);
-    if (!settings_.end_first_call) {
-      log_line(0, "Refused: " + c.account + " (" + c.what + ") plays on node " + std::to_string(other->node) +
-                      " already (" + other->what + ")");
-      close_line(c,
-                 "\r\n  " + c.account + " is playing on node " + std::to_string(other->node) + " already (" + how +
-                     "); an account plays one call at a time.\r\n  Please call again when that call has ended.\r\n",
-                 "the account plays on another line");
+    if (other->pid > 0) {
+      second_login(c, *other);
       return;
     }
-    log_line(other->node, "the game of " + c.account + " ends: the account logged in again (" + c.what + ")");
-    send_text(*other, "\x1b[0m\r\n\r\n  \x1b[1;31mYour account has logged in on another line.\x1b[0m "
-                      "This call ends; your agent is being saved.\r\n");
-    flush(*other);
-    end_game(*other, "\x1b[0m\r\n  Your agent is saved. Goodbye.\r\n");
-    send_text(c, "\r\n  " + c.account + " was playing on node " + std::to_string(other->node) + " (" + how +
-                     "); that call is being ended and its agent saved. A moment...\r\n");
-    flush(c);
-    c.phase = Phase::waiting;
-    c.waiting_for = id;
-    return;
   }
   hand_out_node(c);
+}
+
+void Server::take_waiting_place(Call& c, Call& other) {
+  // An earlier second login waits already: this one takes its place.
+  close_line(other, "\r\n  Your account has logged in on another line. Goodbye.\r\n", "the account logged in again");
+  c.phase = Phase::waiting;
+  c.waiting_for = other.waiting_for;
+  other.waiting_for = 0;
+  send_text(c, "\r\n  Your account's other call is being ended and its agent saved. A moment...\r\n");
+  flush(c);
+}
+
+void Server::second_login(Call& c, Call& other) {
+  const char* how = transport_name(other.transport);
+  if (!settings_.end_first_call) {
+    log_line(0, "Refused: " + c.account + " (" + c.what + ") plays on node " + std::to_string(other.node) +
+                    " already (" + other.what + ")");
+    close_line(c,
+               "\r\n  " + c.account + " is playing on node " + std::to_string(other.node) + " already (" + how +
+                   "); an account plays one call at a time.\r\n  Please call again when that call has ended.\r\n",
+               "the account plays on another line");
+    return;
+  }
+  log_line(other.node, "the game of " + c.account + " ends: the account logged in again (" + c.what + ")");
+  send_text(other, "\x1b[0m\r\n\r\n  \x1b[1;31mYour account has logged in on another line.\x1b[0m "
+                   "This call ends; your agent is being saved.\r\n");
+  flush(other);
+  end_game(other, "\x1b[0m\r\n  Your agent is saved. Goodbye.\r\n");
+  send_text(c, "\r\n  " + c.account + " was playing on node " + std::to_string(other.node) + " (" + how +
+                   "); that call is being ended and its agent saved. A moment...\r\n");
+  flush(c);
+  c.phase = Phase::waiting;
+  c.waiting_for = other.id;
 }
 
 }  // namespace serve
