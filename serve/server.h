@@ -3,7 +3,7 @@
 // the game for the call as its own `xybor` process and carries the bytes
 // between the two. It runs no game rules. One thread runs every line but
 // the SSH sessions, which have a thread each (ssh.h) and join this loop
-// through a socket once the caller has logged in. The class's parts are in
+// through a socket once the caller has logged in. The class's work is in
 // the files server_*.cpp, each named for what it holds.
 #pragma once
 
