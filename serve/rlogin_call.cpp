@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 
 #include "platform/clock.h"
+#include "platform/door/telnet_codec.h"
 #include "serve/log.h"
 #include "serve/server.h"
 
@@ -157,7 +158,8 @@ void Server::rlogin_window(Call& c) {
   c.rlogin.told();
   log_line(c.node, "Window: " + std::to_string(c.rlogin.cols()) + " x " + std::to_string(c.rlogin.rows()) + " (" +
                        c.what + ")");
-  window_report_to_game(c, c.rlogin.cols(), c.rlogin.rows());
+  // The game learns it as a telnet window-size report on its socket.
+  c.to_game += od::telnet::window_size_report(c.rlogin.cols(), c.rlogin.rows());
 }
 
 }  // namespace serve

@@ -188,8 +188,6 @@ class Server {
   void take_window_news();
   void window_seen(Call& c);      // after the caller's telnet framing was read
   void window_to_game(Call& c);   // the game learns a new size
-  // The size as the telnet window-size report the game reads on its socket.
-  void window_report_to_game(Call& c, int cols, int rows);
   std::mutex window_mutex_;
   std::vector<WindowNews> window_news_;
 

@@ -2,6 +2,7 @@
 // carries is logged once, and the window's size (telnet NAWS, the SSH pty's
 // size and its changes) is passed on to the game as the window-size report
 // of its socket's telnet framing, at the start and on every change.
+#include "platform/door/telnet_codec.h"
 #include "serve/log.h"
 #include "serve/server.h"
 
@@ -54,19 +55,7 @@ void Server::window_to_game(Call& c) {
   if (c.cols == c.game_cols && c.rows == c.game_rows) return;
   c.game_cols = c.cols;
   c.game_rows = c.rows;
-  window_report_to_game(c, c.cols, c.rows);
-}
-
-void Server::window_report_to_game(Call& c, int cols, int rows) {
-  constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', NAWS = 31;
-  std::string size;
-  for (int v : {cols, rows}) {
-    size += static_cast<char>(v >> 8 & 0xff);
-    size += static_cast<char>(v & 0xff);
-  }
-  c.to_game += std::string{IAC, SB, NAWS};
-  TelnetCodec::escape(size, c.to_game);
-  c.to_game += std::string{IAC, SE};
+  c.to_game += od::telnet::window_size_report(c.cols, c.rows);
 }
 
 }  // namespace serve
