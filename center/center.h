@@ -51,9 +51,9 @@ void centercall(int operation, int value);
 // Registers the center: its module row, its keys, its rooms and its step
 // of start-up (the layout).
 void center_register();
+// Registers the center's own rooms (center/rooms.cpp), the store's among them.
 void center_rooms_register();
-// Registers the store: its room's departments, the "N" key and the login
-// conversions.
+// Registers the store: the "N" key and the login conversions.
 void store_register();
 
 // The step check of module 1 (m_num is the target cell): 1 the agent may

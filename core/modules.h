@@ -23,8 +23,8 @@
 //   };
 //   void center_register() { register_module(kCenter); ... }
 //
-// and the program's entry calls center_register() once before the loop runs
-// (core/areas.cpp). A new module number is a new folder plus its row. A hook
+// and the program's wiring calls center_register() once before the loop
+// runs. A new module number is a new folder plus its row. A hook
 // left empty does nothing; a module without a step check refuses every step.
 //
 // A number no area registers (the unassigned 7, and 8, 11 to 15) keeps the

@@ -3,8 +3,10 @@
 // an unknown operation number leaves in the door log.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
+#include "center/rooms.h"
 #include "core/commands.h"
 #include "core/events.h"
 #include "core/modules.h"
@@ -120,6 +122,19 @@ TEST(ModuleTable, AnAreasRowReplacesTheTablesOwnRow) {
 key_answer test_key(int) { return KEY_DONE; }
 bool test_event() { return true; }
 
+// Room C, which no area has: a key claimed twice in its row, and the room
+// in two rows.
+int first_claim = 0, second_claim = 0;
+void first_act() { ++first_claim; }
+void second_act() { ++second_claim; }
+constexpr center_room kKeyTwice[] = {
+    {.code = 'C', .actions = {{'A', first_act}, {'B', second_act}, {'A', second_act}}},
+};
+constexpr center_room kRoomTwice[] = {
+    {.code = 'C', .actions = {{'A', first_act}}},
+    {.code = 'C', .actions = {{'B', second_act}}},
+};
+
 TEST(TableFaults, AbortTheTestBuild) {
   // Each fault is written to the door log before the abort: in a folder of
   // the test's own, not wherever the suite runs.
@@ -141,7 +156,35 @@ TEST(TableFaults, AbortTheTestBuild) {
       },
       "registered twice");
   EXPECT_DEATH(unknown_operation("zonecall", 9), "zonecall: unknown operation 9");
+  EXPECT_DEATH(register_rooms(kKeyTwice), "room table: key A of room C claimed twice");
+  EXPECT_DEATH(register_rooms(kRoomTwice), "room table: room C registered twice");
   set_faults_abort(false);
+}
+
+// Each runs in a child of its own (the room table keeps what it was given)
+// and answers 0 when the first claim stood.
+int key_claimed_twice() {
+  register_rooms(kKeyTwice);
+  const bool a = run_room_action('C', 'A');
+  const bool b = run_room_action('C', 'B');
+  return a && b && first_claim == 1 && second_claim == 1 ? 0 : 1;
+}
+int room_claimed_twice() {
+  register_rooms(kRoomTwice);
+  const bool a = run_room_action('C', 'A');
+  const bool b = run_room_action('C', 'B');
+  return a && !b && first_claim == 1 && second_claim == 0 ? 0 : 1;
+}
+
+// In the program a sysop runs the fault is logged and the first claim
+// stands: the key keeps its first action, the room its first row.
+TEST(TableFaults, TheFirstClaimOfARoomOrKeyStands) {
+  fixture::TempDir dir("fault");
+  fixture::WorkIn in(dir.path());
+  set_faults_abort(false);
+  EXPECT_EXIT(std::exit(key_claimed_twice()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(room_claimed_twice()), ::testing::ExitedWithCode(0), "");
+  EXPECT_NE(dir.read("DOOR.LOG").find("room table: room C registered twice"), std::string::npos);
 }
 
 TEST(TableFaults, AnUnknownOperationWritesTheDoorLog) {
