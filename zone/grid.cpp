@@ -63,7 +63,7 @@ void zonestruct() {
   assignzone();
   d4top(zonetable);
   for (int i = 0; i < ZONE_CELLS; ++i) {
-    char glyph = ' ';
+    char glyph = static_cast<char>(GLYPH_FREE);  // past the table's end
     if (!d4eof(zonetable)) glyph = f4str(z_zone)[0];
     zone[i].glyph[0] = glyph;
     zone[i].glyph[1] = '\0';
@@ -94,7 +94,7 @@ void redrawzone() {
   clearscreen(1);
   const int saved = m_num;
   for (int i = 0; i < ZONE_CELLS; ++i) {
-    if (zone[i].glyph[0] == ' ') continue;
+    if (zone[i].glyph[0] == GLYPH_FREE) continue;
     m_num = i;
     printzone();
   }
