@@ -3,9 +3,11 @@
 // and the rooms of the center whose keys read and write messages, the board
 // and the news (the lounge, the messages desk and the office), one row each.
 #include "center/center.h"
+#include "center/romance.h"
 #include "center/rooms.h"
 #include "comm/board.h"
 #include "comm/comm.h"
+#include "comm/message.h"
 #include "core/commands.h"
 #include "core/events.h"
 #include "core/loop.h"
@@ -34,6 +36,7 @@ void phone_open() { phonecall(PHONE_OPEN); }
 void phone_logon() { phonecall(PHONE_LOGON); }
 void login_news() { newscall(NEWS_READ); }
 void login_messages() { messagecall(MESSAGE_CHECK); }
+int write_card(const char* alias, const char* text) { return message_to_agent(alias, text, MESSAGE_ROMANCE); }
 
 void read_messages() {
   messagecall(MESSAGE_READ);
@@ -80,6 +83,7 @@ void comm_register() {
   register_start_step(START_NEWS, login_news);
   register_start_step(START_MESSAGES, login_messages);
   register_chat(fullscreen_chat);
+  register_card_writer(write_card);
   register_key('*', phone_key);
   register_event(EVENT_PHONE, phone_event);
   register_login_step(phone_logon);

@@ -23,9 +23,10 @@
 //   };
 //   void center_register() { register_module(kCenter); ... }
 //
-// and the program's wiring calls center_register() once before the loop
-// runs. A new module number is a new folder plus its row. A hook
-// left empty does nothing; a module without a step check refuses every step.
+// and the program's wiring (app/areas.cpp) calls center_register() once
+// before the loop runs. A new module number is a new folder plus its row. A
+// hook left empty does nothing; a module without a step check refuses every
+// step.
 //
 // A number no area registers (the unassigned 7, and 8, 11 to 15) keeps the
 // table's own row: it allows the walking keys (7 only Q), enters and redraws

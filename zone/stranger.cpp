@@ -6,6 +6,7 @@
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/cells.h"
+#include "share/fault.h"
 #include "share/screen.h"
 #include "share/timing.h"
 #include "share/zone_glyphs.h"
@@ -13,9 +14,10 @@
 #include "zone/zone.h"
 
 int roamrow = 0, roamcol = 0;
-void (*stranger_lab)() = nullptr;
 
 namespace {
+
+void (*lab_offer)() = nullptr;
 
 // The stranger keeps to the cells left of the map's last interior column.
 constexpr int kPlaceBefore = 53;  // placed only in a column below this
@@ -78,6 +80,22 @@ void redraw_left_cell(int row, int col) {
 
 }  // namespace
 
+void register_stranger_lab(void (*offer)()) {
+  if (lab_offer != nullptr || offer == nullptr) {
+    program_fault("stranger: the lab offer registered twice or empty");
+    return;
+  }
+  lab_offer = offer;
+}
+
+void stranger_lab() {
+  if (lab_offer == nullptr) {
+    program_fault("stranger: the lab offer registered by no area");
+    return;
+  }
+  lab_offer();
+}
+
 void roamer() {
   const int oldrow = roamrow, oldcol = roamcol;
   if (roamrow == 0)
@@ -100,7 +118,7 @@ void roamer() {
   if (roamrow == crow && roamcol == ccol) {
     clearset(17, 1);
     f4assign_int(p_roamer, 0);
-    if (stranger_lab != nullptr) stranger_lab();
+    stranger_lab();
     clearscreen(17);
     bottommenu();
   }

@@ -3,7 +3,7 @@
 // program fault).
 #pragma once
 
-#include "core/areas.h"
+#include "app/areas.h"
 
 inline void register_area_rows() {
   static const bool registered = (register_areas(), true);
