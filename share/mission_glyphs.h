@@ -8,7 +8,7 @@
 // the proof that a map can be played (mission/route.h) and xybor-data read
 // these rows, so a new glyph is one new row here:
 //
-//   {'%', "%", {12, 0}, false, MISSION_STEP_WALL, "lava"},
+//   {233, "\u0398", {12, 0}, false, MISSION_STEP_WALL, "statue"},   // Θ, drawn light red
 //
 // Header-only: nothing here reads a table or the screen.
 #pragma once

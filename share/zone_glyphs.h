@@ -8,7 +8,7 @@
 // world walk (share/reach.h) and xybor-data's checks of the content all read
 // these rows, so a new glyph is one new row here:
 //
-//   {'%', "%", 12, false, ZONE_STEP_WALL, "lava"},
+//   {159, "\u0192", 12, false, ZONE_STEP_WALL, "lava"},   // ƒ, drawn light red
 //
 // Header-only: nothing here reads a table or the screen.
 #pragma once
