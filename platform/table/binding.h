@@ -49,6 +49,10 @@ struct DATA4 {
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
   // d4go_whole: each record as it was last taken whole, by record number.
   std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;
+  // d4read_ahead: records read before d4go_whole asks for them, by record
+  // number; each serves one d4go_whole, and any other read of the table
+  // drops them all.
+  std::unordered_map<uint32_t, std::vector<uint8_t>> read_ahead;
 };
 
 struct CODE4_ENGINE {

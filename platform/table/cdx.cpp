@@ -846,6 +846,22 @@ void CdxIndex::next(Tag& t, Cursor* c) {
   });
 }
 
+void CdxIndex::recnos_of(Tag& t, const std::string& key, std::vector<uint32_t>* out) {
+  read_op(t, [&] {
+    out->clear();
+    Cursor c;
+    seek_in(t, key, 0, &c);
+    while (c.valid) {
+      for (int i = c.index; i < c.entries.count; ++i) {
+        if (std::memcmp(c.entries.key(i, t.keylen), key.data(), key.size()) != 0) return;
+        out->push_back(c.entries.recnos[size_t(i)]);
+      }
+      at_index(t, c.entries.count - 1, &c);
+      leaf_after(t, c.entries.right, true, &c);
+    }
+  });
+}
+
 void CdxIndex::prev(Tag& t, Cursor* c) {
   if (!c->valid) return;
   read_op(t, [&] {

@@ -180,6 +180,9 @@ class CdxIndex {
   void lower_bound(Tag& t, const std::string& key, uint32_t recno, Cursor* c);
   void next(Tag& t, Cursor* c);
   void prev(Tag& t, Cursor* c);
+  // The record numbers of every entry whose key is `key` (the key length
+  // long), in tag order: one lookup, however many leaves they fill.
+  void recnos_of(Tag& t, const std::string& key, std::vector<uint32_t>* out);
 
   // Changes (inside a change scope). remove returns false when the entry
   // was not there.

@@ -88,6 +88,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
         give_up)
       return false;
   }
+  d->read_ahead.clear();
   d->table->read_record(recno, d->rec.data());
   d->loaded = d->rec;
   d->loaded_ahead = false;
@@ -105,6 +106,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
 // lie behind it. Returns false at the end of the table.
 bool load_next_ahead(DATA4* d) {
   constexpr size_t kBlockBytes = 128 * 1024;
+  d->read_ahead.clear();
   uint32_t to = d->recno + 1;
   size_t len = d->rec.size();
   if (d->ahead_count == 0 || to < d->ahead_first || to >= d->ahead_first + d->ahead_count) {
@@ -154,6 +156,7 @@ int flush_record(DATA4* d) {
   d->cursor_synced = false;
   d->loaded = d->rec;
   d->loaded_ahead = false;
+  d->read_ahead.erase(d->recno);
   // What this program wrote is whole.
   auto taken = d->taken_whole.find(d->recno);
   if (taken != d->taken_whole.end()) taken->second = d->rec;
@@ -858,24 +861,10 @@ long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
   int rc = guarded(d, [&] {
     Tag& t = *tag->tag;
     if (t.pad != 0) return fail_op(d, e4parm, d->table->dbf_name() + ": d4tag_recnos on character tag " + t.def.name);
-    const std::string key = xtable::numeric_key(value);
-    Cursor c;
-    auto* idx = d->table->index();
-    idx->lower_bound(t, key, 0, &c);
-    // The leaf the cursor stands on is read whole: its entries are taken
-    // from it, and the index asked again only for the leaf after it.
-    while (c.valid) {
-      int i = c.index;
-      for (; i < c.entries.count; ++i) {
-        if (std::memcmp(c.entries.key(i, t.keylen), key.data(), key.size()) != 0) return 0;
-        if (n < max && recnos) recnos[n] = long(c.entries.recnos[size_t(i)]);
-        ++n;
-      }
-      c.index = c.entries.count - 1;
-      c.key.assign(reinterpret_cast<const char*>(c.entries.key(c.index, t.keylen)), size_t(t.keylen));
-      c.recno = c.entries.recnos[size_t(c.index)];
-      idx->next(t, &c);
-    }
+    static thread_local std::vector<uint32_t> found;
+    d->table->index()->recnos_of(t, xtable::numeric_key(value), &found);
+    n = long(found.size());
+    for (long i = 0; i < n && i < max && recnos; ++i) recnos[i] = long(found[size_t(i)]);
     return 0;
   });
   return rc < 0 ? rc : n;
@@ -893,21 +882,32 @@ int d4go_whole(DATA4* d, long recno) {
     const uint64_t at = d->table->layout().record_offset(r);
     xtable::File& f = d->table->dbf_file();
     std::vector<uint8_t>& last = d->taken_whole[r];
-    std::vector<uint8_t> got(len), again(len);
-    bool whole = false;
-    if (f.network_fs() && !d->table->read_only()) {
+    std::vector<uint8_t> got, again(len);
+    bool read = false, whole = false;
+    auto ahead = d->read_ahead.find(r);
+    if (ahead != d->read_ahead.end()) {
+      got.swap(ahead->second);
+      d->read_ahead.erase(ahead);
+      read = got.size() == len;
+    }
+    xtable::ScopedLock lock;
+    if (f.locks_bring_writes() && !d->table->read_only()) {
       // Another host's write reaches this host's cache of the file only
       // with a lock: the record is read under its lock, taken without
-      // waiting, as a locked read does.
-      xtable::ScopedLock lock;
+      // waiting, which no writer holds meanwhile.
       if (!lock.take(f, d->table->lock_places().record(r), 1, xtable::LockMode::exclusive, 1)) return int(r4locked);
+      read = false;
       whole = true;
     }
-    if (f.read_some(at, got.data(), len) != len) {
-      d->taken_whole.erase(r);
-      to_eof(d);
-      return int(r4eof);
+    if (!read) {
+      got.resize(len);
+      if (f.read_some(at, got.data(), len) != len) {
+        d->taken_whole.erase(r);
+        to_eof(d);
+        return int(r4eof);
+      }
     }
+    lock.release();
     // Bytes equal to a whole record are that record; otherwise a write may
     // be under way, and two reads that agree are taken.
     if (!whole) whole = last.size() == len && got == last;
@@ -927,6 +927,40 @@ int d4go_whole(DATA4* d, long recno) {
     d->memos.clear();
     d->ahead_count = 0;
     d->cursor_synced = false;
+    return 0;
+  });
+}
+
+int d4read_ahead(DATA4* d, const long* recnos, long n) {
+  return guarded(d, [&] {
+    d->read_ahead.clear();
+    xtable::File& f = d->table->dbf_file();
+    if (n <= 0 || !recnos || (f.locks_bring_writes() && !d->table->read_only())) return 0;
+    std::vector<uint32_t> want;
+    for (long i = 0; i < n; ++i)
+      if (recnos[i] >= 1 && recnos[i] <= 0xFFFFFFFEl) want.push_back(uint32_t(recnos[i]));
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    // Records a little apart are read with those between them: a read of
+    // some kilobytes more costs less than one more read.
+    const size_t len = d->rec.size();
+    const uint32_t gap = uint32_t(std::max<size_t>(1, 16384 / std::max<size_t>(1, len)));
+    const uint32_t span = uint32_t(std::max<size_t>(1, 131072 / std::max<size_t>(1, len)));
+    std::vector<uint8_t> buf;
+    for (size_t i = 0; i < want.size();) {
+      size_t j = i + 1;
+      while (j < want.size() && want[j] - want[j - 1] <= gap && want[j] - want[i] < span) ++j;
+      const uint32_t first = want[i], count = want[j - 1] - first + 1;
+      buf.resize(size_t(count) * len);
+      // As many whole records as the file holds there.
+      const uint32_t got =
+          uint32_t(f.read_some(d->table->layout().record_offset(first), buf.data(), buf.size()) / len);
+      for (size_t k = i; k < j && want[k] - first < got; ++k) {
+        const uint8_t* rec = buf.data() + size_t(want[k] - first) * len;
+        d->read_ahead[want[k]].assign(rec, rec + len);
+      }
+      i = j;
+    }
     return 0;
   });
 }

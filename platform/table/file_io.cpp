@@ -79,7 +79,7 @@ bool adopt_directory_owner(int fd, const std::string& path) {
 
 File::File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino)
     : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), flock_whole_file_(flock_is_whole_file_lock(fd, path_)),
-      network_fs_(on_network_file_system(fd)) {
+      network_fs_(on_network_file_system(fd)), locks_bring_writes_(xtable::locks_bring_writes(fd)) {
   size_t slash = path_.rfind('/');
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
 }

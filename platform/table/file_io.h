@@ -78,6 +78,9 @@ class File {
   bool flock_whole_file() const { return flock_whole_file_; }
   // True on a file system other hosts may share (on_network_file_system).
   bool network_fs() const { return network_fs_; }
+  // True where another host's write is read only under a lock
+  // (locks_bring_writes).
+  bool locks_bring_writes() const { return locks_bring_writes_; }
 
   uint64_t size() const;
   // A stamp of the file as it is now; invalid while the file was written in
@@ -115,6 +118,7 @@ class File {
   uint64_t dev_, ino_;
   bool flock_whole_file_ = false;
   bool network_fs_ = false;
+  bool locks_bring_writes_ = false;
   int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;
 };
