@@ -298,18 +298,20 @@ int printothers(int mode) {
   if (mode == OTHERS_STEP) dontrepeat = 0;
 
   const long own = d4recno(players);
-  // The caller's own changes go out first, with the run's lock waits.
-  d4flush(players);
   d4tag_select(players, nullptr);
   static std::vector<long> records;
   if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
     if (!records.empty()) make_room(static_cast<size_t>(records.back()));
-    // The caller's own record, read again at the end, with the others.
+    // The caller's own changes go out first, with the run's lock waits:
+    // written with the read of the records about to be walked, the
+    // caller's own among them (read again at the end).
     records.push_back(own);
     d4read_ahead(players, records.data(), static_cast<long>(records.size()));
     records.pop_back();
+    d4flush(players);
     walk_zone(r, records);
   } else {
+    d4flush(players);
     // Agents appended during the walk are met by the next one.
     const long count = d4reccount(players);
     if (count > 0) make_room(static_cast<size_t>(count));

@@ -136,17 +136,32 @@ bool same_as_read(const DATA4* d) {
   return d->loaded == d->rec;
 }
 
+// Records read with the old bytes of a record being written (d4read_ahead).
+struct ReadAround {
+  uint32_t first = 0, n = 0;
+  uint8_t* buf = nullptr;
+  uint32_t got = 0;  // whole records read; 0 when nothing was written
+};
+
 // Writes the current record when it changed. Returns 0, r4locked (nothing
 // written, the change kept) or an error (the change dropped, reported).
-int flush_record(DATA4* d) {
+int flush_record(DATA4* d, ReadAround* around = nullptr) {
   if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
   if (d->memos.empty() && same_as_read(d)) {
     d->changed = false;
     return 0;
   }
   try {
-    if (!d->table->write_record(d->recno, d->rec.data(), d->memos)) return refused(d, "record " + std::to_string(d->recno));
+    const bool written =
+        around ? d->table->write_record(d->recno, d->rec.data(), d->memos, around->first, around->n, around->buf,
+                                        &around->got)
+               : d->table->write_record(d->recno, d->rec.data(), d->memos);
+    if (!written) {
+      if (around) around->got = 0;
+      return refused(d, "record " + std::to_string(d->recno));
+    }
   } catch (const Fault& f) {
+    if (around) around->got = 0;
     d->changed = false;
     d->memos.clear();
     return fault(d, f);
@@ -947,20 +962,35 @@ int d4read_ahead(DATA4* d, const long* recnos, long n) {
     const uint32_t gap = uint32_t(std::max<size_t>(1, 16384 / std::max<size_t>(1, len)));
     const uint32_t span = uint32_t(std::max<size_t>(1, 131072 / std::max<size_t>(1, len)));
     std::vector<uint8_t> buf;
+    int rc = 0;
     for (size_t i = 0; i < want.size();) {
       size_t j = i + 1;
       while (j < want.size() && want[j] - want[j - 1] <= gap && want[j] - want[i] < span) ++j;
       const uint32_t first = want[i], count = want[j - 1] - first + 1;
       buf.resize(size_t(count) * len);
-      // As many whole records as the file holds there.
-      const uint32_t got =
-          uint32_t(f.read_some(d->table->layout().record_offset(first), buf.data(), buf.size()) / len);
+      // A change of the current record among them is written now, the
+      // run read with its old bytes under its lock; the current record is
+      // then what was written.
+      uint32_t got = 0;
+      bool wrote = false;
+      if (d->changed && std::binary_search(want.begin() + long(i), want.begin() + long(j), d->recno)) {
+        ReadAround around{first, count, buf.data(), 0};
+        rc = flush_record(d, &around);
+        got = around.got;
+        wrote = got > 0;
+      }
+      // Otherwise as many whole records as the file holds there.
+      if (!wrote) got = uint32_t(f.read_some(d->table->layout().record_offset(first), buf.data(), buf.size()) / len);
       for (size_t k = i; k < j && want[k] - first < got; ++k) {
+        if (wrote && want[k] == d->recno) {
+          d->read_ahead[want[k]] = d->rec;
+          continue;
+        }
         const uint8_t* rec = buf.data() + size_t(want[k] - first) * len;
         d->read_ahead[want[k]].assign(rec, rec + len);
       }
       i = j;
     }
-    return 0;
+    return rc;
   });
 }
