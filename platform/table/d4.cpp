@@ -593,6 +593,16 @@ long d4reccount(DATA4* d) {
   return n;
 }
 
+long d4reccount_seen(DATA4* d) {
+  if (!d) return 0;
+  long n = 0;
+  guarded(d, [&] {
+    n = long(d->table->count_seen());
+    return 0;
+  });
+  return n;
+}
+
 int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && d->rec[0] == '*' ? 1 : 0; }
 
 int d4seek(DATA4* d, const char* text) {
@@ -901,9 +911,10 @@ int d4go_whole(DATA4* d, long recno) {
     bool read = false, whole = false;
     auto ahead = d->read_ahead.find(r);
     if (ahead != d->read_ahead.end()) {
-      got.swap(ahead->second);
-      d->read_ahead.erase(ahead);
+      got.swap(ahead->second.bytes);
       read = got.size() == len;
+      whole = read && ahead->second.whole;
+      d->read_ahead.erase(ahead);
     }
     xtable::ScopedLock lock;
     if (f.locks_bring_writes() && !d->table->read_only()) {
@@ -946,6 +957,27 @@ int d4go_whole(DATA4* d, long recno) {
   });
 }
 
+namespace {
+
+// The records of `want` (sorted) in runs of neighbours, each read with one
+// read: records a little apart are read with those between them, since a
+// read of some kilobytes more costs less than one more read. The first
+// and one past the last index into want of each run.
+std::vector<std::pair<size_t, size_t>> runs_of(const std::vector<uint32_t>& want, size_t len) {
+  const uint32_t gap = uint32_t(std::max<size_t>(1, 16384 / std::max<size_t>(1, len)));
+  const uint32_t span = uint32_t(std::max<size_t>(1, 131072 / std::max<size_t>(1, len)));
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t i = 0; i < want.size();) {
+    size_t j = i + 1;
+    while (j < want.size() && want[j] - want[j - 1] <= gap && want[j] - want[i] < span) ++j;
+    out.emplace_back(i, j);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
 int d4read_ahead(DATA4* d, const long* recnos, long n) {
   return guarded(d, [&] {
     d->read_ahead.clear();
@@ -956,40 +988,51 @@ int d4read_ahead(DATA4* d, const long* recnos, long n) {
       if (recnos[i] >= 1 && recnos[i] <= 0xFFFFFFFEl) want.push_back(uint32_t(recnos[i]));
     std::sort(want.begin(), want.end());
     want.erase(std::unique(want.begin(), want.end()), want.end());
-    // Records a little apart are read with those between them: a read of
-    // some kilobytes more costs less than one more read.
     const size_t len = d->rec.size();
-    const uint32_t gap = uint32_t(std::max<size_t>(1, 16384 / std::max<size_t>(1, len)));
-    const uint32_t span = uint32_t(std::max<size_t>(1, 131072 / std::max<size_t>(1, len)));
     std::vector<uint8_t> buf;
-    int rc = 0;
-    for (size_t i = 0; i < want.size();) {
-      size_t j = i + 1;
-      while (j < want.size() && want[j] - want[j - 1] <= gap && want[j] - want[i] < span) ++j;
-      const uint32_t first = want[i], count = want[j - 1] - first + 1;
+    // As many whole records of the run as the file holds.
+    auto read_run = [&](uint32_t first, uint32_t count) {
       buf.resize(size_t(count) * len);
+      return uint32_t(f.read_some(d->table->layout().record_offset(first), buf.data(), buf.size()) / len);
+    };
+    int rc = 0;
+    std::vector<uint32_t> changed;  // read unlike the record last taken whole
+    for (auto [i, j] : runs_of(want, len)) {
+      const uint32_t first = want[i], count = want[j - 1] - first + 1;
       // A change of the current record among them is written now, the
       // run read with its old bytes under its lock; the current record is
       // then what was written.
       uint32_t got = 0;
       bool wrote = false;
       if (d->changed && std::binary_search(want.begin() + long(i), want.begin() + long(j), d->recno)) {
+        buf.resize(size_t(count) * len);
         ReadAround around{first, count, buf.data(), 0};
         rc = flush_record(d, &around);
         got = around.got;
         wrote = got > 0;
       }
-      // Otherwise as many whole records as the file holds there.
-      if (!wrote) got = uint32_t(f.read_some(d->table->layout().record_offset(first), buf.data(), buf.size()) / len);
+      if (!wrote) got = read_run(first, count);
       for (size_t k = i; k < j && want[k] - first < got; ++k) {
+        auto& entry = d->read_ahead[want[k]];
         if (wrote && want[k] == d->recno) {
-          d->read_ahead[want[k]] = d->rec;
+          entry = {d->rec, true};
           continue;
         }
         const uint8_t* rec = buf.data() + size_t(want[k] - first) * len;
-        d->read_ahead[want[k]].assign(rec, rec + len);
+        entry.bytes.assign(rec, rec + len);
+        auto last = d->taken_whole.find(want[k]);
+        entry.whole = last != d->taken_whole.end() && last->second == entry.bytes;
+        if (!entry.whole) changed.push_back(want[k]);
       }
-      i = j;
+    }
+    // Those read unlike before (agents that moved) are read once more,
+    // together: where the two reads agree the record is whole.
+    for (auto [i, j] : runs_of(changed, len)) {
+      const uint32_t first = changed[i], got = read_run(first, changed[j - 1] - first + 1);
+      for (size_t k = i; k < j && changed[k] - first < got; ++k) {
+        auto& entry = d->read_ahead[changed[k]];
+        entry.whole = std::memcmp(entry.bytes.data(), buf.data() + size_t(changed[k] - first) * len, len) == 0;
+      }
     }
     return rc;
   });

@@ -130,6 +130,12 @@ int d4eof(DATA4* data);
 int d4bof(DATA4* data);
 long d4recno(DATA4* data);
 long d4reccount(DATA4* data);
+// The record count as this host last saw the table file's size: the same
+// as d4reccount on a local disk; on a network file system without asking
+// the server, and so perhaps short of another host's appends of the last
+// moment (a second on GlusterFS). For a look that is repeated often and
+// may learn of a new record a little late.
+long d4reccount_seen(DATA4* data);
 int d4deleted(DATA4* data);
 
 int d4seek(DATA4* data, const char* text);

@@ -82,7 +82,14 @@ class File {
   // (locks_bring_writes).
   bool locks_bring_writes() const { return locks_bring_writes_; }
 
+  // The file's size as the file system has it now (on a network file
+  // system asked of the server: another host may have appended since this
+  // host's client last looked).
   uint64_t size() const;
+  // The size as this host's client last saw it: the same on a local file
+  // system, on a network one possibly short of another host's last appends
+  // (by up to the client's attribute time-out), without asking the server.
+  uint64_t size_seen() const;
   // A stamp of the file as it is now; invalid while the file was written in
   // the last two seconds, since a write in the same tick of the file
   // system's clock leaves the times as they were.

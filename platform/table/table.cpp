@@ -388,6 +388,12 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
 
 uint32_t Table::count() const { return records_in_file(*dbf_, layout_); }
 
+uint32_t Table::count_seen() const {
+  const uint64_t size = dbf_->size_seen();
+  const uint64_t room = size > layout_.header_len ? (size - layout_.header_len) / layout_.record_len : 0;
+  return room < 0xFFFFFFFEu ? uint32_t(room) : 0xFFFFFFFEu;
+}
+
 void Table::read_record(uint32_t recno, uint8_t* buf) const {
   // A record exists exactly when the file holds all of its bytes.
   if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), buf, layout_.record_len) != layout_.record_len)

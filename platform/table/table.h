@@ -79,6 +79,9 @@ class Table {
 
   // Records in the file now.
   uint32_t count() const;
+  // Records in the file as this host last saw its size (File::size_seen):
+  // on a network file system perhaps without another host's last appends.
+  uint32_t count_seen() const;
   // Reads record recno (1..count) into buf (record_len bytes); throws
   // Fault(e4read) for a record the file does not hold.
   void read_record(uint32_t recno, uint8_t* buf) const;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/fixture/temp_dir.h"
 #include "tests/hosts/bed.h"
 
 using hosts::Bed;
@@ -140,6 +143,28 @@ TEST_F(HostsTest, TwoProgramsOnTwoHostsTakingTurnsEachSeeTheOthersLastWrite) {
     EXPECT_EQ(b.output(), "T " + std::to_string(until) + "\n");
   }
   expect_checkers_clean("h2");
+}
+
+TEST_F(HostsTest, AnAppendRightAfterAnotherHostsLandsOnARecordOfItsOwn) {
+  make_table();
+  // h2 has the table open (its client has seen the file's size) when h1
+  // appends; h2 appends at once after.
+  const std::string go = fixture::make_temp_dir("go") + "/go";
+  Job late(*bed, "h2", {HOSTS_WORKER, "append", table("h2"), "LATE", go});
+  for (int i = 0; i < 600 && late.output().find("R ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(late.output(), "R 1\n");
+  std::string out;
+  ASSERT_EQ(bed->run("h1", {HOSTS_WORKER, "append", table("h1"), "EARLY"}, &out), 0) << out;
+  EXPECT_EQ(out, "A EARLY 2\n");
+  { std::ofstream(go.c_str()).put('1'); }
+  EXPECT_EQ(late.wait(60), 0) << late.output();
+  EXPECT_EQ(late.output(), "R 1\nA LATE 3\n");
+  auto rows = dump("h1");
+  EXPECT_EQ(rows.size(), 3u);
+  for (const char* name : {"EARLY", "LATE"}) EXPECT_TRUE(rows.count(name) && rows[name].second) << name;
+  expect_checkers_clean("h1");
+  std::filesystem::remove_all(std::filesystem::path(go).parent_path());
 }
 
 TEST_F(HostsTest, EightProgramsOnTwoHostsLoseDoubleAndMisindexNothing) {

@@ -6,6 +6,9 @@
 //   hosts_worker turns TABLE PARITY N [whole]
 //                                        takes turns with another program
 //   hosts_worker dump TABLE              every record: "name score memo-ok"
+//   hosts_worker append TABLE NAME [GO]  appends one record: "A name recno";
+//                                        with GO, opens the table, says "R"
+//                                        and appends once the file GO is there
 //
 // soak appends records named P<ID>-<n> with a memo, and after each append
 // changes the score (a key) of one of its earlier records; each finished
@@ -125,6 +128,26 @@ int turns(const std::string& path, int parity, long rounds, bool whole) {
   return 0;
 }
 
+int append(const std::string& path, const std::string& who, const char* go) {
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, path.c_str());
+  if (!d) return fail(&code, "open");
+  if (go) {
+    say("R " + std::to_string(d4reccount(d)));
+    auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (access(go, F_OK) != 0) {
+      if (Clock::now() > give_up) return fail(&code, "no go for a minute");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  tabletest::AgentTable::append(d, who, 0, 0, ("note of " + who + "|").c_str());
+  if (d4flush(d) != 0) return fail(&code, "append " + who);
+  say("A " + who + " " + std::to_string(d4recno(d)));
+  d4init_undo(&code);
+  return 0;
+}
+
 int dump(const std::string& path) {
   CODE4 code;
   d4init(&code);
@@ -151,9 +174,11 @@ int main(int argc, char** argv) {
   if (verb == "create" && argc == 3) return create(argv[2]);
   if (verb == "soak" && argc == 5) return soak(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (verb == "dump" && argc == 3) return dump(argv[2]);
+  if (verb == "append" && (argc == 4 || argc == 5)) return append(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (verb == "turns" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "whole")))
     return turns(argv[2], std::atoi(argv[3]), std::atol(argv[4]), argc == 6);
   std::fprintf(stderr,
-               "usage: hosts_worker create TABLE | soak TABLE ID SECONDS | turns TABLE PARITY N [whole] | dump TABLE\n");
+               "usage: hosts_worker create TABLE | soak TABLE ID SECONDS | turns TABLE PARITY N [whole] | dump TABLE | "
+               "append TABLE NAME [GO]\n");
   return 2;
 }
