@@ -299,19 +299,23 @@ int printothers(int mode) {
 
   const long own = d4recno(players);
   d4tag_select(players, nullptr);
+  // The records the last walk went through, which this one will mostly go
+  // through again.
   static std::vector<long> records;
-  if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
-    if (!records.empty()) make_room(static_cast<size_t>(records.back()));
+  if (p_zonetag != nullptr) {
     // The caller's own changes go out first, with the run's lock waits:
-    // written with the read of the records about to be walked, the
-    // caller's own among them (read again at the end).
+    // written with the one read of the records the last walk went
+    // through, the caller's own among them (read again at the end), while
+    // the index's counter is read for the zone's records.
     records.push_back(own);
     d4read_ahead(players, records.data(), static_cast<long>(records.size()));
-    records.pop_back();
-    d4flush(players);
+  }
+  d4flush(players);
+  if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
+    if (!records.empty()) make_room(static_cast<size_t>(records.back()));
     walk_zone(r, records);
   } else {
-    d4flush(players);
+    records.clear();
     // Agents appended during the walk are met by the next one.
     const long count = d4reccount(players);
     if (count > 0) make_room(static_cast<size_t>(count));

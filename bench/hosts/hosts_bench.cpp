@@ -6,11 +6,12 @@
 // so that both meet the machine as it is at that moment.
 //
 // Beside it, the floor the volume sets: the file calls a step cannot do
-// without on a file system other hosts share (its record's lock, one read
-// of the zone's records, the write, the unlock, the index's change counter;
-// each a round trip to the file server), made alone, one after the other,
-// on a scratch file of the volume and of the local directory, and that
-// figure over the local step's. Needs root and GlusterFS, as the host tests
+// without, one after the other, on a file system other hosts share (its
+// record's lock, one read of the zone's records with its own old bytes
+// under that lock, the write, the unlock; each a round trip to the file
+// server, the index's change counter being read alongside), made alone on
+// a scratch file of the volume and of the local directory, and that figure
+// over the local step's. Needs root and GlusterFS, as the host tests
 // do; says so and does nothing elsewhere.
 #include <fcntl.h>
 #include <unistd.h>
@@ -72,13 +73,11 @@ long step(PtyProgram& g, bool back) {
 // scratch file in dir: microseconds of each round, empty when the files
 // cannot be made.
 std::vector<long> file_calls(const std::string& dir, int rounds) {
-  const std::string records = dir + "/bench-records.tmp", counter = dir + "/bench-counter.tmp";
+  const std::string records = dir + "/bench-records.tmp";
   int fd = ::open(records.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  int cfd = ::open(counter.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   std::vector<long> us;
   std::vector<char> buf(8192, ' ');
-  if (fd >= 0 && cfd >= 0 && ::pwrite(fd, buf.data(), buf.size(), 0) == ssize_t(buf.size()) &&
-      ::pwrite(cfd, buf.data(), 512, 0) == 512) {
+  if (fd >= 0 && ::pwrite(fd, buf.data(), buf.size(), 0) == ssize_t(buf.size())) {
     struct flock fl {};
     fl.l_whence = SEEK_SET;
     fl.l_start = 0x7FFFFFFE - 1;
@@ -92,15 +91,12 @@ std::vector<long> file_calls(const std::string& dir, int rounds) {
       ok = ok && ::pwrite(fd, buf.data(), 361, 1601) == 361;
       fl.l_type = F_UNLCK;
       ok = ok && ::fcntl(fd, F_SETLK, &fl) == 0;
-      ok = ok && ::pread(cfd, buf.data(), 4, 8) == 4;
       us.push_back(bench::now_us() - start);
     }
     if (!ok) us.clear();
   }
   if (fd >= 0) ::close(fd);
-  if (cfd >= 0) ::close(cfd);
   ::unlink(records.c_str());
-  ::unlink(counter.c_str());
   return us;
 }
 
@@ -186,7 +182,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const Figures c = figures(here);
-  std::printf("a step's file calls alone (record lock, read of the zone's records, write, unlock, index counter) (ms):\n");
+  std::printf("a step's file calls one after the other, alone (record lock, read of the zone's records, write, unlock) (ms):\n");
   std::printf("  local directory   p50 %7.3f  p99 %7.3f\n", c.p50, c.p99);
   std::printf("  GlusterFS volume  p50 %7.3f  p99 %7.3f\n", v.p50, v.p99);
   std::printf("  floor: the volume's calls alone over the local step: p50 %.2f  p99 %.2f\n", v.p50 / l.p50,

@@ -981,6 +981,7 @@ std::vector<std::pair<size_t, size_t>> runs_of(const std::vector<uint32_t>& want
 int d4read_ahead(DATA4* d, const long* recnos, long n) {
   return guarded(d, [&] {
     d->read_ahead.clear();
+    if (auto* idx = d->table->index(); idx && n > 0) idx->read_counter_ahead();
     xtable::File& f = d->table->dbf_file();
     if (n <= 0 || !recnos || (f.locks_bring_writes() && !d->table->read_only())) return 0;
     std::vector<uint32_t> want;

@@ -200,7 +200,9 @@ int d4go_whole(DATA4* data, long recno);
 // serve until the table is read otherwise (any other move); a program that
 // waits between the records it looks at (for a key) calls it with none to
 // drop them. Where records are read under their locks (d4go_whole) nothing
-// is read ahead. 0, or a negative error.
+// is read ahead. The read of the index's change counter, which the next
+// d4tag_recnos needs, starts at the same time and goes on meanwhile. 0, or
+// a negative error.
 int d4read_ahead(DATA4* data, const long* recnos, long n);
 
 // What keeps the file system holding dir from sharing tables with other
