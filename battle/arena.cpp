@@ -17,6 +17,7 @@
 #include "platform/door/od.h"
 #include "scores/status.h"
 #include "share/cells.h"
+#include "share/fault.h"
 #include "share/screen.h"
 #include "share/timing.h"
 #include "zone/level.h"
@@ -32,9 +33,9 @@ int shots = 0;
 int battlecounter = 0, maxmoves = 3, battlerandom = 1, battlecount = 1, droidmove = 0;
 int b_num = 0, b_max = 18, maxbattle = 9, screenlength = 21;
 
-const challenge_hooks* challenge = nullptr;
-
 namespace {
+
+const challenge_hooks* challenge_set = nullptr;
 
 DATA4* dbf_droid = nullptr;
 FIELD4* b_droid = nullptr;
@@ -105,6 +106,16 @@ void wear(battlecell* figure, FIELD4* slot, std::initializer_list<int> cells) {
 
 }  // namespace
 
+void register_challenge_hooks(const challenge_hooks* hooks) {
+  if (challenge_set != nullptr || hooks == nullptr) {
+    program_fault("arena: the challenge hooks registered twice or empty");
+    return;
+  }
+  challenge_set = hooks;
+}
+
+const challenge_hooks* challenge() { return challenge_set; }
+
 void docolors() {
   for (int level = 0; level < battle_rules::LEVELS; ++level) blevel[level] = battle_rules::level_colour(level);
 }
@@ -121,7 +132,7 @@ void closedroid() {
 }
 
 int getdroidweapon() {
-  if (in_challenge() && challenge != nullptr && challenge->weapon != nullptr) return challenge->weapon();
+  if (in_challenge() && challenge() != nullptr && challenge()->weapon != nullptr) return challenge()->weapon();
   return battle_rules::droid_weapon(difficulty, at_door());
 }
 
@@ -185,8 +196,8 @@ void battlestruct() {
   closedroid();
   if (droid_battle)
     battledroidcolor();
-  else if (challenge != nullptr && challenge->load != nullptr)
-    challenge->load();
+  else if (challenge() != nullptr && challenge()->load != nullptr)
+    challenge()->load();
   agentdefaultcolor();
   b_num = 0;
 }
@@ -238,8 +249,8 @@ void battlemenu() {
 void redrawbattle() {
   colormitem(15);
   clearscreen(1);
-  if (in_challenge() && challenge != nullptr && challenge->panel != nullptr)
-    challenge->panel();
+  if (in_challenge() && challenge() != nullptr && challenge()->panel != nullptr)
+    challenge()->panel();
   else
     battlemenu();
   battlemove(5);

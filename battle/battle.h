@@ -62,9 +62,11 @@ extern int battlecounter, maxmoves, battlerandom, battlecount, droidmove;
 // Cells loaded and drawn, cells per frame, the arena's bottom row.
 extern int b_num, b_max, maxbattle, screenlength;
 
-// What a challenge changes in the arena and the turn, set once at start-up
-// by challenge_register() (battle/challenge.h); a hook left null does
-// nothing.
+// What a challenge changes in the arena and the turn: one set of hooks,
+// registered once at start-up by challenge_register() (battle/challenge.h).
+// A second registration is a program fault (share/fault.h). Without the
+// hooks (a program with droid battles only), or for a hook left null, the
+// arena does what a droid battle does.
 struct challenge_hooks {
   void (*start)();        // battle operation 5: loadchallengee(), the agent's record current
   void (*load)();         // the set-up's opponent figure (start has read its record)
@@ -74,12 +76,15 @@ struct challenge_hooks {
   void (*news)(int how);  // who_won(): 1 won, 2 lost, 3 wimped out
   int (*weapon)();        // the opponent's weapon number; null: the droid's of `difficulty`
 };
-extern const challenge_hooks* challenge;
+void register_challenge_hooks(const challenge_hooks* hooks);
+// The hooks registered; null while there are none.
+const challenge_hooks* challenge();
 
 // Runs when the first wave of a firing has been drawn along its path and
 // before it is blanked again: od_kernel, so that the shot goes out on the
-// line and the caller sees it travel. A benchmark counts the frame here.
-extern void (*shot_shown)();
+// line and the caller sees it travel. A benchmark counts the frame here:
+// it sets its own routine, and null sets od_kernel again.
+void set_shot_shown(void (*shown)());
 
 // Set-up, screen and turn.
 void battlesetup();

@@ -9,7 +9,7 @@ void battlecall(int operation, int value) {
     case BATTLE_SETUP: battlesetup(); break;
     case BATTLE_TURN: battlemove(value); break;
     case BATTLE_CHALLENGE:
-      if (challenge != nullptr && challenge->start != nullptr) challenge->start();
+      if (challenge() != nullptr && challenge()->start != nullptr) challenge()->start();
       break;
     default: unknown_operation("battlecall", operation); break;
   }

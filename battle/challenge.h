@@ -42,5 +42,6 @@ void challenge_news_line(const char* challenger, const char* challenged, int res
 void challenge_news_tagged(const char* challenger, const char* challenger_name, const char* challenged,
                            const char* challenged_name, int result, char* out, unsigned size);
 
-// Registers module 10 and the arena's challenge hooks.
+// Registers module 10, the arena's challenge hooks and the challenge of a
+// meeting on the zone map (zone/meeting.h).
 void challenge_register();

@@ -1,14 +1,17 @@
 // Module 10, the agent challenge: its row of the module table and the
-// hooks through which the arena fights another agent's figure.
+// hooks through which the arena fights another agent's figure, and the
+// challenge a meeting on the zone map starts (zone/meeting.h).
 #include "battle/battle.h"
 #include "battle/challenge.h"
 #include "core/modules.h"
+#include "zone/meeting.h"
 
 namespace {
 
 void enter() { battlecall(BATTLE_SETUP, 0); }
 void redraw_arena() { battlecall(BATTLE_REDRAW, 0); }
 void turn(int direction) { battlecall(BATTLE_TURN, direction); }
+void met() { battlecall(BATTLE_CHALLENGE, 0); }
 
 const challenge_hooks kHooks = {
     loadchallengee, challenge_setup_figure, challenge_pose, challmenu1, chall_life, who_won, nullptr,
@@ -17,10 +20,11 @@ const challenge_hooks kHooks = {
 }  // namespace
 
 void challenge_register() {
-  challenge = &kHooks;
+  register_challenge_hooks(&kHooks);
   module_row row = module_row_for(MODULE_CHALLENGE);
   row.enter = enter;
   row.redraw = redraw_arena;
   row.arena_step = turn;
   register_module(row);
+  register_meeting_call(MEETING_CHALLENGE, met);
 }

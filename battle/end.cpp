@@ -54,7 +54,7 @@ void battle_settle(int how) {
       f4assign_int(p_position, kWakeCell);
       break;
     default:
-      if (challenged && challenge != nullptr && challenge->news != nullptr) challenge->news(3);
+      if (challenged && challenge() != nullptr && challenge()->news != nullptr) challenge()->news(3);
       battleover = BATTLE_RUNNING;
       if (door) f4assign_int(p_position, f4int(p_position) + kZoneRow);
       f4assign_int(p_module, MODULE_ZONE);
@@ -105,9 +105,9 @@ void battle_defeat() {
   const int life = f4int(p_life) - 1;
   f4assign_int(p_life, life > 0 ? life : 1);
   f4assign_long(p_gleckles, battle_rules::defeat_gleckles(f4long(p_gleckles)));
-  if (challenged && challenge != nullptr) {
-    if (challenge->life != nullptr) challenge->life();
-    if (challenge->news != nullptr) challenge->news(2);
+  if (challenged && challenge() != nullptr) {
+    if (challenge()->life != nullptr) challenge()->life();
+    if (challenge()->news != nullptr) challenge()->news(2);
   } else {
     score_life();
   }

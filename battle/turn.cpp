@@ -16,9 +16,9 @@
 #include "share/timing.h"
 #include "zone/level.h"
 
-void (*shot_shown)() = od_kernel;
-
 namespace {
+
+void (*shot_shown)() = od_kernel;
 
 bool in_challenge() { return f4int(p_module) == MODULE_CHALLENGE; }
 bool at_door() { return f4int(p_module) == MODULE_DOORBATTLE; }
@@ -119,6 +119,8 @@ void erase_trail(int row, int col, int prev_row, int prev_col) {
 
 }  // namespace
 
+void set_shot_shown(void (*shown)()) { shot_shown = shown != nullptr ? shown : od_kernel; }
+
 void agentshoot(int key, int wave) {
   f4assign_long(p_waves, f4long(p_waves) - 1);
   int row = 0, col = 0;
@@ -181,7 +183,7 @@ void battledroid() {
   } else {
     b_num = 0;
     battlecount = battlecount == 1 ? 2 : 1;
-    if (challenge != nullptr && challenge->pose != nullptr) challenge->pose(battlerandom);
+    if (challenge() != nullptr && challenge()->pose != nullptr) challenge()->pose(battlerandom);
   }
   battleclearprev();
   battledroidshow();
@@ -195,14 +197,14 @@ void droidzapped(int points) {
   droidlife -= points;
   if (droidlife > 0) return;
   const bool challenged = in_challenge();
-  if (challenged && challenge != nullptr && challenge->life != nullptr)
-    challenge->life();
+  if (challenged && challenge() != nullptr && challenge()->life != nullptr)
+    challenge()->life();
   else
     droidlevel();
   od_set_attrib(132);
   if (challenged) {
     talk(79, 22, 1);
-    if (challenge != nullptr && challenge->news != nullptr) challenge->news(1);
+    if (challenge() != nullptr && challenge()->news != nullptr) challenge()->news(1);
   } else {
     talk(80, 22, 1);
   }
@@ -250,7 +252,7 @@ void battlemove(int key) {
     score_life();
     score_waves();
     droidlevel();
-  } else if (module == MODULE_CHALLENGE && challenge != nullptr && challenge->life != nullptr) {
-    challenge->life();
+  } else if (module == MODULE_CHALLENGE && challenge() != nullptr && challenge()->life != nullptr) {
+    challenge()->life();
   }
 }

@@ -52,8 +52,9 @@ void centercall(int operation, int value);
 // of start-up (the layout).
 void center_register();
 void center_rooms_register();
-// Registers the store: its room's departments, the "N" key and the login
-// conversions.
+// Registers the store: its room's departments, the "N" key, the login
+// conversions, the bioscan's views of a meeting (zone/meeting.h) and the
+// roaming stranger's lab offer (zone/stranger.h).
 void store_register();
 
 // The step check of module 1 (m_num is the target cell): 1 the agent may

@@ -22,12 +22,13 @@
 #include "platform/door/od.h"
 #include "scores/rankings.h"
 #include "scores/status.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
-int (*send_card)(const char* alias, const char* text) = nullptr;
-
 namespace {
+
+int (*card_writer)(const char* alias, const char* text) = nullptr;
 
 constexpr int kQuestion = 71, kLeaving = 72, kForYourself = 73, kCardNumbers = 189;
 constexpr int kDelivered = 190, kRecipientGone = 101;
@@ -141,6 +142,22 @@ void deliver(const char* to) {
 }
 
 }  // namespace
+
+void register_card_writer(int (*write)(const char* alias, const char* text)) {
+  if (card_writer != nullptr || write == nullptr) {
+    program_fault("romance: the card writer registered twice or empty");
+    return;
+  }
+  card_writer = write;
+}
+
+int send_card(const char* alias, const char* text) {
+  if (card_writer == nullptr) {
+    program_fault("romance: the card writer registered by no area");
+    return 1;
+  }
+  return card_writer(alias, text);
+}
 
 void buyromance() {
   boughtromance = 0;

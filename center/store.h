@@ -31,9 +31,12 @@ int store_item(long number);
 // 1 when the current record is sound; an unsound one is logged once a run.
 int store_sound();
 
-// The lab screen's zone pack display (zonepak(2)), set by the zone pack's
-// area; the lab shows none without it.
-extern void (*lab_display)();
+// The lab screen's zone pack display (zonepak(2)), a row the zone pack
+// registers from its own folder, once at start-up: its floor is above the
+// center's. A second registration, or a lab screen with none registered, is
+// a program fault (share/fault.h), and then the lab shows no counts.
+void register_lab_display(void (*display)());
+void lab_display();
 
 // The department screen of department d (goods.h); the store must be open.
 void supplies(int d);

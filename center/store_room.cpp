@@ -1,6 +1,8 @@
 // The store as the center's room D: its letters open the departments; the
 // "N" key shows the agent's equipment and keys wherever the module allows
-// it; two steps of the login convert old equipment.
+// it, and so does the bioscan of a meeting on the zone map for the other
+// agent; the roaming stranger's catch opens the lab; two steps of the login
+// convert old equipment.
 #include "center/center.h"
 #include "center/goods.h"
 #include "center/rooms.h"
@@ -8,6 +10,8 @@
 #include "core/commands.h"
 #include "core/events.h"
 #include "core/player.h"
+#include "zone/meeting.h"
+#include "zone/stranger.h"
 
 namespace {
 
@@ -23,6 +27,11 @@ key_answer gear(int) {
   centercall(CENTER_KEYS, 0);
   return KEY_DONE;
 }
+
+// The bioscan of a meeting on the zone map shows the other agent's gear.
+void scan_equipment() { centercall(CENTER_INVENTORY, MEETING_SCAN_ROW); }
+void scan_keys() { centercall(CENTER_KEYS, 0); }
+void lab_offer() { centercall(CENTER_LAB, 0); }
 
 void refund_step() {
   if (f4int(p_shield) != 0) centercall(CENTER_SHIELD_REFUND, 0);
@@ -51,4 +60,7 @@ void store_register() {
   register_key('N', gear);
   register_login_step(refund_step);
   register_login_step(renumber_step);
+  register_meeting_call(MEETING_EQUIPMENT, scan_equipment);
+  register_meeting_call(MEETING_KEYS, scan_keys);
+  register_stranger_lab(lab_offer);
 }

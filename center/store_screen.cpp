@@ -9,12 +9,13 @@
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "share/fault.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 
-void (*lab_display)() = nullptr;
-
 namespace {
+
+void (*lab_counts)() = nullptr;
 
 constexpr int kPageSize = 11;  // the count starts at 1: ten items a page
 constexpr int kFirstRow = 4;
@@ -77,7 +78,7 @@ void draw_page(int d) {
     inventory(16);
   } else if (lab(d)) {
     inventoryheader(15);
-    if (lab_display != nullptr) lab_display();
+    lab_display();
   }
   d4tag_select(dbf_store, tag_s_num);
   colormitem(12);
@@ -122,6 +123,22 @@ FIELD4* stock_slot(int kind) {
 }
 
 }  // namespace
+
+void register_lab_display(void (*display)()) {
+  if (lab_counts != nullptr || display == nullptr) {
+    program_fault("store: the lab display registered twice or empty");
+    return;
+  }
+  lab_counts = display;
+}
+
+void lab_display() {
+  if (lab_counts == nullptr) {
+    program_fault("store: the lab display registered by no area");
+    return;
+  }
+  lab_counts();
+}
 
 void buylife() {
   const long stock = f4int(p_lifecaps) + f4long(s_uses);
@@ -177,7 +194,7 @@ void zonepakfill() {
   f4assign_int(counter, f4int(counter) + f4int(s_uses));
   f4assign_long(p_gleckles, f4long(p_gleckles) - f4long(s_cost));
   inventoryheader(15);
-  if (lab_display != nullptr) lab_display();
+  lab_display();
 }
 
 void buy(int d) {

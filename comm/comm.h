@@ -17,6 +17,7 @@
 // news right after login, the message check and the split-screen chat;
 // with the loop the phone's key ("*"), its poll between steps and its
 // login step; and the center's rooms for the board (the lounge, E A), the
-// messages (G A and B) and the news (the office, H E). Called once by the
-// program's entry, after the center has registered its rooms.
+// messages (G A and B) and the news (the office, H E); and with the romance
+// shop the writer of its cards. Called once by the program's entry, after
+// the center has registered its rooms.
 void comm_register();

@@ -2,8 +2,10 @@
 // step; the news and the message check after login; the split-screen chat;
 // and the rooms of the center that read and write messages, the board and
 // the news.
+#include "center/romance.h"
 #include "center/rooms.h"
 #include "comm/comm.h"
+#include "comm/message.h"
 #include "core/commands.h"
 #include "core/events.h"
 #include "core/loop.h"
@@ -29,6 +31,7 @@ void phone_open() { phonecall(PHONE_OPEN); }
 void phone_logon() { phonecall(PHONE_LOGON); }
 void login_news() { newscall(NEWS_READ); }
 void login_messages() { messagecall(MESSAGE_CHECK); }
+int write_card(const char* alias, const char* text) { return message_to_agent(alias, text, MESSAGE_ROMANCE); }
 
 void read_messages() {
   messagecall(MESSAGE_READ);
@@ -52,6 +55,7 @@ void comm_register() {
   register_start_step(START_NEWS, login_news);
   register_start_step(START_MESSAGES, login_messages);
   register_chat(fullscreen_chat);
+  register_card_writer(write_card);
   register_key('*', phone_key);
   register_event(EVENT_PHONE, phone_event);
   register_login_step(phone_logon);

@@ -6,7 +6,8 @@
 
 // The one code block of the table store; every table of the run is opened on it.
 extern CODE4 code;
-// The caller's node: from the command line, 99 in local play.
+// The caller's node: the command line's, else the drop file's; 99 in local
+// play. The kit locks the same node in NODES.LCK.
 extern int nodenum;
 // 1 while the sysop agent editor runs: redraw() redraws the editor then.
 extern int editmode;

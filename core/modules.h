@@ -19,13 +19,13 @@
 //   }
 //
 // and the program's entry calls center_register() once before the loop runs
-// (core/main.cpp). A new module number is a new folder plus its row: start
+// (app/areas.cpp). A new module number is a new folder plus its row: start
 // from module_row_for(N) (a row that allows the walking keys and does nothing) and
 // fill it in. A hook left empty does nothing; a module without a step check
 // refuses every step.
 //
 // The areas register their rows from their register functions, which
-// core/areas.cpp lists. A module no area registers (in this program the trap
+// app/areas.cpp lists. A module no area registers (in this program the trap
 // game 0 and the unassigned 7) enters and redraws nothing and refuses every
 // step; login sends an agent stored in one to the center.
 //

@@ -188,6 +188,10 @@ int xybor_main(int argc, char** argv) {
   // Named before the kit starts, so its start line in the log names the game.
   std::strcpy(od_control.prog_name, "Xybor");
   od_control.status_banner = status_title;
+  // The call's node is the one the kit plays on and locks: the command
+  // line's, or the drop file's where the command line names none.
+  od_start();
+  nodenum = od_control.node;
   colorback(0);
 
   startup_screen(nodenum);

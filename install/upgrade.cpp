@@ -15,6 +15,7 @@
 
 #include "install/folder.h"
 #include "install/unpack.h"
+#include "share/manifest.h"
 
 namespace installer {
 
@@ -24,7 +25,6 @@ namespace {
 
 constexpr const char* kProgram = "xybor";       // the game program
 constexpr const char* kNewProgram = "ixybor";   // the new program as the archive holds it
-constexpr const char* kList = "XYBOR.LST";      // every file of a complete game directory
 
 // The tables that carry the game's state, with the heading each is told under.
 struct KeptTable {
@@ -123,15 +123,11 @@ bool release_is_whole(const fs::path& staging, const fs::path& archive) {
     return false;
   };
   if (find_named(staging, kNewProgram).empty()) return lacks(kNewProgram);
-  const std::string list = find_named(staging, kList);
-  if (list.empty()) return lacks(kList);
+  const std::string list = find_named(staging, manifest::kName);
+  if (list.empty()) return lacks(manifest::kName);
   std::ifstream in(staging / list);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    if (find_named(staging, line).empty()) return lacks(line);
-  }
+  for (const std::string& name : manifest::read_names(in))
+    if (find_named(staging, name).empty()) return lacks(name);
   return true;
 }
 

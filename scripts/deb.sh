@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
-for f in "$dir/VERSION" "$dir/core/xybor" "$dir/tools/xybor_data/xybor-data"; do
+for f in "$dir/VERSION" "$dir/app/xybor" "$dir/tools/xybor_data/xybor-data"; do
   [ -e "$f" ] || { echo "deb: $f is missing; build first (make build)" >&2; exit 1; }
 done
 version=$(cat "$dir/VERSION")

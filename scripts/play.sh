@@ -35,11 +35,11 @@ fi
 
 cd "$game"
 if [ "$mode" = serve ]; then
-  exec ../core/xybor serve .
+  exec ../app/xybor serve .
 fi
 # Every orderly end of a call, a hang-up and a time-out return errorlevel
 # 10 to the BBS; here that is the end of play, not a failure.
 status=0
-"../core/xybor" local "${XYBOR_CALLER:-Sysop}" || status=$?
+"../app/xybor" local "${XYBOR_CALLER:-Sysop}" || status=$?
 [ "$status" -eq 10 ] && status=0
 exit "$status"

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build}
 data="$dir/tools/xybor_data/xybor-data"
-program="$dir/core/xybor"
+program="$dir/app/xybor"
 installer="$dir/install/xybor-install"
 for f in "$data" "$program" "$installer"; do
   [ -x "$f" ] || { echo "release: $f is missing; build first (make build)" >&2; exit 1; }

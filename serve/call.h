@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/door/keys.h"
+#include "platform/door/telnet_codec.h"
 #include "serve/charset.h"
 #include "serve/key_menu.h"
 #include "serve/lines.h"

@@ -5,6 +5,7 @@
 // counted as a failed login of the address.
 #include <sys/socket.h>
 
+#include "platform/door/telnet_codec.h"
 #include "serve/log.h"
 #include "serve/server.h"
 
@@ -163,15 +164,7 @@ void Server::rlogin_window(Call& c) {
   log_line(c.node, "Window: " + std::to_string(c.rlogin.cols()) + " x " + std::to_string(c.rlogin.rows()) + " (" +
                        c.what + ")");
   // The game learns it as a telnet window-size report on its socket.
-  constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', NAWS = 31;
-  std::string size;
-  for (int v : {c.rlogin.cols(), c.rlogin.rows()}) {
-    size += static_cast<char>(v >> 8 & 0xff);
-    size += static_cast<char>(v & 0xff);
-  }
-  c.to_game += std::string{IAC, SB, NAWS};
-  TelnetCodec::escape(size, c.to_game);
-  c.to_game += std::string{IAC, SE};
+  c.to_game += od::telnet::window_size_report(c.rlogin.cols(), c.rlogin.rows());
 }
 
 }  // namespace serve

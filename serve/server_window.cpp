@@ -4,6 +4,7 @@
 // of its socket's telnet framing, at the start and on every change.
 #include <unistd.h>
 
+#include "platform/door/telnet_codec.h"
 #include "serve/log.h"
 #include "serve/server.h"
 
@@ -58,15 +59,7 @@ void Server::window_to_game(Call& c) {
   if (c.cols == c.game_cols && c.rows == c.game_rows) return;
   c.game_cols = c.cols;
   c.game_rows = c.rows;
-  constexpr char IAC = '\xff', SB = '\xfa', SE = '\xf0', NAWS = 31;
-  std::string size;
-  for (int v : {c.cols, c.rows}) {
-    size += static_cast<char>(v >> 8 & 0xff);
-    size += static_cast<char>(v & 0xff);
-  }
-  c.to_game += std::string{IAC, SB, NAWS};
-  TelnetCodec::escape(size, c.to_game);
-  c.to_game += std::string{IAC, SE};
+  c.to_game += od::telnet::window_size_report(c.cols, c.rows);
 }
 
 }  // namespace serve

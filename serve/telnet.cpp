@@ -4,26 +4,27 @@ namespace serve {
 
 namespace {
 
-constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
-constexpr unsigned char BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
-constexpr unsigned char TTYPE_IS = 0, TTYPE_SEND = 1;
+using od::telnet::Command;
+using od::telnet::DO;
+using od::telnet::DONT;
+using od::telnet::kBinary;
+using od::telnet::kEcho;
+using od::telnet::kSuppressGoAhead;
+using od::telnet::kTerminalType;
+using od::telnet::kWindowSize;
+using od::telnet::SB;
+using od::telnet::WILL;
+using od::telnet::WONT;
 
-std::string cmd(unsigned char verb, unsigned char option) {
-  return std::string{static_cast<char>(IAC), static_cast<char>(verb), static_cast<char>(option)};
-}
+constexpr unsigned char kTypeIs = 0, kTypeSend = 1;
 
 }  // namespace
 
 std::string TelnetCodec::greeting() {
-  return cmd(WILL, ECHO) + cmd(WILL, SGA) + cmd(DO, SGA) + cmd(WILL, BINARY) + cmd(DO, BINARY) + cmd(DO, NAWS) +
-         cmd(DO, TTYPE);
-}
-
-void TelnetCodec::escape(std::string_view data, std::string& wire) {
-  for (char c : data) {
-    wire += c;
-    if (static_cast<unsigned char>(c) == IAC) wire += c;
-  }
+  return od::telnet::command(WILL, kEcho) + od::telnet::command(WILL, kSuppressGoAhead) +
+         od::telnet::command(DO, kSuppressGoAhead) + od::telnet::command(WILL, kBinary) +
+         od::telnet::command(DO, kBinary) + od::telnet::command(DO, kWindowSize) +
+         od::telnet::command(DO, kTerminalType);
 }
 
 void TelnetCodec::command(unsigned char verb, unsigned char option, std::string& reply) {
@@ -33,10 +34,10 @@ void TelnetCodec::command(unsigned char verb, unsigned char option, std::string&
     bool& sent = answered_[v - WILL][option];
     if (sent) return;
     sent = true;
-    reply += cmd(v, option);
+    reply += od::telnet::command(v, option);
   };
-  bool we_offer = option == ECHO || option == SGA || option == BINARY;
-  bool we_ask = option == SGA || option == BINARY || option == NAWS || option == TTYPE;
+  bool we_offer = option == kEcho || option == kSuppressGoAhead || option == kBinary;
+  bool we_ask = option == kSuppressGoAhead || option == kBinary || option == kWindowSize || option == kTerminalType;
   switch (verb) {
     case DO:
       if (!we_offer) send_once(WONT);
@@ -44,11 +45,10 @@ void TelnetCodec::command(unsigned char verb, unsigned char option, std::string&
     case WILL:
       if (!we_ask) {
         send_once(DONT);
-      } else if (option == TTYPE && !answered_[DO - WILL][TTYPE]) {
+      } else if (option == kTerminalType && !answered_[DO - WILL][kTerminalType]) {
         // Agreed: the type is asked for, once.
-        answered_[DO - WILL][TTYPE] = true;
-        reply += std::string{static_cast<char>(IAC), static_cast<char>(SB), static_cast<char>(TTYPE),
-                             static_cast<char>(TTYPE_SEND), static_cast<char>(IAC), static_cast<char>(SE)};
+        answered_[DO - WILL][kTerminalType] = true;
+        reply += od::telnet::subnegotiation(kTerminalType, std::string(1, static_cast<char>(kTypeSend)));
       }
       break;
     default:  // WONT and DONT: the client's right; nothing to say
@@ -56,70 +56,27 @@ void TelnetCodec::command(unsigned char verb, unsigned char option, std::string&
   }
 }
 
-void TelnetCodec::subnegotiation() {
-  if (sub_.size() >= 5 && static_cast<unsigned char>(sub_[0]) == NAWS) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(sub_[i]); };
-    width_ = byte(1) << 8 | byte(2);
-    height_ = byte(3) << 8 | byte(4);
-  } else if (sub_.size() >= 2 && static_cast<unsigned char>(sub_[0]) == TTYPE &&
-             static_cast<unsigned char>(sub_[1]) == TTYPE_IS) {
+void TelnetCodec::subnegotiation(const Command& c) {
+  if (od::telnet::window_size(c, width_, height_)) return;
+  if (c.option == kTerminalType && !c.sub.empty() && static_cast<unsigned char>(c.sub[0]) == kTypeIs) {
     std::string name;
-    for (size_t i = 2; i < sub_.size() && name.size() < 40; ++i)
-      if (sub_[i] > ' ' && sub_[i] < 127) name += sub_[i];
+    for (size_t i = 1; i < c.sub.size() && name.size() < 40; ++i)
+      if (c.sub[i] > ' ' && c.sub[i] < 127) name += c.sub[i];
     terminal_ = name;
   }
-  sub_.clear();
 }
 
 bool TelnetCodec::feed(std::string_view in, std::string& data, std::string& reply) {
-  for (unsigned char c : in) {
-    switch (state_) {
-      case kData:
-        if (c == IAC)
-          state_ = kIac;
-        else
-          data += static_cast<char>(c);
-        break;
-      case kIac:
-        if (c == IAC) {
-          data += static_cast<char>(c);
-          state_ = kData;
-        } else if (c >= WILL) {
-          verb_ = c;
-          state_ = kOption;
-        } else if (c == SB) {
-          sub_.clear();
-          state_ = kSub;
-        } else {
-          state_ = kData;  // one-byte commands (NOP, AYT, GA, ...) mean nothing here
-        }
-        break;
-      case kOption:
-        command(verb_, c, reply);
-        state_ = kData;
-        break;
-      case kSub:
-        if (c == IAC) {
-          state_ = kSubIac;
-        } else {
-          if (sub_.size() >= kSubLimit) return false;
-          sub_ += static_cast<char>(c);
-        }
-        break;
-      case kSubIac:
-        if (c == SE) {
-          subnegotiation();
-          state_ = kData;
-        } else {
-          // IAC IAC inside is a data byte 255 of the option.
-          if (sub_.size() >= kSubLimit) return false;
-          if (c == IAC) sub_ += static_cast<char>(c);
-          state_ = kSub;
-        }
-        break;
-    }
+  commands_.clear();
+  decoder_.feed(in, data, commands_);
+  for (const Command& c : commands_) {
+    if (c.verb == SB)
+      subnegotiation(c);
+    else if (c.verb >= WILL && c.verb <= DONT)
+      command(c.verb, c.option, reply);
+    // One-byte commands (NOP, AYT, GA, ...) mean nothing here.
   }
-  return true;
+  return !decoder_.overflowed();
 }
 
 }  // namespace serve

@@ -6,6 +6,7 @@
 
 #include "platform/door/od.h"
 #include "share/board_tag.h"
+#include "share/fault.h"
 
 namespace {
 // A setting read once at start-up; a BBS has a handful of testers.
@@ -31,7 +32,13 @@ void tester_clear() { testers_used = 0; }
 
 int tester_count() { return testers_used; }
 
-void tester_config_others(bool (*owns)(const char* keyword)) { others_own = owns; }
+void tester_config_others(bool (*owns)(const char* keyword)) {
+  if (owns != nullptr && others_own != nullptr) {
+    program_fault("tester: the other program's keywords registered twice");
+    return;
+  }
+  others_own = owns;
+}
 
 bool tester_config(const char* keyword, const char* value) {
   if (keyword == nullptr) return false;

@@ -11,6 +11,9 @@ int is_tester();
 // another program that reads the same file (the server's: the test given to
 // tester_config_others); answers false for any other keyword.
 bool tester_config(const char* keyword, const char* value);
+// Registers the other program's keyword test, once (the program's entry
+// registers the server's); a second one is a program fault (share/fault.h).
+// Null takes it back: then only the game's keywords are taken.
 void tester_config_others(bool (*owns)(const char* keyword));
 void tester_add(const char* name);
 void tester_clear();

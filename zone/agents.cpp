@@ -14,10 +14,10 @@
 #include "share/screen.h"
 #include "share/world.h"
 #include "zone/grid.h"
+#include "zone/meeting.h"
 
 std::vector<std::int32_t> where;
 int dontrepeat = 0;
-meeting_calls meeting;
 
 namespace {
 
@@ -36,7 +36,7 @@ constexpr const char* kGreeting = "`b g`Agent `b r`%s `b g`greets you as you pas
 
 constexpr int kMeetingRow = 22;
 // The bioscan's equipment view: its header on row 17, the slots below it.
-constexpr int kScanSlotsRow = 18;
+constexpr int kScanSlotsRow = MEETING_SCAN_ROW;
 
 // What one walk through the table has learned.
 struct refresh {
@@ -108,7 +108,7 @@ bool meet(refresh& r) {
   r.waited = true;
   const int key = od_get_key(true);
   if (key == 'C' || key == 'c') {
-    if (meeting.challenge) meeting.challenge();
+    run_meeting_call(MEETING_CHALLENGE);
     dontrepeat = 1;
     // A challenge that did not begin (the caller's record is current again
     // in the challenge module when it does) leaves the map as it was.
@@ -120,8 +120,8 @@ bool meet(refresh& r) {
   }
   if ((key == 'B' || key == 'b') && r.own_scan > 0) {
     // The store's views read the current record: the other agent's.
-    if (meeting.equipment) meeting.equipment(kScanSlotsRow);
-    if (meeting.keys) meeting.keys();
+    run_meeting_call(MEETING_EQUIPMENT);
+    run_meeting_call(MEETING_KEYS);
     clearset(kMeetingRow, 1);
     od_printf(kScanResult, f4int(p_rank), f4long(p_exper), f4int(p_life), f4int(p_maxlife));
     r.scanned = true;

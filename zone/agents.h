@@ -1,7 +1,8 @@
 // The other agents on the zone map: the figures of every agent that stands
 // in the caller's zone, read from the shared `players` table and moved as
 // their nodes walk, and the meeting of two agents on one square (the
-// challenge, the bioscan, the greeting).
+// challenge, the bioscan, the greeting; what they run in the areas above
+// the zone is in zone/meeting.h).
 //
 // The walk reads, in record order, the records the zone tag (p_zone) puts
 // in the caller's zone and those of agents seen here before, and leaves
@@ -30,18 +31,6 @@ extern std::vector<std::int32_t> where;
 // 1 after a challenge was started from a meeting: the next step's refresh
 // shows no meeting and sets it back to 0.
 extern int dontrepeat;
-
-// What a meeting calls in the other areas, set by the program's wiring
-// (core/areas.cpp): the challenge (battle operation 5) and the store's
-// equipment view (its slots from `row`, its header on the row above) and
-// key list (row 21). Each reads the current record, the other agent's. A
-// call left empty does nothing.
-struct meeting_calls {
-  void (*challenge)() = nullptr;
-  void (*equipment)(int row) = nullptr;
-  void (*keys)() = nullptr;
-};
-extern meeting_calls meeting;
 
 // Every entry of `where` to 0.
 void fillwhere();

@@ -6,15 +6,17 @@
 #include "core/talk.h"
 #include "platform/door/od.h"
 #include "share/cells.h"
+#include "share/fault.h"
 #include "share/screen.h"
 #include "share/timing.h"
 #include "zone/grid.h"
 #include "zone/zone.h"
 
 int roamrow = 0, roamcol = 0;
-void (*stranger_lab)() = nullptr;
 
 namespace {
+
+void (*lab_offer)() = nullptr;
 
 // The stranger keeps to the cells left of the map's last interior column.
 constexpr int kPlaceBefore = 53;  // placed only in a column below this
@@ -77,6 +79,22 @@ void redraw_left_cell(int row, int col) {
 
 }  // namespace
 
+void register_stranger_lab(void (*offer)()) {
+  if (lab_offer != nullptr || offer == nullptr) {
+    program_fault("stranger: the lab offer registered twice or empty");
+    return;
+  }
+  lab_offer = offer;
+}
+
+void stranger_lab() {
+  if (lab_offer == nullptr) {
+    program_fault("stranger: the lab offer registered by no area");
+    return;
+  }
+  lab_offer();
+}
+
 void roamer() {
   const int oldrow = roamrow, oldcol = roamcol;
   if (roamrow == 0)
@@ -99,7 +117,7 @@ void roamer() {
   if (roamrow == crow && roamcol == ccol) {
     clearset(17, 1);
     f4assign_int(p_roamer, 0);
-    if (stranger_lab != nullptr) stranger_lab();
+    stranger_lab();
     clearscreen(17);
     bottommenu();
   }

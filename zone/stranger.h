@@ -11,9 +11,12 @@ extern int roamrow, roamcol;
 // of column 53 the first time, then a move to a free neighbour; its catch
 // clears p_roamer and runs the lab offer.
 void roamer();
-// The lab offer the catch runs (center operation 13). The center's folder
-// builds on the zone's, so the program's entry wires it in (core/areas.cpp).
-extern void (*stranger_lab)();
+// The lab offer the catch runs (center operation 13), a row the center
+// registers from its own folder, once at start-up: its floor is above the
+// zone's. A second registration, or a catch with none registered, is a
+// program fault (share/fault.h), and then no offer is made.
+void register_stranger_lab(void (*offer)());
+void stranger_lab();
 
 // The loop's roaming event: while p_roamer is 1, it starts with a chance of
 // one in a hundred a step and then runs roamer() on every step.

@@ -15,11 +15,11 @@
 #include <string>
 #include <thread>
 
+#include "app/areas.h"
 #include "battle/battle.h"
 #include "bench/game/door_line.h"
 #include "bench/least_bytes.h"
 #include "center/center.h"
-#include "core/areas.h"
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/move.h"
@@ -82,7 +82,7 @@ void BM_BattleTurn(benchmark::State& state) {
   const long long bytes_before = bench::remote_bytes;
   before_frame = bench::terminal_of(od::kit().remote_encoder);
   least_total = 0;
-  shot_shown = count_frame;
+  set_shot_shown(count_frame);
   timed = &state;
   bool up = true;
   for (auto _ : state) {
@@ -90,7 +90,7 @@ void BM_BattleTurn(benchmark::State& state) {
     count_frame();
     up = !up;
   }
-  shot_shown = od_kernel;
+  set_shot_shown(nullptr);
   timed = nullptr;
   settle();
   const double bytes = static_cast<double>(bench::remote_bytes - bytes_before);

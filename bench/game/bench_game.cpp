@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "app/areas.h"
 #include "bench/game/door_line.h"
 #include "bench/hold_nodes.h"
 #include "center/center.h"
-#include "core/areas.h"
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/move.h"

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <thread>
 
+#include "app/areas.h"
 #include "center/center.h"
-#include "core/areas.h"
 #include "core/code.h"
 #include "core/loop.h"
 #include "core/modules.h"

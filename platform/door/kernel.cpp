@@ -201,6 +201,8 @@ void kernel_pass(int wait_ms) {
 
 }  // namespace od
 
+void od_start() { od::ensure_started(); }
+
 // The program runs this while it pauses: what it drew goes out first.
 void od_kernel() {
   od::ensure_started();

@@ -33,29 +33,4 @@ class KeyDecoder {
   int swallow_ = -1;  // the byte that would complete an Enter pair
 };
 
-// The telnet protocol on a socket line: commands are taken out of what
-// arrives (IAC IAC is a data byte 255), and a data byte 255 going out is
-// doubled. A window-size report (NAWS) is kept: the host that holds the
-// caller's connection may pass the caller's reports on.
-class TelnetFilter {
- public:
-  static constexpr size_t kSubLimit = 64;  // longer sub-negotiations are skipped
-
-  void feed(std::string_view in, std::string& data);
-  static void escape(std::string_view out, std::string& wire);
-
-  int width() const { return width_; }  // 0 until a report came
-  int height() const { return height_; }
-  // How many window-size reports have come: a change of it is a new one.
-  unsigned long size_reports() const { return size_reports_; }
-
- private:
-  void subnegotiation();
-  enum State { kData, kCommand, kOption, kSub, kSubCommand } state_ = kData;
-  std::string sub_;
-  bool sub_over_ = false;
-  int width_ = 0, height_ = 0;
-  unsigned long size_reports_ = 0;
-};
-
 }  // namespace od

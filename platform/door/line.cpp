@@ -143,7 +143,7 @@ bool Line::write(std::string_view bytes) {
   if (gone_ || kind_ == LineKind::none) return false;
   std::string wire;
   if (kind_ == LineKind::socket) {
-    TelnetFilter::escape(bytes, wire);
+    telnet::escape(bytes, wire);
     bytes = wire;
   }
   while (!bytes.empty()) {

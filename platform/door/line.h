@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/door/keys.h"
+#include "platform/door/telnet_codec.h"
 
 namespace od {
 

@@ -123,6 +123,11 @@ void od_input_str_except(char* buffer, int max, unsigned char lo, unsigned char 
                          const char* refused);
 void od_clear_keybuffer();
 
+// Starts the kit now instead of at the first operation: the configuration
+// and the drop file are read and the lines opened, so od_control holds the
+// caller and the node (the drop file's when the program set none).
+void od_start();
+
 // Housekeeping: carrier, time limits, sysop keys, status line. The program
 // runs it while it pauses, so what it drew goes out first; output otherwise
 // goes out when the kit waits for a key.

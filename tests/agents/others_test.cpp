@@ -175,6 +175,25 @@ TEST_F(Others, TheSysopPlayingLocallyIsOnLine) {
   EXPECT_EQ(at(ann, 8, 20).fg, 14) << ann.screen().dump();
 }
 
+// A board that starts the door with its drop directory alone: the call
+// plays on its drop file's node, its record names that node, and the other
+// nodes draw it on line.
+TEST_F(Others, ACallOnItsDropFilesNodeIsOnLine) {
+  place(dir, "Ann Able", "Ann", 5, 10);
+  place(dir, "Bob Baker", "Bob", 8, 20);
+  PtyProgram& ann = start("Ann Able");
+  nodes.push_back(std::make_unique<PtyProgram>(game_fixture::program(dir, {dir.door_sys("Bob Baker", 2)})));
+  PtyProgram& bob = *nodes.back();
+  ASSERT_TRUE(game_fixture::known_agent(bob)) << bob.last_failure();
+  bob.wait_quiet();
+  auto stored = game_fixture::read_agent(dir, "Bob Baker");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->num("p_node"), 2);
+  keys(ann, "5");
+  EXPECT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
+  EXPECT_EQ(at(ann, 8, 20).fg, 14) << "an agent on line is yellow";
+}
+
 TEST_F(Others, AnAgentOffLineIsWhiteAndAnInvisibleOneIsNeverDrawn) {
   place(dir, "Ann Able", "Ann", 5, 10);
   place(dir, "Cy Cole", "Cy", 6, 6);

@@ -3,11 +3,11 @@
 // center is caught by the lab's offer the way the roaming stranger catches
 // it on the zone map, between the steps: row 17 cleared, the offer (center
 // operation 13), then rows 17 to 24 cleared and the bottom menu.
+#include "app/areas.h"
+#include "app/scripted_seams.h"
 #include "center/center.h"
-#include "core/areas.h"
 #include "core/loop.h"
 #include "core/modules.h"
-#include "core/scripted_seams.h"
 #include "core/startup.h"
 #include "share/fault.h"
 #include "share/screen.h"

@@ -14,6 +14,7 @@
 #include <set>
 
 #include "platform/table/d4.h"
+#include "share/manifest.h"
 #include "tests/content/fixture.h"
 #include "tools/xybor_data/config_file.h"
 #include "tools/xybor_data/writer.h"
@@ -485,13 +486,12 @@ TEST(BuildProgram, ADirectoryWithAgentsIsReplacedOnlyWhenTold) {
 // the same bytes every time.
 TEST_F(BuiltGame, TheListNamesEveryFileBuilt) {
   ASSERT_EQ(build().status, 0) << build().output;
-  std::ifstream in(game() / "XYBOR.LST");
-  std::set<std::string> listed;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') listed.insert(line);
+  std::ifstream in(game() / manifest::kName);
+  const std::vector<std::string> names = manifest::read_names(in);
+  const std::set<std::string> listed(names.begin(), names.end());
   std::set<std::string> present;
   for (const auto& e : fs::directory_iterator(game()))
-    if (e.path().filename() != "XYBOR.LST") present.insert(e.path().filename().string());
+    if (e.path().filename() != manifest::kName) present.insert(e.path().filename().string());
   // The settings file is the sysop's from the start: the game plays without it.
   EXPECT_EQ(present.erase("XYBOR.CFG"), 1u);
   EXPECT_EQ(listed, present);

@@ -1,4 +1,5 @@
 #include "platform/door/keys.h"
+#include "platform/door/telnet_codec.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +126,7 @@ TEST(Telnet, WindowSizeReportsAreKept) {
 
 TEST(Telnet, DataByte255IsDoubledGoingOut) {
   std::string wire;
-  od::TelnetFilter::escape("a\xff" "b", wire);
+  od::telnet::escape("a\xff" "b", wire);
   EXPECT_EQ(wire, "a\xff\xff" "b");
 }
 

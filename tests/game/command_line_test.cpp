@@ -62,14 +62,14 @@ TEST(CommandLine, DropDirectoryWithAndWithoutANodeNumber) {
     const char* second;  // nullptr: the directory alone
     long node;
   };
-  // The node number is the second argument's leading digits; without a
-  // second argument it is 0, whatever the drop file says.
-  const door_case cases[] = {{"2", 2}, {nullptr, 0}, {"5x", 5}, {"x5", 0}};
+  // The node number is the second argument's leading digits; where it
+  // names none, the drop file's node (4 here) is the call's.
+  const door_case cases[] = {{"2", 2}, {nullptr, 4}, {"5x", 5}, {"x5", 4}, {"0", 4}};
   for (const door_case& c : cases) {
     SCOPED_TRACE(c.second ? c.second : "(none)");
     GameDir dir;
     ASSERT_TRUE(dir.ok()) << dir.error();
-    std::string drop = dir.door_sys("Cy Door", 2);
+    std::string drop = dir.door_sys("Cy Door", 4);
     std::vector<std::string> args{drop};
     if (c.second) args.push_back(c.second);
     EXPECT_EQ(node_while_playing(dir, args, "Cy Door"), c.node);

@@ -6,8 +6,8 @@ set -uo pipefail
 src=$(cd "${1:?usage: release_test.sh SOURCE_DIR XYBOR XYBOR_DATA INSTALL}" && pwd)
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/xybor-release-XXXXXX")
 trap 'rm -rf "$tmp"' EXIT
-mkdir -p "$tmp/build/core" "$tmp/build/tools/xybor_data" "$tmp/build/install"
-ln -s "$2" "$tmp/build/core/xybor"
+mkdir -p "$tmp/build/app" "$tmp/build/tools/xybor_data" "$tmp/build/install"
+ln -s "$2" "$tmp/build/app/xybor"
 ln -s "$3" "$tmp/build/tools/xybor_data/xybor-data"
 ln -s "$4" "$tmp/build/install/xybor-install"
 

@@ -273,13 +273,7 @@ void NetCaller::window(int cols, int rows) {
     return;
   }
   if (kind_ != Kind::telnet) return;
-  std::string naws = "\xff\xfa\x1f";
-  for (int v : {cols, rows})
-    for (int b : {v >> 8 & 0xff, v & 0xff}) {
-      naws += static_cast<char>(b);
-      if (b == 255) naws += static_cast<char>(b);
-    }
-  send_raw(naws + "\xff\xf0");
+  send_raw(od::telnet::window_size_report(cols, rows));
 }
 
 void NetCaller::wipe_screen() { screen_.feed("\x1b[0m\x1b[2J\x1b[H"); }
@@ -323,22 +317,8 @@ void NetCaller::take(std::string_view bytes) {
   if (kind_ == Kind::ssh) {
     data.assign(bytes);
   } else if (kind_ == Kind::telnet) {
-    for (unsigned char b : bytes) {
-      switch (iac_) {
-        case 0:
-          if (b == 255) iac_ = 1; else data += static_cast<char>(b);
-          break;
-        case 1:
-          if (b == 255) { data += static_cast<char>(b); iac_ = 0; }
-          else if (b >= 251) iac_ = 2;
-          else if (b == 250) iac_ = 3;
-          else iac_ = 0;
-          break;
-        case 2: iac_ = 0; break;
-        case 3: if (b == 255) iac_ = 4; break;
-        default: iac_ = b == 240 ? 0 : 3; break;
-      }
-    }
+    std::vector<od::telnet::Command> commands;
+    telnet_.feed(bytes, data, commands);
   } else {
     frames_.append(bytes);
     for (;;) {

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/door/telnet_codec.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/harness/screen.h"
 
@@ -106,7 +107,7 @@ class NetCaller {
   Kind kind_;
   bool utf8_;
   bool closed_ = false;
-  int iac_ = 0;
+  od::telnet::Decoder telnet_;
   std::string frames_;  // WebSocket bytes not yet a whole frame
   std::string data_;
   harness::Screen screen_;

@@ -52,11 +52,9 @@ std::vector<std::string> file_names(const fs::path& dir) {
 
 bool write_manifest(const fs::path& dir, const std::vector<std::string>& names) {
   std::ofstream out(dir / manifest::kName, std::ios::binary | std::ios::trunc);
-  out << "# The files of a complete game directory, written last by xybor-data build.\n"
-         "# The game refuses to play in a directory that lacks one of them.\n";
-  for (const std::string& n : names) out << n << "\n";
+  const bool written = manifest::write_names(out, names);
   out.close();
-  return static_cast<bool>(out);
+  return written && static_cast<bool>(out);
 }
 
 // Files a root build makes belong to the game directory's owner, or the

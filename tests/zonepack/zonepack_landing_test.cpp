@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/zonepack.h"
 #include "share/world.h"
+#include "zonepack/zonepack.h"
 
 namespace {
 

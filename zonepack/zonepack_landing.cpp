@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/tables.h"
-#include "core/zonepack.h"
 #include "share/reach.h"
 #include "share/world.h"
+#include "zonepack/zonepack.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/scripted_seams.h"
+#include "app/scripted_seams.h"
 
 #include <cstdlib>
 #include <cstring>

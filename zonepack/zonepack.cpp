@@ -1,21 +1,23 @@
 // The zone pack's counts and its menu.
-#include "core/zonepack.h"
+#include "zonepack/zonepack.h"
 
 #include <cstdlib>
 
+#include "center/store.h"
+#include "comm/message.h"
 #include "core/commands.h"
 #include "core/loop.h"
 #include "core/modules.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
+#include "scores/rankings.h"
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/world.h"
+#include "zone/zone.h"
 
 namespace {
-
-zonepack_links links{};
 
 void show_count(FIELD4* field, int row, int col) {
   clearset(row, col);
@@ -33,6 +35,9 @@ key_answer zonepack_key(int) {
   zonepak(1);
   return KEY_DONE;
 }
+
+// The lab screen shows the counts as the store does.
+void lab_counts() { zonepak(2); }
 
 }  // namespace
 
@@ -64,7 +69,7 @@ void teleport() {
   if (zone == 1) {
     // The center; walking out, the agent stands outside its door.
     f4assign_int(p_zone, 1);
-    if (links.zone_difficulty) links.zone_difficulty();
+    zonecall(ZONE_DIFFICULTY);
     f4assign_int(p_module, MODULE_CENTER);
     f4assign_int(p_position, START_CELL);
     setmodule();
@@ -120,7 +125,7 @@ void zonepak2() {
         bottommenu();
         break;
       case '4':
-        if ((done = use(p_radar)) && links.radar) links.radar();
+        if ((done = use(p_radar))) scanner(1);
         break;
       case '5':
         if (f4int(p_invis2) == 1) {
@@ -134,14 +139,14 @@ void zonepak2() {
         }
         break;
       case '6':
-        if ((done = use(p_transmit)) && links.transmit) links.transmit();
+        if ((done = use(p_transmit))) messagecall(MESSAGE_LEAVE);
         break;
     }
   }
   bottommenu();
 }
 
-void zonepack_register(const zonepack_links& given) {
-  links = given;
+void zonepack_register() {
   register_key('Z', zonepack_key);
+  register_lab_display(lab_counts);
 }

@@ -1,4 +1,4 @@
-#include "core/about.h"
+#include "app/about.h"
 
 #include <cstdio>
 #include <cstring>

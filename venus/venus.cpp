@@ -1,5 +1,5 @@
 // The Venus encounter.
-#include "core/venus.h"
+#include "venus/venus.h"
 
 #include "core/code.h"
 #include "core/commands.h"

@@ -38,12 +38,5 @@ landing teleport_landing(const std::vector<unsigned char>& layouts, int keyquest
 // The layouts of the `zone` table, as teleport_landing reads them.
 std::vector<unsigned char> zone_layouts();
 
-// What the gadgets ask of the areas that own them, handed in once by the
-// program's entry (core/areas.cpp).
-struct zonepack_links {
-  void (*zone_difficulty)();  // the droid level of p_zone
-  void (*radar)();            // the radar list
-  void (*transmit)();         // leave a message
-};
-// Registers "Z" and the gadgets' links.
-void zonepack_register(const zonepack_links& links);
+// Registers "Z" and the lab screen's counts (center/store.h).
+void zonepack_register();

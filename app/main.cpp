@@ -1,7 +1,7 @@
 #include <strings.h>
 
-#include "core/about.h"
-#include "core/areas.h"
+#include "app/about.h"
+#include "app/areas.h"
 #include "core/startup.h"
 #include "serve/control.h"
 #include "serve/server.h"
@@ -10,7 +10,7 @@
 #include "share/tester.h"
 
 #ifdef XYBOR_SEAMED
-#include "core/scripted_seams.h"
+#include "app/scripted_seams.h"
 #include "share/fault.h"
 #endif
 
