@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -237,6 +238,7 @@ void CdxIndex::read_counter_ahead() {
   counter_io_->aio_offset = 8;
   counter_io_->aio_sigevent.sigev_notify = SIGEV_NONE;
   if (::aio_read(counter_io_.get()) != 0) counter_io_.reset();
+  counter_since_ = std::chrono::steady_clock::now();
 }
 
 // Waits for the read under way, if any. True when there was one and it
@@ -257,8 +259,11 @@ uint32_t CdxIndex::read_dir_counter(bool ahead) {
     uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(head_ + 8), __ATOMIC_ACQUIRE);
     return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? v : __builtin_bswap32(v);
   }
+  // A counter read ahead serves the lookup that follows the work it was
+  // read alongside; one older than that is read again.
   uint32_t v = 0;
-  if (end_counter_ahead(&v) && ahead) return v;
+  if (end_counter_ahead(&v) && ahead && std::chrono::steady_clock::now() - counter_since_ < kCounterAheadServes)
+    return v;
   uint8_t c[4];
   file_->read(8, c, 4);
   return le32(c);

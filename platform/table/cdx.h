@@ -35,6 +35,7 @@
 #include <aio.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -214,8 +215,9 @@ class CdxIndex {
   // then: on a file system other hosts share the read is a round trip to
   // the server, which so goes on while the program does other work (a
   // write of its own). A lookup that finds the counter so read unlike the
-  // one its caches were filled at goes the locked way, as always. Nothing
-  // where the counter is mapped into memory.
+  // one its caches were filled at goes the locked way, as always; a lookup
+  // more than 50 ms after the start reads the counter afresh. Nothing where
+  // the counter is mapped into memory.
   void read_counter_ahead();
 
  private:
@@ -284,6 +286,8 @@ class CdxIndex {
   uint8_t* head_ = nullptr;  // the file's first page, mapped (see open)
   std::unique_ptr<aiocb> counter_io_;  // read_counter_ahead's read, while under way
   uint8_t counter_buf_[4] = {};
+  std::chrono::steady_clock::time_point counter_since_;  // when it started
+  static constexpr std::chrono::milliseconds kCounterAheadServes{50};
   bool head_writable_ = false;
   std::function<std::vector<TagBuild>()> source_;
   Node scratch_;            // a page being checked as it is read from the file
