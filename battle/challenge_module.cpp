@@ -17,14 +17,27 @@ const challenge_hooks kHooks = {
     loadchallengee, challenge_setup_figure, challenge_pose, challmenu1, chall_life, who_won, nullptr,
 };
 
+// The arena draws both figures itself, and a reset spends a challenge.
+constexpr module_row kChallenge = {
+    .number = MODULE_CHALLENGE,
+    .radar = "Challenge",
+    .keys = ALLOW_LEAVE,
+    .walk = WALK_ARENA,
+    .step_enters = true,
+    .draws_agent = false,
+    .message_col = 56,
+    .menu_text = 93,
+    .menu_style = 1,
+    .spends = SPENDS_CHALLENGE,
+    .enter = enter,
+    .redraw = redraw_arena,
+    .arena_step = turn,
+};
+
 }  // namespace
 
 void challenge_register() {
   register_challenge_hooks(&kHooks);
-  module_row row = module_row_for(MODULE_CHALLENGE);
-  row.enter = enter;
-  row.redraw = redraw_arena;
-  row.arena_step = turn;
-  register_module(row);
+  register_module(kChallenge);
   register_meeting_call(MEETING_CHALLENGE, met);
 }

@@ -1,8 +1,6 @@
 // The droid battles as modules 4 (a droid met on the zone map) and 5 (Dr.
 // Xybor's door): their rows of the module table, the "Y" key and the
 // battle offer between steps.
-#include <initializer_list>
-
 #include "battle/battle.h"
 #include "core/commands.h"
 #include "core/events.h"
@@ -26,16 +24,41 @@ bool offer() {
   return true;
 }
 
+// A droid met on the zone map: one of the day's battles.
+constexpr module_row kBattle = {
+    .number = MODULE_BATTLE,
+    .radar = "Battle",
+    .keys = ALLOW_LEAVE,
+    .walk = WALK_ARENA,
+    .message_col = 56,
+    .menu_text = 93,
+    .menu_style = 1,
+    .enter = enter,
+    .redraw = redraw_arena,
+    .arena_step = turn,
+};
+
+// Dr. Xybor's door: entered by a step, and no battle of the day spent.
+constexpr module_row kDoorBattle = {
+    .number = MODULE_DOORBATTLE,
+    .radar = "Xybor's Droid",
+    .keys = ALLOW_LEAVE,
+    .walk = WALK_ARENA,
+    .step_enters = true,
+    .message_col = 56,
+    .menu_text = 93,
+    .menu_style = 1,
+    .spends = SPENDS_NOTHING,
+    .enter = enter,
+    .redraw = redraw_arena,
+    .arena_step = turn,
+};
+
 }  // namespace
 
 void battle_register() {
-  for (int number : {MODULE_BATTLE, MODULE_DOORBATTLE}) {
-    module_row row = module_row_for(number);
-    row.enter = enter;
-    row.redraw = redraw_arena;
-    row.arena_step = turn;
-    register_module(row);
-  }
+  register_module(kBattle);
+  register_module(kDoorBattle);
   register_key('Y', leave);
   register_event(EVENT_BATTLE_OFFER, offer);
 }

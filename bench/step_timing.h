@@ -2,19 +2,14 @@
 // program under a pseudo-terminal (header-only).
 #pragma once
 
-#include <time.h>
-
 #include <string>
 
+#include "platform/clock.h"
 #include "tests/harness/pty_program.h"
 
 namespace bench {
 
-inline long now_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
-}
+using platform::now_us;
 
 // Microseconds from the key to the last byte of the answer, once the
 // caller's figure (☻) stands at (row, col) with the cursor back at the

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "center/center.h"
-#include "center/rooms.h"
 #include "core/player.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
@@ -52,12 +51,12 @@ void transfer(FIELD4* source, FIELD4* target, int prompt) {
   center_account();
 }
 
+}  // namespace
+
 void bank_menu() {
   talk2(150, 2, kCol);
   center_account();
 }
-
-}  // namespace
 
 bank_move bank_rule(long source, long target, long asked) {
   if (asked <= 0) return {BANK_NO_AMOUNT, 0};
@@ -82,12 +81,3 @@ void center_account() {
 
 void deposit() { transfer(p_gleckles, p_shares, kDepositPrompt); }
 void withdraw() { transfer(p_shares, p_gleckles, kWithdrawPrompt); }
-
-void bank_register() {
-  center_room bank = center_room_for('B');
-  bank.menu[0] = {};
-  bank.draw_menu = bank_menu;
-  register_room(bank);
-  add_room_action('B', 'A', deposit);
-  add_room_action('B', 'B', withdraw);
-}

@@ -8,11 +8,10 @@
 // The account lines of the bank's menu: the balance and the gleckles
 // carried at rows 7 to 10 from column 32, then the status box's values.
 void center_account();
-// The bank room's keys A and B.
+// Room B of the center (center/rooms.cpp): its menu, and its keys A and B.
+void bank_menu();
 void deposit();
 void withdraw();
-// Registers the bank as room B of the center.
-void bank_register();
 
 enum bank_answer {
   BANK_MOVED,      // the amount moves from the source to the target

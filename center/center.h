@@ -51,10 +51,11 @@ void centercall(int operation, int value);
 // Registers the center: its module row, its keys, its rooms and its step
 // of start-up (the layout).
 void center_register();
+// Registers the center's own rooms (center/rooms.cpp), the store's among them.
 void center_rooms_register();
-// Registers the store: its room's departments, the "N" key, the login
-// conversions, the bioscan's views of a meeting (zone/meeting.h) and the
-// roaming stranger's lab offer (zone/stranger.h).
+// Registers the store: the "N" key, the login conversions, the bioscan's
+// views of a meeting (zone/meeting.h) and the roaming stranger's lab offer
+// (zone/stranger.h).
 void store_register();
 
 // The step check of module 1 (m_num is the target cell): 1 the agent may

@@ -54,17 +54,26 @@ key_answer room_c(int key) {
 
 void load() { centerstruct(); }
 
+constexpr module_row kCenter = {
+    .number = MODULE_CENTER,
+    .radar = "Center",
+    .keys = ALLOW_WALKING | ALLOW_ROOMS,
+    .hints = HINTS_CENTER,
+    .resume = RESUME_CELL,
+    .map_length = CENTER_LENGTH,
+    .quit_costs = true,  // a night in the quarters
+    .enter = enter,
+    .redraw = redrawcenter,
+    .step_check = do_center,
+    .cell_redraw = printcenter,
+    .leave_south = leave_south,
+};
+
 }  // namespace
 
 void center_register() {
   register_start_step(START_CENTER, load);
-  module_row row = module_row_for(MODULE_CENTER);
-  row.enter = enter;
-  row.redraw = redrawcenter;
-  row.step_check = do_center;
-  row.cell_redraw = printcenter;
-  row.leave_south = leave_south;
-  register_module(row);
+  register_module(kCenter);
   for (int key : {'A', 'B', 'D', 'E', 'F', 'G', 'H', 'I'}) register_key(key, room_letter);
   register_key('C', room_c);
   center_rooms_register();

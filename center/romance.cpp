@@ -14,7 +14,6 @@
 
 #include "center/center.h"
 #include "center/goods.h"
-#include "center/rooms.h"
 #include "center/store.h"
 #include "core/loop.h"
 #include "core/player.h"
@@ -174,5 +173,3 @@ void buyromance() {
   anykey();
   bottommenu();
 }
-
-void romance_register() { add_room_action('J', 'A', buyromance); }

@@ -3,9 +3,8 @@
 // gift as a message of type 4; the buyer earns the gift's romance points.
 #pragma once
 
+// Key A of room J (center/rooms.cpp).
 void buyromance();
-// Registers key A of room J.
-void romance_register();
 
 // Stores a card as a message of the romance type from the caller's agent to
 // the agent of exactly `alias`: 0 when it was stored, 1 when no such agent

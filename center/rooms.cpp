@@ -1,25 +1,25 @@
-// The room table and the center's own rooms.
+// The room table and the center's own rooms, one row each.
 #include "center/rooms.h"
 
 #include <cstdio>
 
 #include "center/bank.h"
 #include "center/center.h"
+#include "center/goods.h"
 #include "center/romance.h"
+#include "center/store.h"
 #include "core/loop.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
-#include "scores/destroyers.h"
 #include "scores/rankings.h"
-#include "scores/ranks.h"
 #include "share/fault.h"
 
 namespace {
 
 constexpr int kMenuCol = 32;
-constexpr int kRooms = 11;  // '0', then 'A'..'J'
+constexpr int kRoomSlots = 11;  // '0', then 'A'..'J'
 
-center_room rooms[kRooms];
+center_room rooms[kRoomSlots];  // code ' ' until the room's row is registered
 
 int slot_of(char code) {
   if (code == '0') return 0;
@@ -33,6 +33,17 @@ void room_fault(char code) {
   program_fault(line);
 }
 
+// A second row of a room, or a second action of a key in one room, would
+// hide the first: a fault of the program's tables.
+void claimed_twice(char code, int key) {
+  char line[64];
+  if (key != 0)
+    std::snprintf(line, sizeof line, "room table: key %c of room %c claimed twice", key, code);
+  else
+    std::snprintf(line, sizeof line, "room table: room %c registered twice", code);
+  program_fault(line);
+}
+
 void gallery() {
   ansidraw();
   redraw();
@@ -40,24 +51,37 @@ void gallery() {
 void brief() { showfile("BRIEF.TXT"); }
 void lab_text() { showfile("LAB.TXT"); }
 void adverts() { showfile("ADVER1.TXT"); }
-void rankings() { scores(1); }
-void destroyers_roll() { destroycall(DESTROY_SHOW); }
 void romance_ratings() { scores(3); }
-void handbook() {
-  help();
-  redraw();
-}
 void night() {
   if (quitzap() == 1) od_exit(10, false);
 }
 
-center_room room(char code, room_text first, room_text second = {}) {
-  center_room r;
-  r.code = code;
-  r.menu[0] = first;
-  r.menu[1] = second;
-  return r;
+template <int D>
+void department() {
+  openstore();
+  supplies(D);
+  closestore();
 }
+
+// The center's own rooms. The lounge (E), the messages desk (G) and the
+// office (H) are comm's (comm/module.cpp); C is no room.
+constexpr center_room kRooms[] = {
+    {.code = '0', .draw_menu = commandmenu, .actions = {{'B', brief}}},  // the lobby
+    {.code = 'A', .menu = {{149, 2}}, .actions = {{'A', gallery}}},
+    {.code = 'B', .draw_menu = bank_menu, .actions = {{'A', deposit}, {'B', withdraw}}},
+    {.code = 'D',  // the store: its letters open the departments
+     .menu = {{153, 2}, {154, 13}},
+     .actions = {{'A', department<goods::KIND_TORSO>},
+                 {'B', department<goods::KIND_LIFE>},
+                 {'C', department<goods::KIND_WAVES>},
+                 {'D', department<goods::KIND_ZAPPER>},
+                 {'E', department<goods::KIND_HEAD>},
+                 {'F', department<goods::KIND_ARMS>},
+                 {'G', department<goods::KIND_LEGS>}}},
+    {.code = 'F', .menu = {{157, 2}}, .actions = {{'A', lab_text}, {'B', adverts}}},
+    {.code = 'I', .menu = {{158, 2}}, .actions = {{'A', night}}},  // the quarters
+    {.code = 'J', .menu = {{152, 2}}, .actions = {{'A', buyromance}, {'B', romance_ratings}}},  // the romance shop
+};
 
 }  // namespace
 
@@ -69,35 +93,33 @@ center_room center_room_for(char code) {
   return r;
 }
 
-void register_room(const center_room& room) {
-  const int slot = slot_of(room.code);
-  if (slot < 0) {
-    room_fault(room.code);
-    return;
-  }
-  rooms[slot] = room;
-}
-
-void add_room_action(char code, int key, void (*act)()) {
-  const int slot = slot_of(code);
-  if (slot < 0) {
-    room_fault(code);
-    return;
-  }
-  room_action* free_slot = nullptr;
-  for (room_action& a : rooms[slot].actions) {
-    if (a.key == key) {
-      a.act = act;
-      return;
+void register_rooms(std::span<const center_room> table) {
+  for (const center_room& room : table) {
+    const int slot = slot_of(room.code);
+    if (slot < 0) {
+      room_fault(room.code);
+      continue;
     }
-    if (a.key == 0 && free_slot == nullptr) free_slot = &a;
+    center_room& r = rooms[slot];
+    if (r.code != ' ') {
+      claimed_twice(room.code, 0);
+      continue;
+    }
+    r = room;
+    // A key claimed twice keeps its first action.
+    int used = 0;
+    for (const room_action& a : room.actions) {
+      if (a.key == 0) continue;
+      bool twice = false;
+      for (int i = 0; i < used; ++i) twice = twice || r.actions[i].key == a.key;
+      if (twice) {
+        claimed_twice(room.code, a.key);
+        continue;
+      }
+      r.actions[used++] = a;
+    }
+    for (int i = used; i < ROOM_ACTIONS; ++i) r.actions[i] = room_action{};
   }
-  if (free_slot == nullptr) {
-    room_fault(code);
-    return;
-  }
-  free_slot->key = key;
-  free_slot->act = act;
 }
 
 void draw_room_menu(char code) {
@@ -124,32 +146,4 @@ bool run_room_action(char code, int key) {
   return false;
 }
 
-void center_rooms_register() {
-  center_room lobby;
-  lobby.code = '0';
-  lobby.draw_menu = commandmenu;
-  register_room(lobby);
-  add_room_action('0', 'B', brief);
-
-  register_room(room('A', {149, 2}));  // the gallery
-  add_room_action('A', 'A', gallery);
-  register_room(room('D', {153, 2}, {154, 13}));
-  register_room(room('E', {151, 2}));
-  add_room_action('E', 'B', whatnew);
-  register_room(room('F', {157, 2}));
-  add_room_action('F', 'A', lab_text);
-  add_room_action('F', 'B', adverts);
-  register_room(room('G', {156, 2}));
-  add_room_action('G', 'C', rankings);
-  register_room(room('H', {155, 2}));  // the office
-  add_room_action('H', 'A', terminate);
-  add_room_action('H', 'B', rank_scores);
-  add_room_action('H', 'C', destroyers_roll);
-  add_room_action('H', 'D', handbook);
-  register_room(room('I', {158, 2}));  // the quarters
-  add_room_action('I', 'A', night);
-  register_room(room('J', {152, 2}));  // the romance shop
-  add_room_action('J', 'B', romance_ratings);
-  bank_register();
-  romance_register();
-}
+void center_rooms_register() { register_rooms(kRooms); }

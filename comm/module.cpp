@@ -1,9 +1,11 @@
 // comm in the game: the phone's table, key, poll between steps and login
 // step; the news and the message check after login; the split-screen chat;
-// and the rooms of the center that read and write messages, the board and
-// the news.
+// and the rooms of the center whose keys read and write messages, the board
+// and the news (the lounge, the messages desk and the office), one row each.
+#include "center/center.h"
 #include "center/romance.h"
 #include "center/rooms.h"
+#include "comm/board.h"
 #include "comm/comm.h"
 #include "comm/message.h"
 #include "core/commands.h"
@@ -11,6 +13,9 @@
 #include "core/loop.h"
 #include "core/player.h"
 #include "core/startup.h"
+#include "scores/destroyers.h"
+#include "scores/rankings.h"
+#include "scores/ranks.h"
 
 namespace {
 
@@ -48,6 +53,29 @@ void todays_news() {
   redraw();
 }
 
+void rankings() { scores(1); }
+void destroyers_roll() { destroycall(DESTROY_SHOW); }
+void handbook() {
+  help();
+  redraw();
+}
+
+// The rooms of the center whose keys read the board, the messages and the
+// news; the center's other rooms are in center/rooms.cpp.
+constexpr center_room kRooms[] = {
+    {.code = 'E', .menu = {{151, 2}}, .actions = {{'A', chat_read}, {'B', whatnew}}},  // the lounge
+    {.code = 'G',  // the messages desk
+     .menu = {{156, 2}},
+     .actions = {{'A', read_messages}, {'B', leave_message}, {'C', rankings}}},
+    {.code = 'H',  // the office
+     .menu = {{155, 2}},
+     .actions = {{'A', terminate},
+                 {'B', rank_scores},
+                 {'C', destroyers_roll},
+                 {'D', handbook},
+                 {'E', todays_news}}},
+};
+
 }  // namespace
 
 void comm_register() {
@@ -59,8 +87,5 @@ void comm_register() {
   register_key('*', phone_key);
   register_event(EVENT_PHONE, phone_event);
   register_login_step(phone_logon);
-  add_room_action('E', 'A', chat_read);      // the lounge: the board
-  add_room_action('G', 'A', read_messages);  // the messages desk
-  add_room_action('G', 'B', leave_message);
-  add_room_action('H', 'E', todays_news);    // the office
+  register_rooms(kRooms);
 }

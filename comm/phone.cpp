@@ -172,8 +172,10 @@ void phone_leave(int mode) {
 void phone_read() {
   long position = f4long(p_phonenum);
   // Nothing new is the common case, on every step of every node: one look
-  // at the record count, without a lock.
-  if (position >= d4reccount(phonetable)) return;
+  // at the record count as this host last saw it, without a lock (on a
+  // network file system a call another host has just added is found on a
+  // later step).
+  if (position >= d4reccount_seen(phonetable)) return;
   long count = whole_count();
   if (position >= count) return;
   char keys[3][13];

@@ -65,8 +65,9 @@ const hint zone_hints[] = {
 }  // namespace
 
 int hint_text(int module, int life, int moves, int battles, int game_mode) {
-  if (module == MODULE_CENTER) return life < 2 ? 103 : 102;
-  if (module != MODULE_ZONE) return 0;
+  const module_hints hints = module_at(module).hints;
+  if (hints == HINTS_CENTER) return life < 2 ? 103 : 102;
+  if (hints != HINTS_ZONE) return 0;
   for (const hint& h : zone_hints) {
     int left_today = game_mode == 2 ? h.battles_long : h.battles_short;
     if (h.moves == moves && left_today == battles) return h.text;

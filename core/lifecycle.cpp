@@ -37,10 +37,10 @@ void resetbattle() {
   randomize();
   dobattle = 20 + randnum(25) + randnum(25);
   movecounter = 0;
-  int module = f4int(p_module);
-  if (module == MODULE_CHALLENGE)
+  const module_spends spends = current_module().spends;
+  if (spends == SPENDS_CHALLENGE)
     f4assign_int(p_challs, f4int(p_challs) - 1);
-  else if (module != MODULE_DOORBATTLE)
+  else if (spends == SPENDS_BATTLE)
     f4assign_int(p_battle, f4int(p_battle) - 1);
 }
 
@@ -65,15 +65,15 @@ int lookagent() {
 void save_player() {
   if (players == nullptr || p_name == nullptr) return;
   if (seekplayer() != r4found) return;
-  int module = f4int(p_module);
-  if (module == MODULE_ZONE) {
+  const module_resume resume = current_module().resume;
+  if (resume == RESUME_ZONE_CELL) {
     // The position is known only once a zone was set up in this run; an
     // exit before that (during login) keeps the stored cell.
     if (previouszone != 0 && length == ZONE_LENGTH) {
       keep_inward(crow, ccol);
       assign_position();
     }
-  } else if (module != MODULE_CENTER) {
+  } else if (resume == RESUME_ZONE) {
     f4assign_int(p_module, MODULE_ZONE);
   }
   f4assign_int(p_node, 0);

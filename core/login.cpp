@@ -63,13 +63,13 @@ void store_new_agent(int node) {
 // world is bad too: a record changed by hand or by another program must not
 // send the map loader past its arrays or to a zone column that is not there.
 void check_position() {
-  int module = f4int(p_module);
-  int width = module == MODULE_ZONE ? ZONE_LENGTH : 30;  // the center is 30 wide
-  int position = f4int(p_position);
-  int zone = f4int(p_zone);
+  const module_row& row = current_module();
+  const int width = row.map_length;
+  const int position = f4int(p_position);
+  const int zone = f4int(p_zone);
   bool bad = position < width || position >= width * 16;
-  if (module == MODULE_ZONE && (zone < 1 || zone > MAXZONES)) bad = true;
-  if ((module != MODULE_CENTER && module != MODULE_ZONE) || bad || f4int(p_zone) == 33) {
+  if (row.resume == RESUME_ZONE_CELL && (zone < 1 || zone > MAXZONES)) bad = true;
+  if (row.resume == RESUME_ZONE || bad || f4int(p_zone) == 33) {
     f4assign_int(p_zone, 1);
     f4assign_int(p_module, MODULE_CENTER);
     f4assign_int(p_position, START_CELL);

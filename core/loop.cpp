@@ -43,7 +43,7 @@ void bottommenu() {
 void help() { showtext("HELP.TXT"); }
 
 int quitzap() {
-  if (f4int(p_module) != MODULE_CENTER) return 1;
+  if (!current_module().quit_costs) return 1;
   long cost = calcamt(100, 25, f4int(p_rank));
   talk(17, 17, 1);
   clearset(19, 1);
@@ -76,11 +76,12 @@ void gameloop() {
   const module_row& row = current_module();
   if (row.tick) {
     row.tick();
-  } else if (row.number == MODULE_ZONE && f4int(p_battle) > 0) {
+  } else if (row.battle_steps && f4int(p_battle) > 0) {
     movecounter += 1;
     if (movecounter == dobattle) run_event(EVENT_BATTLE_OFFER);
   }
-  if (f4int(p_module) == MODULE_ZONE) {
+  // The step event may have left the module (a battle offer taken).
+  if (current_module().zone_events) {
     run_event(EVENT_ROAMING);
     if (!run_event(EVENT_TRAP) && !run_event(EVENT_VENUS)) run_event(EVENT_MISSION_OFFER);
   }

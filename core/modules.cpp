@@ -1,5 +1,5 @@
-// The start rows of the module table: the facts of the command loop about
-// each module number. The areas add the behaviour (see modules.h).
+// The module table: the areas' rows, over a blank row for every number
+// (see modules.h).
 #include "core/modules.h"
 
 #include <cstdio>
@@ -9,56 +9,17 @@
 
 namespace {
 
-module_row start_row(int number) {
-  module_row row;
-  row.number = number;
-  switch (number) {
-    case MODULE_CENTER:
-      row.radar = "Center";
-      row.keys = ALLOW_WALKING | ALLOW_ROOMS;
-      break;
-    case MODULE_ZONE:
-      row.radar = "Zone";
-      row.keys = ALLOW_WALKING | ALLOW_ZONEPACK;
-      row.menu_text = 195;
-      break;
-    case MODULE_MISSION:
-    case MODULE_LAIR:
-    case MODULE_KEYQUEST:
-      row.radar = number == MODULE_MISSION ? "Mission" : number == MODULE_LAIR ? "Lab" : "Key Quest";
-      row.keys = ALLOW_INVENTORY | ALLOW_PHONE | ALLOW_QUIT;
-      row.walk = WALK_MISSION;
-      row.entrance = number != MODULE_LAIR;
-      row.menu_text = 527;
-      break;
-    case MODULE_BATTLE:
-    case MODULE_DOORBATTLE:
-    case MODULE_CHALLENGE:
-      row.radar = number == MODULE_BATTLE        ? "Battle"
-                  : number == MODULE_DOORBATTLE ? "Xybor's Droid"
-                                                : "Challenge";
-      row.keys = ALLOW_LEAVE;
-      row.walk = WALK_ARENA;
-      row.step_enters = number != MODULE_BATTLE;
-      row.draws_agent = number != MODULE_CHALLENGE;
-      row.message_col = 56;
-      row.menu_text = 93;
-      row.menu_style = 1;
-      break;
-    case MODULE_UNASSIGNED:
-      row.keys = ALLOW_QUIT;
-      break;
-    default:
-      break;
-  }
-  return row;
-}
+// Module 7, which no area owns: an agent stored there is sent to the
+// center at login; the loop allows only Q in it.
+constexpr module_row kUnassigned = {.number = MODULE_UNASSIGNED, .keys = ALLOW_QUIT};
 
 struct module_table {
   module_row rows[MODULE_NUMBERS];
   module_row blank;
   module_table() {
-    for (int i = 0; i < MODULE_NUMBERS; ++i) rows[i] = start_row(i);
+    // Walking keys and no behaviour, until an area registers its row.
+    for (int i = 0; i < MODULE_NUMBERS; ++i) rows[i].number = i;
+    rows[MODULE_UNASSIGNED] = kUnassigned;
   }
 };
 

@@ -1,33 +1,37 @@
 // The module table: what each value of p_module is. One row per module
-// number holds everything the command loop, the movement code and the radar
-// ask of the module the agent is in, so no other code switches on the
-// number.
+// number holds everything the command loop, the movement code, login, the
+// daily hints and the radar ask of the module the agent is in, so no other
+// code tests the number.
 //
-// The rows of the numbers the game knows (0 to 10) start in modules.cpp with
-// the loop's facts: the keys each module allows, how it is walked, its
-// bottom menu and its radar label. The behaviour (enter, redraw, step check,
-// cell redraw, ...) belongs to the area that owns the map, and the area
-// registers it from its own folder:
+// A module's row is one constant in the area that owns the map, written
+// with designated initialisers (a field left out keeps its default below),
+// and registered from the area's register function:
 //
-//   void center_register() {            // center/module.cpp
-//     module_row row = module_row_for(MODULE_CENTER);
-//     row.enter = enter;                // setmodule()
-//     row.redraw = redrawcenter;        // redraw()
-//     row.step_check = do_center;       // move(): may the agent stand on m_num
-//     row.cell_redraw = printcenter;    // move(): draw the cell m_num just left
-//     register_module(row);
-//   }
+//   constexpr module_row kCenter = {           // center/module.cpp
+//       .number = MODULE_CENTER,
+//       .radar = "Center",
+//       .keys = ALLOW_WALKING | ALLOW_ROOMS,   // the loop's keys it allows
+//       .hints = HINTS_CENTER,
+//       .resume = RESUME_CELL,
+//       .map_length = 30,
+//       .quit_costs = true,
+//       .enter = enter,                        // setmodule()
+//       .redraw = redrawcenter,                // redraw()
+//       .step_check = do_center,               // move(): may the agent stand on m_num
+//       .cell_redraw = printcenter,            // move(): draw the cell m_num just left
+//       .leave_south = leave_south,
+//   };
+//   void center_register() { register_module(kCenter); ... }
 //
-// and the program's entry calls center_register() once before the loop runs
-// (app/areas.cpp). A new module number is a new folder plus its row: start
-// from module_row_for(N) (a row that allows the walking keys and does nothing) and
-// fill it in. A hook left empty does nothing; a module without a step check
-// refuses every step.
+// and the program's wiring (app/areas.cpp) calls center_register() once
+// before the loop runs. A new module number is a new folder plus its row. A
+// hook left empty does nothing; a module without a step check refuses every
+// step.
 //
-// The areas register their rows from their register functions, which
-// app/areas.cpp lists. A module no area registers (in this program the trap
-// game 0 and the unassigned 7) enters and redraws nothing and refuses every
-// step; login sends an agent stored in one to the center.
+// A number no area registers (the unassigned 7, and 8, 11 to 15) keeps the
+// table's own row: it allows the walking keys (7 only Q), enters and redraws
+// nothing and refuses every step; login sends an agent stored in one to the
+// center.
 //
 // This header includes nothing: every area may include it for MODULE_*.
 #pragma once
@@ -67,6 +71,28 @@ enum module_walk {
   WALK_ARENA,    // the battle arena: the arena takes the direction itself
 };
 
+// The beginner's hint shown before each key while the rank is 5 or below.
+enum module_hints {
+  HINTS_NONE,
+  HINTS_CENTER,  // 103 with life below 2, else 102
+  HINTS_ZONE,    // by steps since the battle reset and battles left (core/daily.cpp)
+};
+
+// Where an agent stored in the module resumes: what save_player() keeps
+// and what login accepts.
+enum module_resume {
+  RESUME_ZONE,       // stored in the zone module, on the zone cell it left to come here
+  RESUME_CELL,       // stored here, on its cell of the map (map_length cells a row)
+  RESUME_ZONE_CELL,  // the zone map: its cell, kept one step inside a rim door, in a zone of the world
+};
+
+// The daily allowance a battle reset in the module spends (resetbattle()).
+enum module_spends {
+  SPENDS_BATTLE,     // one of the day's battles
+  SPENDS_CHALLENGE,  // one of the day's challenges
+  SPENDS_NOTHING,    // Dr. Xybor's door
+};
+
 struct module_row {
   int number = -1;
   const char* radar = "";  // the radar tracker's word for an agent in it
@@ -85,6 +111,17 @@ struct module_row {
   // The bottom menu at row 23: a text number and its style (1 talk, 3 talk3).
   int menu_text = 194;
   int menu_style = 3;
+  module_hints hints = HINTS_NONE;
+  module_resume resume = RESUME_ZONE;
+  int map_length = 0;  // RESUME_CELL, RESUME_ZONE_CELL: cells a row of the stored map (16 rows)
+  // Each step counts toward the day's battle offer while battles are left.
+  bool battle_steps = false;
+  // The roaming agents, the trap, Venus and the mission offer come between
+  // its steps.
+  bool zone_events = false;
+  // Q (and the quarters' night) asks a price for staying; elsewhere it is free.
+  bool quit_costs = false;
+  module_spends spends = SPENDS_BATTLE;
 
   void (*enter)() = nullptr;         // setmodule(): load and draw the module
   void (*redraw)() = nullptr;        // redraw()
@@ -98,8 +135,8 @@ struct module_row {
   void (*tick)() = nullptr;          // gameloop(): the module's own step event
 };
 
-// The row of a module number: the registered one, else the table's start
-// row for that number (a blank row for a number the table does not know).
+// The row of a module number: the registered one, else the table's own row
+// for that number (a blank row, number -1, for a number outside the table).
 module_row module_row_for(int number);
 // Replaces the row of row.number. A number outside 0 .. MODULE_NUMBERS - 1
 // is a fault of the program: it is logged and, in the test build, aborts.

@@ -62,22 +62,53 @@ key_answer tester_map(int key) {
   return KEY_DONE;
 }
 
-void register_map(int number, void (*enter)()) {
-  module_row row = module_row_for(number);
-  row.enter = enter;
-  row.redraw = redrawmiss;
-  row.step_check = do_mission;
-  row.cell_redraw = printmission;
-  row.tick = zapcounter;
-  register_module(row);
-}
+constexpr module_row kMission = {
+    .number = MODULE_MISSION,
+    .radar = "Mission",
+    .keys = ALLOW_INVENTORY | ALLOW_PHONE | ALLOW_QUIT,
+    .walk = WALK_MISSION,
+    .entrance = true,
+    .menu_text = 527,
+    .enter = enter_mission,
+    .redraw = redrawmiss,
+    .step_check = do_mission,
+    .cell_redraw = printmission,
+    .tick = zapcounter,
+};
+
+constexpr module_row kLair = {
+    .number = MODULE_LAIR,
+    .radar = "Lab",
+    .keys = ALLOW_INVENTORY | ALLOW_PHONE | ALLOW_QUIT,
+    .walk = WALK_MISSION,
+    .menu_text = 527,
+    .enter = enter_map,
+    .redraw = redrawmiss,
+    .step_check = do_mission,
+    .cell_redraw = printmission,
+    .tick = zapcounter,
+};
+
+constexpr module_row kKeyQuest = {
+    .number = MODULE_KEYQUEST,
+    .radar = "Key Quest",
+    .keys = ALLOW_INVENTORY | ALLOW_PHONE | ALLOW_QUIT,
+    .walk = WALK_MISSION,
+    .entrance = true,
+    .menu_text = 527,
+    .enter = enter_map,
+    .redraw = redrawmiss,
+    .step_check = do_mission,
+    .cell_redraw = printmission,
+    .tick = zapcounter,
+};
 
 }  // namespace
 
 void mission_register() {
-  register_map(MODULE_MISSION, enter_mission);
-  register_map(MODULE_LAIR, enter_map);
-  register_map(MODULE_KEYQUEST, enter_map);
+  register_module(kMission);
+  register_module(kLair);
+  register_module(kKeyQuest);
   register_event(EVENT_MISSION_OFFER, mission_offer);
   for (int key : {'+', '&', '!'}) register_key(key, tester_map);
 }

@@ -99,41 +99,38 @@ int do_mission() {
   const int id = item_number(static_cast<unsigned char>(cell.item[0]));
   const unsigned char g = static_cast<unsigned char>(cell.glyph[0]);
   const int module = module_now();
-  switch (g) {
-    case MG_SPACE:
+  switch (mission_glyph_of(g).step) {
+    case MISSION_STEP_FREE:
       return 1;
-    case MG_DIAMOND:
+    case MISSION_STEP_DIAMOND:
       if (fprnt != PRINT_TAKEN) {
         diamond_f();
         cell.print = PRINT_TAKEN;
       }
       return 1;
-    case MG_HEART:
+    case MISSION_STEP_HEART:
       if (fprnt != PRINT_TAKEN && heart_f()) cell.print = PRINT_TAKEN;
       return 1;
-    case MG_BOPPER:
-    case MG_STAR:
-    case MG_CLUB: {
+    case MISSION_STEP_ZAPPER: {
       const bool crossed = crossover == 1 && prow == zaprow && pcol == zapcol;
       crossover = 0;
       if (zapper_at(id, zapcount) || (zapper_at(id, zapcountwas) && crossed)) zapped(1);
       return 1;
     }
-    case MG_SQUISHD:
-    case MG_SQUISHU:
+    case MISSION_STEP_SQUISHER:
       if (squisher_out(id, zapcount)) zapped(1);
       return 1;
-    case MG_SIZZLER:
+    case MISSION_STEP_SIZZLER:
       if (sizzlerhit()) zapped(1);
       return 1;
-    case MG_DOOR:
+    case MISSION_STEP_DOOR:
       if (fprnt == PRINT_DOORWAY)
         doorway = 1;
       else
         missiondoor();
       zap_move();
       return 1;
-    case MG_FLOPPY:
+    case MISSION_STEP_FLOPPY:
       if (fprnt != PRINT_TAKEN) {
         cell.print = PRINT_TAKEN;
         gotfloppy = 1;
@@ -143,8 +140,7 @@ int do_mission() {
         bottommenu();
       }
       return 1;
-    case MG_COMP1:
-    case MG_COMP2:
+    case MISSION_STEP_COMPUTER:
       if (gotfloppy == 1) {
         say(module == MAP_MISSION ? 218 : 219, 19);
         gotfloppy = 2;
@@ -152,13 +148,13 @@ int do_mission() {
         say(220, 19);
       }
       return 1;
-    case MG_PERSON:
+    case MISSION_STEP_PERSON:
       if (module == MAP_MISSION)
         say(gotfloppy != 2 ? 221 : 222, 17);
       else
         capture();
       return 1;
-    case MG_ESCAPE:
+    case MISSION_STEP_ESCAPE:
       if (module == MAP_MISSION) {
         if (gotfloppy == 2)
           rescue();
@@ -170,15 +166,15 @@ int do_mission() {
       say(224, 17);
       hitwall = entry_hitwall;
       return 0;
-    case 'Z': case 'A': case 'P': case 'E': case 'R': case 'S':
+    case MISSION_STEP_LETTER:
       if (fprnt != PRINT_TAKEN) bonusword();
       return 1;
-    case MG_WATER:
+    case MISSION_STEP_WATER:
       if (gotscuba == 1) return 1;
       say(module == MAP_MISSION ? 225 : 226, 17);
       hitwall = entry_hitwall;
       return 0;
-    case MG_SCUBA:
+    case MISSION_STEP_SCUBA:
       if (module == MAP_KEYQUEST) {
         keycolor2();
       } else if (fprnt != PRINT_TAKEN) {
@@ -187,7 +183,7 @@ int do_mission() {
         talk(227, 20, 1);
       }
       return 1;
-    case MG_ELECTRIC: {
+    case MISSION_STEP_FENCE: {
       const int fence = m_num;
       zapped(1);
       if (!still_here()) return 0;
@@ -196,6 +192,7 @@ int do_mission() {
       printmission();
       return 0;
     }
+    case MISSION_STEP_WALL:
     default:
       hitwall = entry_hitwall;
       return 0;

@@ -37,11 +37,7 @@ inline bool set_fault(route_fault& f, int cell, const char* what) {
 
 // Cells the agent can stand on at some time (the rest are walls, the fence
 // and the exit of a lair or key quest before the disk is read).
-inline bool open_ground(unsigned char g) {
-  return g == MG_SPACE || g == MG_DIAMOND || g == MG_HEART || is_moving(g) || g == MG_DOOR ||
-         g == MG_FLOPPY || is_computer(g) || g == MG_PERSON || g == MG_ESCAPE || is_letter(g) ||
-         g == MG_WATER || g == MG_SCUBA;
-}
+inline bool open_ground(unsigned char g) { return mission_glyph_of(g).walkable; }
 
 // The hazard of cell c hurts an agent stepping onto it at `phase`, the
 // clock having shown `before` (a zapper that just left the cell still hurts

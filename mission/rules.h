@@ -1,33 +1,12 @@
-// The rules of a mission map that hold without a screen: the glyphs and
-// their colours, the phase clock of the moving hazards, when each hazard
-// hurts, the bonus word's progress, the key quest's colours and texts and
+// The rules of a mission map that hold without a screen: the kinds of glyph
+// (their rows are in share/mission_glyphs.h), the phase clock of the moving
+// hazards, when each hazard hurts, the bonus word's progress, the key quest's colours and texts and
 // the order of the missions. The game plays by them and xybor-data proves
 // the shipped layouts by them, so both read this one header.
 #pragma once
 
+#include "share/mission_glyphs.h"
 #include "share/world.h"
-
-// Glyph bytes of the mission maps (code page 437).
-enum : unsigned char {
-  MG_PERSON = 1,     // ☺ the hostage, or Dr. Xybor in his lair
-  MG_HEART = 3,      // ♥
-  MG_DIAMOND = 4,    // ♦
-  MG_ESCAPE = 18,    // ↕ the exit
-  MG_SCUBA = 20,     // ¶ diving gear; the key in a key quest
-  MG_SIZZLER = 21,   // §
-  MG_FLOPPY = 22,    // ▬ the floppy disk
-  MG_SQUISHU = 30,   // ▲
-  MG_SQUISHD = 31,   // ▼
-  MG_BOPPER = 'o',
-  MG_STAR = '*',
-  MG_DOOR = '/',
-  MG_WATER = '~',
-  MG_SPACE = ' ',
-  MG_COMP2 = 176,    // ░ the computer
-  MG_COMP1 = 177,    // ▒ the computer
-  MG_CLUB = 224,     // α
-  MG_ELECTRIC = 247, // ≈ the electric fence
-};
 
 // The three mission modules that play on these maps.
 enum { MAP_MISSION = 3, MAP_LAIR = 6, MAP_KEYQUEST = 9 };
@@ -35,14 +14,15 @@ enum { MAP_MISSION = 3, MAP_LAIR = 6, MAP_KEYQUEST = 9 };
 constexpr int kMaxMission = 15;  // maxmission
 constexpr int kMissionLife = 3;  // m_life at the start, never above
 
-constexpr bool is_zapper(unsigned char g) { return g == MG_STAR || g == MG_BOPPER || g == MG_CLUB; }
-constexpr bool is_squisher(unsigned char g) { return g == MG_SQUISHD || g == MG_SQUISHU; }
+constexpr bool is_zapper(unsigned char g) { return mission_glyph_of(g).step == MISSION_STEP_ZAPPER; }
+constexpr bool is_squisher(unsigned char g) { return mission_glyph_of(g).step == MISSION_STEP_SQUISHER; }
 // The six glyphs only the hazard display draws.
-constexpr bool is_moving(unsigned char g) { return is_zapper(g) || is_squisher(g) || g == MG_SIZZLER; }
-constexpr bool is_computer(unsigned char g) { return g == MG_COMP1 || g == MG_COMP2; }
-constexpr bool is_letter(unsigned char g) {
-  return g == 'Z' || g == 'A' || g == 'P' || g == 'E' || g == 'R' || g == 'S';
+constexpr bool is_moving(unsigned char g) {
+  const mission_step step = mission_glyph_of(g).step;
+  return step == MISSION_STEP_ZAPPER || step == MISSION_STEP_SQUISHER || step == MISSION_STEP_SIZZLER;
 }
+constexpr bool is_computer(unsigned char g) { return mission_glyph_of(g).step == MISSION_STEP_COMPUTER; }
+constexpr bool is_letter(unsigned char g) { return mission_glyph_of(g).step == MISSION_STEP_LETTER; }
 // Bytes a terminal acts on instead of showing them: never a map glyph.
 constexpr bool is_terminal_control(unsigned char g) {
   return g == 0 || g == 5 || g == 7 || g == 8 || g == 9 || g == 10 || g == 12 || g == 13 ||
@@ -51,33 +31,9 @@ constexpr bool is_terminal_control(unsigned char g) {
 // The usual decimal reading of an item id: a non-digit reads 0.
 constexpr int item_number(unsigned char id) { return id >= '0' && id <= '9' ? id - '0' : 0; }
 
-// Colours of a glyph when a map loads: foreground, and background (8 makes
-// the glyph flash). The key quest's key takes the key's colour instead.
-struct glyph_colour {
-  int foreground, background;
-};
-constexpr glyph_colour mission_colour(unsigned char g) {
-  switch (g) {
-    case MG_PERSON: return {2, 0};
-    case MG_HEART: case MG_BOPPER: return {4, 0};
-    case MG_DIAMOND: return {5, 0};
-    case 6: return {10, 0};
-    case MG_ESCAPE: case MG_SPACE: return {15, 0};
-    case MG_SCUBA: return {7, 0};
-    case MG_SIZZLER: case MG_FLOPPY: case MG_DOOR: return {14, 0};
-    case MG_SQUISHU: case MG_SQUISHD: case MG_ELECTRIC: return {4, 8};
-    case '#': return {2, 2};
-    case MG_STAR: return {2, 0};
-    case 'A': case 'E': case 'P': case 'R': case 'S': case 'Z': return {3, 0};
-    case MG_WATER: return {9, 0};
-    case MG_COMP1: case MG_COMP2: return {15, 8};
-    case 179: case 185: case 186: case 187: case 188: case 191: case 192: case 196:
-    case 200: case 201: case 202: case 203: case 204: case 205: case 209: case 217: case 218:
-      return {13, 0};
-    case MG_CLUB: return {2, 0};
-    default: return {1, 0};
-  }
-}
+// Colours of a glyph when a map loads (its row of share/mission_glyphs.h).
+// The key quest's key takes the key's colour instead.
+constexpr glyph_colour mission_colour(unsigned char g) { return mission_glyph_of(g).colour; }
 
 // The phase clock: zapcount runs 1, 2, 3, 4, 5, 4, 3, 2, 1, 0, 1, ... from a
 // fresh load; zapcountwas is the phase before the last tick.

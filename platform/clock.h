@@ -14,4 +14,11 @@ inline long now_ms() {
   return static_cast<long>(ts.tv_sec) * 1000L + ts.tv_nsec / 1000000L;
 }
 
+// The same clock in microseconds, for the benchmarks' timings.
+inline long now_us() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<long>(ts.tv_sec) * 1000000L + ts.tv_nsec / 1000L;
+}
+
 }  // namespace platform

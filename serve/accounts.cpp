@@ -19,18 +19,18 @@ namespace serve {
 
 namespace {
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 bool sodium_ready() {
   static const bool ok = sodium_init() >= 0;
   return ok;
 }
 
 }  // namespace
+
+std::string lower_name(std::string name) {
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name;
+}
 
 std::string trim_name(const std::string& typed) {
   size_t b = typed.find_first_not_of(' ');
@@ -39,25 +39,48 @@ std::string trim_name(const std::string& typed) {
   return typed.substr(b, e - b + 1);
 }
 
+namespace {
+
+enum class NameFault { none, length, character, blank_end, hash_first };
+
+NameFault name_fault(const std::string& name, size_t longest) {
+  switch (alias_fault(name.c_str(), longest)) {
+    case AliasFault::length:
+      return NameFault::length;
+    case AliasFault::character:
+      return NameFault::character;
+    case AliasFault::leading_blank:
+      return NameFault::blank_end;
+    case AliasFault::none:
+      break;
+  }
+  // The name as it stands: a NUL would cut it short, and a blank last is
+  // no blank the file keeps.
+  if (name.find('\0') != std::string::npos) return NameFault::character;
+  if (name.back() == ' ') return NameFault::blank_end;
+  return name.front() == '#' ? NameFault::hash_first : NameFault::none;
+}
+
+}  // namespace
+
+bool name_fits(const std::string& name, size_t longest, const NameWords& words, std::string& why) {
+  NameFault fault = name_fault(name, longest);
+  if (fault == NameFault::none) return true;
+  why = words[static_cast<size_t>(fault) - 1];
+  return false;
+}
+
 bool valid_name(const std::string& name, std::string& why) {
-  if (name.size() < 2 || name.size() > kNameMax) {
-    why = "A name has 2 to 12 characters.";
-    return false;
-  }
-  for (char c : name) {
-    if (c < ' ' || c > 'z' || c == '`' || c == '@') {
-      why = "A name has letters, digits, blanks and signs, but no ` or @.";
-      return false;
-    }
-  }
-  if (name.front() == ' ' || name.back() == ' ') {
-    why = "A name has no blank at either end.";
-    return false;
-  }
-  if (name.front() == '#') {
-    why = "A name does not begin with #.";
-    return false;
-  }
+  static const NameWords words = {"A name has 2 to 12 characters.",
+                                  "A name has letters, digits, blanks and signs, but no ` or @.",
+                                  "A name has no blank at either end.", "A name does not begin with #."};
+  return name_fits(name, kNameMax, words, why);
+}
+
+bool valid_agent_alias(const std::string& alias) {
+  if (alias.size() < static_cast<size_t>(ALIAS_MIN) || alias.size() > kNameMax) return false;
+  for (char c : alias)
+    if (c < ALIAS_LOWEST || c > ALIAS_HIGHEST) return false;
   return true;
 }
 
@@ -68,13 +91,6 @@ constexpr const char* kHashStart = "$argon2id$";
 // A board's caller has no password (the board vouched for them): this
 // stands in the hash's field, and no password matches it.
 constexpr const char* kBoardCaller = "board";
-
-bool valid_alias(const std::string& alias) {
-  if (alias.size() < 2 || alias.size() > kNameMax) return false;
-  for (char c : alias)
-    if (c < ' ' || c > 'z') return false;
-  return true;
-}
 
 std::string entry_text(const std::string& name, const std::string& hash, const Accounts::Agent& agent,
                        const std::vector<std::string>& key_fields) {
@@ -171,14 +187,14 @@ void Accounts::reload_locked() {
       }
       if (agent == "-") {
         e.agent.kind = Agent::Kind::none;
-      } else if (valid_alias(agent)) {
+      } else if (valid_agent_alias(agent)) {
         e.agent = {Agent::Kind::alias, agent};
       } else {
         problems_ += where + "the agent \"" + agent + "\" is no alias (2 to 12 characters; - for none); line ignored\n";
         continue;
       }
     }
-    std::string key = lower(name);
+    std::string key = lower_name(name);
     if (by_key_.count(key)) {
       problems_ += where + "a second account \"" + name + "\" (line " +
                    std::to_string(by_key_[key].number) + " of the accounts is the first); line ignored\n";
@@ -228,7 +244,7 @@ Accounts::Check Accounts::verify(std::string& name, const std::string& password)
   {
     std::lock_guard<std::mutex> hold(mutex_);
     reload_locked();
-    auto it = by_key_.find(lower(trim_name(name)));
+    auto it = by_key_.find(lower_name(trim_name(name)));
     if (it != by_key_.end()) {
       hash = it->second.hash;
       spelled = it->second.name;
@@ -250,12 +266,12 @@ Accounts::Check Accounts::verify(std::string& name, const std::string& password)
 bool Accounts::exists(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  return by_key_.count(lower(trim_name(name))) > 0;
+  return by_key_.count(lower_name(trim_name(name))) > 0;
 }
 
 int Accounts::number(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   return it == by_key_.end() ? 0 : it->second.number;
 }
 
@@ -268,7 +284,7 @@ bool Accounts::create(const std::string& name, const std::string& password, std:
   }
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  std::string key = lower(name);
+  std::string key = lower_name(name);
   if (by_key_.count(key)) {
     error = "That name is taken.";
     return false;
@@ -299,7 +315,7 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
   }
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  std::string key = lower(name);
+  std::string key = lower_name(name);
   auto it = by_key_.find(key);
   if (it != by_key_.end()) {
     if (it->second.hash != kBoardCaller) {
@@ -318,20 +334,20 @@ bool Accounts::board_caller(const std::string& name, std::string& spelled, bool&
 Accounts::Agent Accounts::agent(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   return it == by_key_.end() ? Agent{} : it->second.agent;
 }
 
 bool Accounts::bind(const std::string& name, const std::string& alias, std::string& error) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   if (it == by_key_.end()) {
     error = "the account " + name + " is no longer in " + path_;
     return false;
   }
   Agent now = alias.empty() ? Agent{Agent::Kind::none, {}} : Agent{Agent::Kind::alias, alias};
-  if (!alias.empty() && !valid_alias(alias)) {
+  if (!alias.empty() && !valid_agent_alias(alias)) {
     error = "the agent's alias \"" + alias + "\" cannot be kept in " + path_;
     return false;
   }
@@ -348,7 +364,7 @@ bool Accounts::bind(const std::string& name, const std::string& alias, std::stri
 bool Accounts::key_allowed(std::string& name, const std::string& key) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(trim_name(name)));
+  auto it = by_key_.find(lower_name(trim_name(name)));
   if (it == by_key_.end()) return false;
   for (const std::string& k : it->second.keys)
     if (k == key) {
@@ -361,7 +377,7 @@ bool Accounts::key_allowed(std::string& name, const std::string& key) {
 std::vector<std::string> Accounts::keys(const std::string& name) {
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   return it == by_key_.end() ? std::vector<std::string>{} : it->second.keys;
 }
 
@@ -370,7 +386,7 @@ bool Accounts::add_key(const std::string& name, const std::string& key_line, std
   if (!parse_public_key(key_line, key, error)) return false;
   std::lock_guard<std::mutex> hold(mutex_);
   reload_locked();
-  auto it = by_key_.find(lower(name));
+  auto it = by_key_.find(lower_name(name));
   if (it == by_key_.end()) {
     error = "the account " + name + " is no longer in " + path_;
     return false;

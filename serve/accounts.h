@@ -25,23 +25,44 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <array>
 #include <string>
 #include <vector>
+
+#include "share/alias.h"
 
 namespace serve {
 
 inline constexpr const char* kAccountsFile = "ACCOUNTS.TXT";
-inline constexpr size_t kNameMax = 12;
+inline constexpr size_t kNameMax = ALIAS_MAX;
 inline constexpr size_t kPasswordMin = 6;
 inline constexpr size_t kPasswordMax = 64;
 
-// The name as the caller typed it with the blanks around it taken off; it
-// is valid when it keeps the game's alias rules and reads back from the
-// file as itself: 2 to 12 characters from blank to "z" without the
-// backquote and the at sign (the kit's colour codes), no blank at either
-// end and no # first. why says what is wrong otherwise.
+// The two rules of names in the file, side by side:
+// - An account's name (valid_name) becomes its agent's name and the drop
+//   file's alias, so it has the form of a new agent's alias (share/alias.h):
+//   2 to 12 characters from blank to "z" without the backquote and the at
+//   sign, no blank first. Stored whole, it has no blank last either (the
+//   caller's typed blanks are taken off by trim_name first); and, the
+//   file's own rule, no # first, or its line would read as a comment.
+// - The agent field (valid_agent_alias) names an agent the game has
+//   already, whose alias may be older than that form: 2 to 12 characters
+//   from blank to "z" (so no tab), a backquote, an at sign or a blank first
+//   allowed, so that every agent's account keeps its agent.
+// A board's caller (NAME@TAG, boards.h) has a name of the account's rule
+// with a longer bound, and no login makes one.
+// name_fits: the name as it stands keeps the account's rule with `longest`
+// characters at the most; otherwise why is set to the words for what is
+// wrong: its length, a character, a blank at an end, or a # first.
+// valid_name: an account's name; why says what is wrong otherwise.
+using NameWords = std::array<std::string, 4>;
+bool name_fits(const std::string& name, size_t longest, const NameWords& words, std::string& why);
 bool valid_name(const std::string& name, std::string& why);
+bool valid_agent_alias(const std::string& alias);
 std::string trim_name(const std::string& typed);
+// The name with its capitals (A to Z) in lower case: names are one without
+// regard to case.
+std::string lower_name(std::string name);
 
 class Accounts {
  public:

@@ -22,12 +22,6 @@ namespace {
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The same address however it is spelled ("::ffff:1.2.3.4" is 1.2.3.4,
 // as the server names its callers).
 std::string canonical_address(const std::string& text) {
@@ -57,30 +51,17 @@ bool valid_board_tag(const std::string& tag) {
 }
 
 bool valid_board_caller(const std::string& name, std::string& why) {
-  if (name.size() < 2 || name.size() > kBoardCallerMax) {
-    why = "a caller's name has 2 to " + std::to_string(kBoardCallerMax) + " characters";
-    return false;
-  }
-  for (char c : name)
-    if (c < ' ' || c > 'z' || c == '`' || c == '@') {
-      why = "a caller's name has letters, digits, blanks and signs, but no ` or @ and no control bytes";
-      return false;
-    }
-  if (name.front() == ' ' || name.back() == ' ') {
-    why = "a caller's name has no blank at either end";
-    return false;
-  }
-  if (name.front() == '#') {
-    why = "a caller's name does not begin with #";
-    return false;
-  }
-  return true;
+  static const NameWords words = {
+      "a caller's name has 2 to " + std::to_string(kBoardCallerMax) + " characters",
+      "a caller's name has letters, digits, blanks and signs, but no ` or @ and no control bytes",
+      "a caller's name has no blank at either end", "a caller's name does not begin with #"};
+  return name_fits(name, kBoardCallerMax, words, why);
 }
 
 std::string caller_name_of_field(const std::string& field, const std::string& tag) {
   std::string name = trim_name(field);
-  std::string prefix = "[" + lower(tag) + "]";
-  if (lower(name.substr(0, prefix.size())) == prefix) name = trim_name(name.substr(prefix.size()));
+  std::string prefix = "[" + lower_name(tag) + "]";
+  if (lower_name(name.substr(0, prefix.size())) == prefix) name = trim_name(name.substr(prefix.size()));
   return name;
 }
 
@@ -150,7 +131,7 @@ std::vector<Board> parse_boards(const std::string& text, const std::string& path
       b.addresses.push_back(a);
     }
     for (const Board& other : boards)
-      if (ok && lower(other.tag) == lower(b.tag)) {
+      if (ok && lower_name(other.tag) == lower_name(b.tag)) {
         problems += where + "a second board " + b.tag + "; line left out\n";
         ok = false;
       }

@@ -44,7 +44,9 @@ struct Board {
 };
 
 bool valid_board_tag(const std::string& tag);
-// A caller's name as a board sends it; why says what is wrong otherwise.
+// A caller's name as a board sends it: an account's rule (name_fits,
+// accounts.h) up to kBoardCallerMax characters; why says what is wrong
+// otherwise.
 bool valid_board_caller(const std::string& name, std::string& why);
 // The caller's name in the field a board sends it in: blanks around it
 // taken off, and the board's own tag in brackets before it ("[TAG]Anna",

@@ -24,6 +24,11 @@ namespace serve {
 
 enum class Transport { telnet, web, ssh, rlogin };
 
+// The transport as the log and the sysop's list of calls name it.
+inline const char* transport_name(Transport t) {
+  return t == Transport::telnet ? "telnet" : t == Transport::web ? "web" : t == Transport::rlogin ? "RLogin" : "SSH";
+}
+
 enum class Phase {
   http,     // web: reading the request
   rlogin,   // RLogin: reading the start-up

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <strings.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/door/trim.h"
+#include "platform/door/config.h"
 #include "serve/settings.h"
 
 extern char** environ;
@@ -63,12 +62,10 @@ std::string node_config_text(const std::string& game_config, bool utf8, const st
   std::istringstream in(game_config);
   std::string line;
   while (std::getline(in, line)) {
-    std::string body = od::trim(line.substr(0, line.find(';')));
-    std::string keyword = body.substr(0, body.find_first_of(" \t"));
+    const std::string keyword = od::split_config_line(line).keyword;
     // Commented out rather than left away, so that each line keeps its number.
-    if (is_server_keyword(keyword) || strcasecmp(keyword.c_str(), "RemoteCharset") == 0 ||
-        strcasecmp(keyword.c_str(), "Node") == 0 ||
-        (!console.empty() && strcasecmp(keyword.c_str(), "SysopConsole") == 0))
+    if (is_server_keyword(keyword) || od::config_word_is(keyword, "RemoteCharset") ||
+        od::config_word_is(keyword, "Node") || (!console.empty() && od::config_word_is(keyword, "SysopConsole")))
       out += "; " + line + "\n";
     else
       out += line + "\n";

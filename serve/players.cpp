@@ -3,16 +3,11 @@
 #include <sys/stat.h>
 
 #include "platform/table/d4.h"
+#include "serve/accounts.h"
 
 namespace serve {
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 std::string trimmed(const char* text) {
   std::string s = text ? text : "";
@@ -70,7 +65,7 @@ bool AgentNames::taken(const std::string& name) {
     if (p_name) {
       d4tag_select(players, nullptr);
       for (int rc = d4top(players); rc == 0 && !d4eof(players); rc = d4skip(players, 1))
-        if (!d4deleted(players)) lower_.insert(lower(trimmed(f4str(p_name))));
+        if (!d4deleted(players)) lower_.insert(lower_name(trimmed(f4str(p_name))));
       readable_ = code.error_code >= 0;
     }
     d4init_undo(&code);
@@ -82,7 +77,7 @@ bool AgentNames::taken(const std::string& name) {
       size_ = -1;
     }
   }
-  return !readable_ || lower_.count(lower(name)) > 0;
+  return !readable_ || lower_.count(lower_name(name)) > 0;
 }
 
 }  // namespace serve

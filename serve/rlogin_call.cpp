@@ -5,6 +5,7 @@
 // counted as a failed login of the address.
 #include <sys/socket.h>
 
+#include "platform/clock.h"
 #include "platform/door/telnet_codec.h"
 #include "serve/log.h"
 #include "serve/server.h"
@@ -14,12 +15,6 @@ namespace serve {
 namespace {
 
 constexpr long kStartupMs = 10000;  // a board's software sends its start-up at once
-
-long clock_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 void log_problems(const std::string& problems) {
   size_t at = 0;
@@ -42,7 +37,7 @@ bool Server::rlogin_admit(Call& c) {
     return false;
   }
   c.board = board->tag;
-  long wait = throttle_.delay_ms(c.address, clock_ms());
+  long wait = throttle_.delay_ms(c.address, platform::now_ms());
   if (wait > 0) {
     c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": the address failed too often; it may try again in " +
@@ -53,7 +48,7 @@ bool Server::rlogin_admit(Call& c) {
   }
   c.phase = Phase::rlogin;
   c.rlogin_startup = std::make_unique<RLoginStartupReader>();
-  c.deadline_ms = clock_ms() + kStartupMs;
+  c.deadline_ms = platform::now_ms() + kStartupMs;
   return true;
 }
 
@@ -61,7 +56,7 @@ void Server::rlogin_refuse(Call& c, const std::string& why) {
   if (!c.board.empty() && c.what.find(", board ") == std::string::npos) c.what += ", board " + c.board;
   if (c.rlogin_startup) c.rlogin_startup.reset();  // wipes what it read
   log_line(0, "Refused: " + c.what + ": " + why);
-  throttle_.failed(c.address, clock_ms());
+  throttle_.failed(c.address, platform::now_ms());
   // RFC 1282's refusal: a byte 1, then the words.
   if (!c.caller_gone) c.out += "\x01Refused by the game server.\r\n";
   close_line(c, "", "refused");
@@ -93,7 +88,7 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
   // The secret is checked in the address's turn, as a password is.
   Throttle::Turn turn;
   long wait = 0;
-  if (!throttle_.begin(c.address, clock_ms(), turn, wait)) {
+  if (!throttle_.begin(c.address, platform::now_ms(), turn, wait)) {
     c.rlogin_startup.reset();
     c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": the address failed too often");
@@ -107,7 +102,7 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
   c.rlogin_startup.reset();
   // The turn ends as a failure for a wrong secret only; a bad name is
   // counted by the refusal.
-  turn.finish(secret_ok, clock_ms());
+  turn.finish(secret_ok, platform::now_ms());
   if (!secret_ok) {
     c.what += ", board " + c.board;
     log_line(0, "Refused: " + c.what + ": a wrong secret (BOARDS.TXT's hash of " + c.board + ")");
@@ -147,7 +142,7 @@ bool Server::rlogin_read(Call& c, std::string_view in, std::string& data) {
     // The telnet test: a UTF-8 terminal shows "é" as one character.
     c.phase = Phase::detect;
     c.out += "\r\n\xc3\xa9\x1b[6n";
-    c.deadline_ms = clock_ms() + kDetectMs;
+    c.deadline_ms = platform::now_ms() + kDetectMs;
     flush(c);
   } else {
     c.utf8 = charset == TerminalCharset::utf8;

@@ -3,7 +3,8 @@
 // the game for the call as its own `xybor` process and carries the bytes
 // between the two. It runs no game rules. One thread runs every line but
 // the SSH sessions, which have a thread each (ssh.h) and join this loop
-// through a socket once the caller has logged in.
+// through a socket once the caller has logged in. The class's work is in
+// the files server_*.cpp, each named for what it holds.
 #pragma once
 
 #include <poll.h>
@@ -74,38 +75,73 @@ class Server {
     std::vector<std::string> offered;
   };
 
+  // The server (server.cpp): its start, the loop and the stop.
+  void wake();  // the loop wakes for news from another thread
+  void log_account_problems();
+  void begin_shutdown();
+  void tick(long now);
+  long next_wake(long now) const;
+  void close_finished_lines(long now);
+  void poll_list(long now, std::vector<pollfd>& fds, std::vector<std::pair<int, int>>& owners);
+  void woken();
+  void event(int id, int side, short revents);
+
+  // The ports and the lines that reach them (server_accept.cpp).
   bool listen_on(int port, Transport kind, const char* setting, std::string& error);
+  bool open_listeners(std::string& error);
+  void close_listeners();
   void accept_on(const Listener& l);
+  void accept_failed();  // accept4 failed: errno says why
+  void refuse_line(int fd, Transport kind, const std::string& address, const std::string& what, bool own_address);
+  void new_line(int fd, Transport kind, const std::string& address, const std::string& what, LineLimit::Slot slot);
   // The caller's address of a new line: a proxy's (ServeProxyAddresses)
   // is read from its PROXY header. False: the line was refused and closed.
   bool proxied_address(int fd, Transport kind, std::string& address, std::string& peer);
   void refuse_proxy_header(const std::string& address, const std::string& what);
   void take_arrivals();
+
+  // One caller's line (server_client.cpp).
+  void caller_event(Call& c, short revents);
   void read_caller(Call& c);
+  void caller_hung_up(Call& c);
+  bool unframe(Call& c, std::string_view in, std::string& data);  // false: the line is dropped
   void caller_data(Call& c, std::string data);
-  void web_request(Call& c);
+  void detect_reply(Call& c, const std::string& data);
   void detected(Call& c, bool utf8);
-  void start_login(Call& c);
-  void login_step(Call& c, const std::string& out);  // after the dialogue moved
-  void password_worker();
-  void take_finished_jobs();
-  void logged_in(Call& c);
-  bool agent_is_the_accounts(Call& c);
-  void record_agent(Call& c);
-  void hand_out_node(Call& c);
-  void read_game(Call& c);
-  void game_ended(Call& c, int status);
-  void reap();
   void send_text(Call& c, const std::string& text);  // the server's own words
   void send_game_bytes(Call& c, std::string_view bytes);
   void flush(Call& c);
   void close_line(Call& c, const std::string& words, const std::string& reason);
   void drop(Call& c, const std::string& reason);
-  void end_game(Call& c, const std::string& words);
-  void begin_shutdown();
-  void tick(long now);
-  long next_wake(long now) const;
+
+  // The login dialogue and one call an account (server_login.cpp).
+  void start_login(Call& c);
+  void login_step(Call& c, const std::string& out);  // after the dialogue moved
+  void logged_in(Call& c);
+  void take_waiting_place(Call& c, Call& other);  // other: the account's call that waits
+  void second_login(Call& c, Call& other);        // other: the account's call that plays
+
+  // The password workers (server_passwords.cpp).
+  void start_password_workers();
+  void stop_password_workers();
+  void post_password_job(int call_id, PasswordJob job);
+  void password_worker();
+  void take_finished_jobs();
+
+  // The account's agent (server_agent.cpp).
+  bool agent_is_the_accounts(Call& c);
+  void record_agent(Call& c);
+
+  // The node and the game process (server_game.cpp).
   bool node_busy(int node) const;
+  int free_node() const;  // 0: none
+  void hand_out_node(Call& c);
+  void game_event(Call& c, short revents);
+  void drain_game(Call& c);
+  void read_game(Call& c);
+  void end_game(Call& c, const std::string& words);
+  void game_ended(Call& c, int status);
+  void reap();
 
   // RLogin: the boards' callers (rlogin_call.cpp).
   bool rlogin_admit(Call& c);                  // a new line: false when refused
@@ -155,7 +191,9 @@ class Server {
   std::mutex window_mutex_;
   std::vector<WindowNews> window_news_;
 
-  // The web pages (server_web.cpp).
+  // The web port (server_web.cpp).
+  bool find_xterm(std::string& error);  // xterm_dir_ for WebPort
+  void web_request(Call& c);
   std::string front_page_html();
   static std::string page_response(const std::string& html);
   TodayFn today_ = nullptr;

@@ -18,6 +18,7 @@
 #include <ctime>
 
 #include "serve/control.h"
+#include "platform/clock.h"
 #include "serve/log.h"
 #include "serve/players.h"
 #include "serve/server.h"
@@ -30,16 +31,6 @@ constexpr size_t kRequestMax = 512;
 constexpr size_t kWatchOutMax = 1 << 20;
 constexpr long kRedrawMs = 8000;  // a sysop's line stays this long
 constexpr char kChatKey = 0x14;   // Ctrl-T: the console's chat key
-
-long clock_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-const char* transport_word(Transport t) {
-  return t == Transport::telnet ? "telnet" : t == Transport::web ? "web" : "SSH";
-}
 
 // A column of the list: at least width characters and a blank.
 std::string pad(const std::string& s, size_t width) {
@@ -242,7 +233,7 @@ void Server::control_tick(long now) {
 std::string Server::who_text() {
   std::string out = pad("Node", 4) + pad("Account", 12) + pad("Agent", 12) + pad("Address", 15) + pad("Terminal", 20) +
                     pad("Since", 5) + "Idle\n";
-  long now = clock_ms();
+  long now = platform::now_ms();
   for (const auto& [id, cp] : calls_) {
     const Call& c = *cp;
     if (c.phase == Phase::http || c.phase == Phase::closing) continue;
@@ -252,7 +243,7 @@ std::string Server::who_text() {
       if (find_agent(c.account, agent, error) != AgentFound::found) agent = "(new)";
     }
     std::string account = c.account.empty() ? "(login)" : c.account;
-    std::string terminal = transport_word(c.transport);
+    std::string terminal = transport_name(c.transport);
     if (!c.terminal.empty()) terminal += " " + c.terminal;
     if (c.cols > 0) terminal += " " + std::to_string(c.cols) + "x" + std::to_string(c.rows);
     char since[8] = "?";
@@ -297,7 +288,7 @@ void Server::control_request(Control& k, const std::string& line) {
       return;
     }
     int told = 0;
-    long now = clock_ms();
+    long now = platform::now_ms();
     for (auto& [id, c] : calls_) {
       if (c->caller_gone) continue;
       if (c->phase == Phase::play) {

@@ -2,20 +2,11 @@
 // the keys the client offered can be put on the account there.
 #include <algorithm>
 
+#include "platform/clock.h"
 #include "serve/log.h"
 #include "serve/server.h"
 
 namespace serve {
-
-namespace {
-
-long clock_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 bool Server::start_key_menu(Call& c) {
   std::vector<std::string> on = accounts_.keys(c.account), offer;
@@ -26,7 +17,7 @@ bool Server::start_key_menu(Call& c) {
   c.key_menu = std::make_unique<KeyMenu>(accounts_, c.account, offer);
   c.phase = Phase::login;
   std::string out;
-  c.key_menu->start(clock_ms(), out);
+  c.key_menu->start(platform::now_ms(), out);
   send_text(c, out);
   flush(c);
   return true;
@@ -35,9 +26,9 @@ bool Server::start_key_menu(Call& c) {
 void Server::key_menu_step(Call& c, std::string_view keys) {
   std::string out;
   if (!keys.empty())
-    c.key_menu->feed(keys, clock_ms(), out);
+    c.key_menu->feed(keys, platform::now_ms(), out);
   else
-    c.key_menu->tick(clock_ms(), out);
+    c.key_menu->tick(platform::now_ms(), out);
   for (const std::string& line : c.key_menu->take_log()) log_line(0, line + " (" + c.what + ")");
   send_text(c, out);
   if (c.key_menu->done()) {

@@ -2,8 +2,6 @@
 // carries is logged once, and the window's size (telnet NAWS, the SSH pty's
 // size and its changes) is passed on to the game as the window-size report
 // of its socket's telnet framing, at the start and on every change.
-#include <unistd.h>
-
 #include "platform/door/telnet_codec.h"
 #include "serve/log.h"
 #include "serve/server.h"
@@ -15,9 +13,7 @@ void Server::ssh_window(int fd, const std::string& terminal, int cols, int rows)
     std::lock_guard<std::mutex> hold(window_mutex_);
     window_news_.push_back({fd, terminal, cols, rows});
   }
-  char b = 0;
-  ssize_t ignored = write(wake_[1], &b, 1);
-  (void)ignored;
+  wake();
 }
 
 void Server::take_window_news() {

@@ -1,7 +1,6 @@
 #include "serve/settings.h"
 
 #include <arpa/inet.h>
-#include <strings.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -12,7 +11,7 @@ namespace serve {
 
 namespace {
 
-bool is(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+bool is(const std::string& a, const char* b) { return od::config_word_is(a, b); }
 
 const char* const kKeywords[] = {"ServeAddress", "TelnetPort",           "SSHPort",
                                  "WebPort",      "ServeNodes",           "ServeMinutes",

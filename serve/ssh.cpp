@@ -15,6 +15,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/clock.h"
 #include "serve/log.h"
 #include "serve/private_file.h"
 #include "serve/server.h"
@@ -23,12 +24,6 @@
 namespace serve {
 
 namespace {
-
-long now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 bool write_all(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -137,14 +132,14 @@ struct SshServer::Session {
     Throttle::Turn turn;
     for (;;) {
       long wait = 0;
-      if (s->owner->throttle_.begin(s->address, now_ms(), turn, wait)) break;
-      if (s->closed || s->owner->stopped() || now_ms() + wait > s->deadline()) return SSH_AUTH_DENIED;
+      if (s->owner->throttle_.begin(s->address, platform::now_ms(), turn, wait)) break;
+      if (s->closed || s->owner->stopped() || platform::now_ms() + wait > s->deadline()) return SSH_AUTH_DENIED;
       std::this_thread::sleep_for(std::chrono::milliseconds(wait < 200 ? wait : 200));
     }
     std::string given = password ? password : "";
     Accounts::Check result = s->owner->accounts_.verify(name, given);
     std::memset(given.data(), 0, given.size());
-    turn.finish(result == Accounts::Check::ok, now_ms());
+    turn.finish(result == Accounts::Check::ok, platform::now_ms());
     if (result == Accounts::Check::ok) {
       s->account = name;
       s->authenticated = true;
@@ -258,7 +253,7 @@ void SshServer::take(int fd, const std::string& address, const std::string& what
   s->owner = this;
   s->address = address;
   s->what = what;
-  s->started_ms = now_ms();
+  s->started_ms = platform::now_ms();
   s->slot = std::move(slot);
   s->session = ssh_new();
   int blocking = fcntl(fd, F_GETFL) & ~O_NONBLOCK;
@@ -306,7 +301,7 @@ void SshServer::run(Session* s) {
       }
       if (stop) { reason = "the server stopped"; break; }
       if (s->failures >= kFailuresPerLine) { reason = "five failed logins"; break; }
-      if (s->closed || now_ms() > s->deadline()) { reason = s->closed ? "the caller hung up" : "login timed out"; break; }
+      if (s->closed || platform::now_ms() > s->deadline()) { reason = s->closed ? "the caller hung up" : "login timed out"; break; }
       if (ssh_event_dopoll(event, 200) == SSH_ERROR) {
         reason = std::string("SSH: ") + ssh_get_error(s->session);
         break;
@@ -345,8 +340,8 @@ void SshServer::run(Session* s) {
       // The client closes the connection once it has the close; until then
       // what it still sends is read, so that the connection does not end
       // with a reset that could overtake the last screen.
-      long until = now_ms() + 2000;
-      while (event && ssh_is_connected(s->session) && now_ms() < until)
+      long until = platform::now_ms() + 2000;
+      while (event && ssh_is_connected(s->session) && platform::now_ms() < until)
         if (ssh_event_dopoll(event, 100) == SSH_ERROR) break;
     }
   }

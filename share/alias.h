@@ -27,16 +27,24 @@ inline void alias_trim(char* alias) {
   if (lead > 0) std::memmove(alias, alias + lead, n - lead + 1);
 }
 
-// True when `alias`, trailing blanks aside, has the form above.
-inline bool alias_well_formed(const char* alias) {
+// What keeps `alias`, trailing blanks aside, from the form above: its
+// length, a character outside the range or refused, or a blank first
+// (told in that order when there are more). A name of the same form that
+// is no alias may be given a longer bound in `longest`.
+enum class AliasFault { none, length, character, leading_blank };
+
+inline AliasFault alias_fault(const char* alias, size_t longest = ALIAS_MAX) {
   size_t n = std::strlen(alias);
   while (n > 0 && alias[n - 1] == ' ') --n;
-  if (n < static_cast<size_t>(ALIAS_MIN) || n > static_cast<size_t>(ALIAS_MAX) || alias[0] == ' ') return false;
+  if (n < static_cast<size_t>(ALIAS_MIN) || n > longest) return AliasFault::length;
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = static_cast<unsigned char>(alias[i]);
     if (c < static_cast<unsigned char>(ALIAS_LOWEST) || c > static_cast<unsigned char>(ALIAS_HIGHEST) ||
         std::strchr(ALIAS_REFUSED, c) != nullptr)
-      return false;
+      return AliasFault::character;
   }
-  return true;
+  return alias[0] == ' ' ? AliasFault::leading_blank : AliasFault::none;
 }
+
+// True when `alias`, trailing blanks aside, has the form above.
+inline bool alias_well_formed(const char* alias) { return alias_fault(alias) == AliasFault::none; }

@@ -12,15 +12,7 @@
 #include <vector>
 
 #include "share/world.h"
-
-// The glyphs of a zone layout the walk tells apart; every other is wall.
-enum : unsigned char {
-  GLYPH_FREE = ' ',
-  GLYPH_DIAMOND = 4,
-  GLYPH_DOOR = '/',
-  GLYPH_CENTER_DOOR = '>',
-  GLYPH_DROID_DOOR = '\\',
-};
+#include "share/zone_glyphs.h"
 
 struct world_reach {
   std::vector<char> cells = std::vector<char>(MAXZONES * ZONE_CELLS, 0);  // zone z at (z-1)*864
@@ -86,14 +78,14 @@ world_reach walk_world(Layout&& layout, int keyquest, Edge&& edge) {
         tc = col;
       }
       if (tr < 1 || tr > ZONE_ROWS || tc < 1 || tc > ZONE_LENGTH) continue;
-      const unsigned char g = glyphs[zone_cell(tr, tc)];
-      if (g == GLYPH_FREE || g == GLYPH_DIAMOND) {
+      const zone_glyph g = zone_glyph_of(glyphs[zone_cell(tr, tc)]);
+      if (g.walkable) {
         visit(z, zone_cell(tr, tc));
-      } else if (g == GLYPH_DOOR) {
+      } else if (g.step == ZONE_STEP_DOOR) {
         through_door(z, tr, tc);
-      } else if (g == GLYPH_CENTER_DOOR) {
+      } else if (g.step == ZONE_STEP_CENTER_DOOR) {
         if (z == 1) r.center_door = true;
-      } else if (g == GLYPH_DROID_DOOR) {
+      } else if (g.step == ZONE_STEP_DROID_DOOR) {
         if (z == XYBOR_ZONE) {
           r.xybor_door = true;
         } else {

@@ -3,6 +3,7 @@
 #include "core/commands.h"
 #include "core/events.h"
 #include "core/loop.h"
+#include "core/modules.h"
 #include "core/player.h"
 #include "platform/door/od.h"
 #include "share/prompt.h"
@@ -57,9 +58,15 @@ key_answer trap_key(int) {
   return KEY_DONE;
 }
 
+// The trap game plays outside the loop while p_module says 0, so that other
+// nodes see where the agent is; a call that ends in it is stored on the
+// zone map it left.
+constexpr module_row kTrap = {.number = MODULE_TRAP, .resume = RESUME_ZONE};
+
 }  // namespace
 
 void trap_register() {
+  register_module(kTrap);
   register_event(EVENT_TRAP, trap_event);
   register_key('@', trap_key);
 }

@@ -47,6 +47,7 @@ struct refresh {
   bool any_on_line = false;
   bool scanned = false;
   bool stopped = false;                   // a challenge began: the walk ends
+  bool waited = false;                    // a meeting waited for the caller's key
   std::vector<std::pair<int, bool>> nodes;  // node number, its lock held
   std::vector<int> drawn;                 // cells given a figure in this walk
 };
@@ -104,6 +105,7 @@ bool meet(refresh& r) {
     return false;
   }
   od_printf(r.own_scan != 0 ? kScanPrompt : kChallengePrompt, alias);
+  r.waited = true;
   const int key = od_get_key(true);
   if (key == 'C' || key == 'c') {
     run_meeting_call(MEETING_CHALLENGE);
@@ -224,9 +226,15 @@ bool records_to_walk(int zone, long own, std::vector<long>& out) {
 
 // The walk through the records the zone tag names: each read whole without
 // a lock (d4go_whole), one another node is writing at that moment left for
-// the next walk.
+// the next walk. They are read ahead together, neighbours with one read;
+// once a meeting has waited for the caller, what was read before is old and
+// the rest is read as the walk comes to it.
 void walk_zone(refresh& r, const std::vector<long>& records) {
   for (long recno : records) {
+    if (r.waited) {
+      d4read_ahead(players, nullptr, 0);
+      r.waited = false;
+    }
     const size_t entry = static_cast<size_t>(recno - 1);
     const int rc = d4go_whole(players, recno);
     if (rc == r4locked || rc == r4eof) continue;
@@ -290,14 +298,24 @@ int printothers(int mode) {
   if (mode == OTHERS_STEP) dontrepeat = 0;
 
   const long own = d4recno(players);
-  // The caller's own changes go out first, with the run's lock waits.
-  d4flush(players);
   d4tag_select(players, nullptr);
+  // The records the last walk went through, which this one will mostly go
+  // through again.
   static std::vector<long> records;
+  if (p_zonetag != nullptr) {
+    // The caller's own changes go out first, with the run's lock waits:
+    // written with the one read of the records the last walk went
+    // through, the caller's own among them (read again at the end), while
+    // the index's counter is read for the zone's records.
+    records.push_back(own);
+    d4read_ahead(players, records.data(), static_cast<long>(records.size()));
+  }
+  d4flush(players);
   if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
     if (!records.empty()) make_room(static_cast<size_t>(records.back()));
     walk_zone(r, records);
   } else {
+    records.clear();
     // Agents appended during the walk are met by the next one.
     const long count = d4reccount(players);
     if (count > 0) make_room(static_cast<size_t>(count));

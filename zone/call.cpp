@@ -5,6 +5,7 @@
 #include "core/player.h"
 #include "core/startup.h"
 #include "share/fault.h"
+#include "share/world.h"
 #include "zone/agents.h"
 #include "zone/zone.h"
 
@@ -34,16 +35,27 @@ void enter() {
   zonesetup();
 }
 
+constexpr module_row kZone = {
+    .number = MODULE_ZONE,
+    .radar = "Zone",
+    .keys = ALLOW_WALKING | ALLOW_ZONEPACK,
+    .menu_text = 195,
+    .hints = HINTS_ZONE,
+    .resume = RESUME_ZONE_CELL,
+    .map_length = ZONE_LENGTH,
+    .battle_steps = true,
+    .zone_events = true,
+    .enter = enter,
+    .redraw = redrawzone,
+    .step_check = do_zone,
+    .cell_redraw = printzone,
+    .after_step = zone_stepped,
+};
+
 }  // namespace
 
 void zone_register() {
-  module_row row = module_row_for(MODULE_ZONE);
-  row.enter = enter;
-  row.redraw = redrawzone;
-  row.step_check = do_zone;
-  row.cell_redraw = printzone;
-  row.after_step = zone_stepped;
-  register_module(row);
+  register_module(kZone);
   register_start_step(START_ZONE, zonediff);
   register_event(EVENT_ROAMING, roaming_event);
 }

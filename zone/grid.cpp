@@ -10,6 +10,7 @@
 #include "scores/status.h"
 #include "share/cells.h"
 #include "share/screen.h"
+#include "share/zone_glyphs.h"
 #include "zone/agents.h"
 #include "zone/keys.h"
 #include "zone/scatter.h"
@@ -24,27 +25,7 @@ char scuba[2] = "\x14";
 DATA4* zonetable = nullptr;
 FIELD4* z_zone = nullptr;
 
-int zonecolor(unsigned char glyph) {
-  switch (glyph) {
-    case 4:    // diamond
-    case '/':  // door
-    case '>':  // center door
-      return 14;
-    case 6:  // tree
-      return 2;
-    case 30:  // mountain
-      return 5;
-    case ' ':
-      return 15;
-    case '~':  // water
-      return 9;
-    case 179: case 191: case 192: case 196:
-    case 217: case 218: case 222: case 254:  // walls
-      return 10;
-    default:
-      return 1;
-  }
-}
+int zonecolor(unsigned char glyph) { return zone_glyph_of(glyph).colour; }
 
 void zonevars() {
   length = ZONE_LENGTH;
@@ -82,7 +63,7 @@ void zonestruct() {
   assignzone();
   d4top(zonetable);
   for (int i = 0; i < ZONE_CELLS; ++i) {
-    char glyph = ' ';
+    char glyph = static_cast<char>(GLYPH_FREE);  // past the table's end
     if (!d4eof(zonetable)) glyph = f4str(z_zone)[0];
     zone[i].glyph[0] = glyph;
     zone[i].glyph[1] = '\0';
@@ -113,7 +94,7 @@ void redrawzone() {
   clearscreen(1);
   const int saved = m_num;
   for (int i = 0; i < ZONE_CELLS; ++i) {
-    if (zone[i].glyph[0] == ' ') continue;
+    if (zone[i].glyph[0] == GLYPH_FREE) continue;
     m_num = i;
     printzone();
   }

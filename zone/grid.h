@@ -31,9 +31,9 @@ extern char scuba[2];       // character 20: key-quest item
 extern DATA4* zonetable;
 extern FIELD4* z_zone;
 
-// The foreground a glyph of the layout is drawn in (the zone colour table).
-// The droid door "\" takes the zone's key colour; this gives the colour the
-// door has before a key colour is applied.
+// The foreground a glyph of the layout is drawn in (its row of
+// share/zone_glyphs.h). The droid door "\" takes the zone's key colour; this
+// gives the colour the door has before a key colour is applied.
 int zonecolor(unsigned char glyph);
 
 // length 54, zonemax 864, startrow 1, startcol 0.

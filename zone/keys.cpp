@@ -8,6 +8,7 @@
 #include "share/prompt.h"
 #include "share/screen.h"
 #include "share/timing.h"
+#include "share/zone_glyphs.h"
 #include "zone/grid.h"
 #include "zone/step.h"
 
@@ -21,7 +22,7 @@ namespace {
 constexpr int kMaxDraws = 16 * ZONE_CELLS;
 
 bool hiding_place(int index) {
-  return zone[index].glyph[0] == ' ' && zone_cell_col(index) < 53;
+  return zone[index].glyph[0] == GLYPH_FREE && zone_cell_col(index) < 53;
 }
 
 void hide_at(int index) {
@@ -66,8 +67,8 @@ int keyquest1(int mode) {
   if (m_num < 0 || m_num >= ZONE_CELLS) return 0;
   talk(320, 17, 1);
   anykey();
-  zone[m_num].glyph[0] = ' ';
-  zone[m_num].foreground = 15;
+  zone[m_num].glyph[0] = static_cast<char>(GLYPH_FREE);
+  zone[m_num].foreground = static_cast<std::int16_t>(zone_glyph_of(GLYPH_FREE).colour);
   assign_position();
   f4assign_int(p_module, MODULE_KEYQUEST);
   setmodule();

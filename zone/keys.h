@@ -8,6 +8,7 @@
 #pragma once
 
 #include "share/world.h"
+#include "share/zone_glyphs.h"
 
 // The key colour of the zone in memory, set at every zone load.
 extern int keycolors;
@@ -15,7 +16,7 @@ extern int keycolors;
 enum keyquest_mode { KEYQUEST_STEP = 1, KEYQUEST_HIDE = 2 };
 enum {
   KEYQUEST_ITEMS = 11,   // items hidden at once
-  KEYQUEST_GLYPH = 20,   // an item's glyph on the zone map, drawn black on black
+  KEYQUEST_GLYPH = GLYPH_QUEST_ITEM,  // an item's glyph on the zone map, drawn black on black
   KEYQUEST_ALL = 20,     // p_keyquest with all ten keys
 };
 

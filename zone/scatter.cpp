@@ -2,6 +2,7 @@
 
 #include "core/player.h"
 #include "share/timing.h"
+#include "share/zone_glyphs.h"
 #include "zone/grid.h"
 #include "zone/keys.h"
 
@@ -20,9 +21,9 @@ void scatter_gleckles(int mode) {
     if (candidate == 0) candidate = randnum(ZONE_CELLS);
     zonecell& cell = zone[candidate - 1];
     const int column = (candidate - 1) % ZONE_LENGTH + 1;
-    if (cell.glyph[0] == ' ' && column < 53) {
-      cell.glyph[0] = '\x04';
-      cell.foreground = 14;
+    if (cell.glyph[0] == GLYPH_FREE && column < 53) {
+      cell.glyph[0] = static_cast<char>(GLYPH_DIAMOND);
+      cell.foreground = static_cast<std::int16_t>(zone_glyph_of(GLYPH_DIAMOND).colour);
       ++placed;
       candidate = candidate < ZONE_CELLS ? candidate + 1 : 0;
     } else {

@@ -7,6 +7,7 @@
 #include "scores/status.h"
 #include "share/prompt.h"
 #include "share/screen.h"
+#include "share/zone_glyphs.h"
 #include "zone/grid.h"
 #include "zone/keys.h"
 #include "zone/level.h"
@@ -78,34 +79,34 @@ int do_zone() {
   if (m_num < 0 || m_num >= ZONE_CELLS) return 0;
   const int blocked = hitwall;
   hitwall = 0;
-  const unsigned char glyph = static_cast<unsigned char>(zone[m_num].glyph[0]);
-  switch (glyph) {
-    case ' ':
+  switch (zone_glyph_of(static_cast<unsigned char>(zone[m_num].glyph[0])).step) {
+    case ZONE_STEP_FREE:
       return 1;
-    case 4:  // diamond
+    case ZONE_STEP_DIAMOND:
       diamond_f();
-      zone[m_num].glyph[0] = ' ';
-      zone[m_num].foreground = 15;
+      zone[m_num].glyph[0] = static_cast<char>(GLYPH_FREE);
+      zone[m_num].foreground = static_cast<std::int16_t>(zone_glyph_of(GLYPH_FREE).colour);
       if (f4int(p_quota) > 0) {
         f4assign_int(p_quota, f4int(p_quota) - 1);
         score_quota(2);
       }
       return 1;
-    case KEYQUEST_GLYPH:
+    case ZONE_STEP_QUEST_ITEM:
       // An item of a quest that runs here starts the key-quest mission: the
       // agent is on its map and the zone's step is over. Otherwise the agent
       // walks over it.
       return keyquest1(KEYQUEST_STEP) ? 0 : 1;
-    case '\\':
+    case ZONE_STEP_DROID_DOOR:
       if (f4int(p_zone) == XYBOR_ZONE) return xybor_door();
       keyquest2();
       return 0;
-    case '/':
+    case ZONE_STEP_DOOR:
       do_door();
       return 0;
-    case '>':
+    case ZONE_STEP_CENTER_DOOR:
       do_centerdoor();
       return 0;
+    case ZONE_STEP_WALL:
     default:
       hitwall = blocked;
       return 0;

@@ -9,6 +9,7 @@
 #include "share/fault.h"
 #include "share/screen.h"
 #include "share/timing.h"
+#include "share/zone_glyphs.h"
 #include "zone/grid.h"
 #include "zone/zone.h"
 
@@ -30,7 +31,7 @@ constexpr int kStartChance = 100, kStartValue = 75;
 
 int column_of(int cell) { return cell % ZONE_LENGTH + 1; }
 
-bool free_cell(int cell) { return cell >= 0 && cell < ZONE_CELLS && zone[cell].glyph[0] == ' '; }
+bool free_cell(int cell) { return cell >= 0 && cell < ZONE_CELLS && zone[cell].glyph[0] == GLYPH_FREE; }
 
 int cell_at(int row, int col) { return gorec(row, col, 1, ZONE_LENGTH, 0); }
 

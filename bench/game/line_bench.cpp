@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/least_bytes.h"
+#include "platform/clock.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
 
@@ -74,11 +75,7 @@ od::Shadow shadow_of(const harness::Screen& screen) {
   return s;
 }
 
-long now_us() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec * 1000000L + ts.tv_nsec / 1000;
-}
+using platform::now_us;
 
 // One call: the program under a pseudo-terminal and the caller's view of it.
 class Call {

@@ -2,10 +2,25 @@
 // the test bed, tests/hosts/testbed.sh) against the same step on a local
 // game directory, in one run: the time from the key to the last byte of
 // the screen change it brings, p50 and p99 of each, and the ratio of the
-// two (the volume's over the local one's). Needs root and GlusterFS, as the
-// host tests do; says so and does nothing elsewhere.
+// two (the volume's over the local one's). The two walkers step in turns,
+// so that both meet the machine as it is at that moment.
+//
+// Beside it, the floor the volume sets: the file calls a step cannot do
+// without, one after the other, on a file system other hosts share (its
+// record's lock, one read of the zone's records with its own old bytes
+// under that lock, the write, the unlock; each a round trip to the file
+// server, the index's change counter being read alongside), made alone on
+// a scratch file of the volume and of the local directory, and that figure
+// over the local step's. Needs root and GlusterFS, as the host tests
+// do; says so and does nothing elsewhere.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,48 +39,83 @@ using harness::PtyProgram;
 
 constexpr int kZone = 5, kRow = 6, kCol = 10, kSteps = 300;
 
-
-
 struct Figures {
   double p50 = 0, p99 = 0;
-  bool ok = false;
 };
 
-Figures walk(harness::ProgramOptions options) {
-  PtyProgram g(std::move(options));
-  Figures f;
+Figures figures(std::vector<long> us) {
+  std::sort(us.begin(), us.end());
+  return {us[us.size() / 2] / 1000.0, us[us.size() * 99 / 100] / 1000.0};
+}
+
+// A walker on its map, ready for its first step; false when it never got there.
+bool to_map(PtyProgram& g) {
   if (!game_fixture::known_agent(g)) {
     std::fprintf(stderr, "the walker did not reach its map: %s\n", g.last_failure().c_str());
-    return f;
+    return false;
   }
   for (int i = 0; i < 5 && !g.screen().contains("Battles Remaining"); ++i) {
     g.wait_quiet(300, 5000);
     if (game_fixture::login_pause(g.screen())) g.type(" ");
   }
   g.wait_reply(10000);
+  return true;
+}
+
+// One step east or back west; its time in microseconds, -1 when it never showed.
+long step(PtyProgram& g, bool back) {
+  const long t = bench::timed_key(g, back ? '4' : '6', kRow, back ? kCol : kCol + 1);
+  if (t < 0) std::fprintf(stderr, "a step did not show: %s\n", g.screen().dump().c_str());
+  return t;
+}
+
+// The file calls of a step on a shared file system, `rounds` times, on a
+// scratch file in dir: microseconds of each round, empty when the files
+// cannot be made.
+std::vector<long> file_calls(const std::string& dir, int rounds) {
+  const std::string records = dir + "/bench-records.tmp";
+  int fd = ::open(records.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   std::vector<long> us;
-  bool east = false;
-  for (int i = 0; i < kSteps; ++i) {
-    long t = bench::timed_key(g, east ? '4' : '6', kRow, east ? kCol : kCol + 1);
-    if (t < 0) {
-      std::fprintf(stderr, "a step did not show: %s\n", g.screen().dump().c_str());
-      return f;
+  std::vector<char> buf(8192, ' ');
+  if (fd >= 0 && ::pwrite(fd, buf.data(), buf.size(), 0) == ssize_t(buf.size())) {
+    struct flock fl {};
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0x7FFFFFFE - 1;
+    fl.l_len = 1;
+    bool ok = true;
+    for (int i = 0; i < rounds && ok; ++i) {
+      const long start = bench::now_us();
+      fl.l_type = F_WRLCK;
+      ok = ::fcntl(fd, F_SETLKW, &fl) == 0;
+      ok = ok && ::pread(fd, buf.data(), 6 * 361, 1601) == 6 * 361;
+      ok = ok && ::pwrite(fd, buf.data(), 361, 1601) == 361;
+      fl.l_type = F_UNLCK;
+      ok = ok && ::fcntl(fd, F_SETLK, &fl) == 0;
+      us.push_back(bench::now_us() - start);
     }
-    us.push_back(t);
-    east = !east;
+    if (!ok) us.clear();
   }
-  g.type("Q");
-  g.wait_exit(15000);
-  std::sort(us.begin(), us.end());
-  f.p50 = us[us.size() / 2] / 1000.0;
-  f.p99 = us[us.size() * 99 / 100] / 1000.0;
-  f.ok = true;
-  return f;
+  if (fd >= 0) ::close(fd);
+  ::unlink(records.c_str());
+  return us;
+}
+
+// bench_hosts calls DIR: the file calls' figures in DIR, "p50 p99" in ms.
+int calls_only(const char* dir) {
+  std::vector<long> us = file_calls(dir, kSteps);
+  if (us.empty()) {
+    std::fprintf(stderr, "%s: the scratch files cannot be used: %s\n", dir, std::strerror(errno));
+    return 1;
+  }
+  const Figures f = figures(us);
+  std::printf("%.4f %.4f\n", f.p50, f.p99);
+  return 0;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "calls") return calls_only(argv[2]);
   hosts::Bed bed(1);
   if (!bed.up()) {
     std::printf("bench_hosts: not run: %s\n", (bed.skipped().empty() ? bed.failure() : bed.skipped()).c_str());
@@ -93,19 +143,49 @@ int main() {
     return 1;
   }
 
-  Figures local = walk(game_fixture::door_play(dir, drop, 1));
+  // The same walker twice: in the local directory and on the volume.
+  PtyProgram local(game_fixture::door_play(dir, drop, 1));
   harness::ProgramOptions o = game_fixture::door_play(dir, drop, 1);
   std::vector<std::string> inner{"env", "--chdir=" + shared, o.path};
   for (auto a : o.args) inner.push_back(a.rfind(dir.path(), 0) == 0 ? shared + a.substr(dir.path().size()) : a);
   auto cmd = bed.command("h1", inner);
   o.path = cmd.front();
   o.args.assign(cmd.begin() + 1, cmd.end());
-  Figures remote = walk(o);
-  if (!local.ok || !remote.ok) return 1;
-  std::printf("zone step, key to screen, %d steps each (ms):\n", kSteps);
-  std::printf("  local directory   p50 %7.3f  p99 %7.3f\n", local.p50, local.p99);
-  std::printf("  GlusterFS volume  p50 %7.3f  p99 %7.3f\n", remote.p50, remote.p99);
-  std::printf("  ratio volume/local: p50 %.2f  p99 %.2f (goal: p99 at most 3)\n", remote.p50 / local.p50,
-              remote.p99 / local.p99);
+  PtyProgram remote(o);
+  if (!to_map(local) || !to_map(remote)) return 1;
+  std::vector<long> local_us, remote_us;
+  for (int i = 0; i < kSteps; ++i) {
+    const long a = step(local, i % 2 == 1), b = step(remote, i % 2 == 1);
+    if (a < 0 || b < 0) return 1;
+    local_us.push_back(a);
+    remote_us.push_back(b);
+  }
+  for (PtyProgram* g : {&local, &remote}) {
+    g->type("Q");
+    g->wait_exit(15000);
+  }
+  const Figures l = figures(local_us), r = figures(remote_us);
+  std::printf("zone step, key to screen, %d steps each, taken in turns (ms):\n", kSteps);
+  std::printf("  local directory   p50 %7.3f  p99 %7.3f\n", l.p50, l.p99);
+  std::printf("  GlusterFS volume  p50 %7.3f  p99 %7.3f\n", r.p50, r.p99);
+  std::printf("  ratio volume/local: p50 %.2f  p99 %.2f (goal: p99 at most 3)\n", r.p50 / l.p50, r.p99 / l.p99);
+
+  // The floor: the step's file calls alone, on the volume and locally.
+  std::vector<long> here = file_calls(dir.path(), kSteps);
+  char self[4096] = {};
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string out;
+  Figures v{};
+  if (here.empty() || n <= 0 || bed.run("h1", {self, "calls", shared}, &out) != 0 ||
+      std::sscanf(out.c_str(), "%lf %lf", &v.p50, &v.p99) != 2) {
+    std::fprintf(stderr, "the file calls could not be timed: %s\n", out.c_str());
+    return 1;
+  }
+  const Figures c = figures(here);
+  std::printf("a step's file calls one after the other, alone (record lock, read of the zone's records, write, unlock) (ms):\n");
+  std::printf("  local directory   p50 %7.3f  p99 %7.3f\n", c.p50, c.p99);
+  std::printf("  GlusterFS volume  p50 %7.3f  p99 %7.3f\n", v.p50, v.p99);
+  std::printf("  floor: the volume's calls alone over the local step: p50 %.2f  p99 %.2f\n", v.p50 / l.p50,
+              v.p99 / l.p99);
   return 0;
 }

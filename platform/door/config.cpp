@@ -16,8 +16,7 @@ namespace od {
 
 namespace {
 
-// Whole words only: a NUL inside the text must not end the comparison.
-bool is(const std::string& a, const char* b) { return a.size() == std::strlen(b) && strcasecmp(a.c_str(), b) == 0; }
+bool is(const std::string& a, const char* b) { return config_word_is(a, b); }
 
 bool parse_long(const std::string& value, long lo, long hi, long& out) {
   if (value.empty()) return false;
@@ -61,6 +60,10 @@ bool listed(const std::string& keyword) {
 }  // namespace
 
 std::span<const char* const> config_keywords() { return kKeywords; }
+
+bool config_word_is(const std::string& word, const char* name) {
+  return word.size() == std::strlen(name) && strcasecmp(word.c_str(), name) == 0;
+}
 
 ConfigLine split_config_line(const std::string& line) {
   const std::string body = trim(line.substr(0, line.find(';')));

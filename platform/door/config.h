@@ -62,6 +62,9 @@ struct ConfigLine {
   std::string value;
 };
 ConfigLine split_config_line(const std::string& line);
+// A keyword or value of such a line is the word `name`: compared whole
+// (a NUL inside does not end it) and without regard to case.
+bool config_word_is(const std::string& word, const char* name);
 
 // Applies one keyword; false when unknown. error is set for a bad value.
 bool apply_config_keyword(Config& config, const std::string& keyword, const std::string& value, std::string& error);

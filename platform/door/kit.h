@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/door/config.h"
 #include "platform/door/dropfile.h"
 #include "platform/door/emu_parser.h"
@@ -82,7 +83,7 @@ struct Kit {
 };
 
 Kit& kit();
-long now_ms();
+using platform::now_ms;  // the kit's clock for its waits and limits
 
 void load_settings();  // configuration only; enough for the log
 void ensure_started();  // the whole start: drop file, lines, screen

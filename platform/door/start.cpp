@@ -11,8 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "platform/door/emulation.h"
 #include "platform/door/kit.h"
@@ -27,12 +27,6 @@ namespace od {
 Kit& kit() {
   static Kit k;
   return k;
-}
-
-long now_ms() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 namespace {
@@ -153,98 +147,120 @@ void fatal(const std::string& message) {
   std::exit(1);
 }
 
-void ensure_started() {
+namespace {
+
+// The settings read, the signals caught, and the configuration's messages
+// logged: the log is the first thing a sysop looks at when a start fails.
+void take_settings() {
   Kit& k = kit();
-  if (k.started || k.starting) return;
-  k.starting = true;
   load_settings();
   install_signal_handlers();
   k.local_mode = od_control.force_local || k.config.local_mode;
-
   for (const std::string& m : k.config_messages) {
     log_line(m);
   }
+}
 
-  if (k.local_mode) {
-    if (isatty(0) && isatty(1)) {
-      k.console.attach_console(0, 1);
-    } else {
-      int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-      if (fd >= 0)
-        k.console.attach_console(fd, fd);
-      else
-        k.console.attach_console(0, 1);
-    }
-    if (!od_control.user_name[0]) copy(od_control.user_name, sizeof od_control.user_name, "Sysop");
-    od_control.user_ansi = true;
-    od_control.user_avatar = false;
-    od_control.baud = 0;
-    if (!k.config.sysop_name.empty())
-      copy(od_control.sysop_name, sizeof od_control.sysop_name, k.config.sysop_name);
-    else if (!od_control.sysop_name[0])
-      copy(od_control.sysop_name, sizeof od_control.sysop_name, "Sysop");
-    od_control.drop_file[0] = '\0';
+// Local play: the sysop at the terminal the door was started on.
+void start_local() {
+  Kit& k = kit();
+  if (isatty(0) && isatty(1)) {
+    k.console.attach_console(0, 1);
   } else {
-    std::string dir = od_control.info_path[0] ? od_control.info_path : k.config.bbs_dir;
-    std::string error;
-    DropChoice choice;
-    choice.kind = k.config.drop_file_type;
-    choice.max_age_minutes = k.config.drop_file_max_age;
-    if (!read_drop_file(dir, od_control.node, k.drop, error, choice)) {
-      // Warned on the sysop's console when one is named, and on standard error.
-      open_sysop_console(k.remote);
-      fatal(std::string(program_label()) + ": " + error + "; the door cannot run without the drop file the BBS writes");
-    }
-    const DropInfo& d = k.drop;
-    copy(od_control.user_name, sizeof od_control.user_name, d.user_name);
-    copy(od_control.user_alias, sizeof od_control.user_alias, d.alias);
-    copy(od_control.user_location, sizeof od_control.user_location, d.location);
-    copy(od_control.drop_file, sizeof od_control.drop_file, d.file);
-    std::string sysop = !k.config.sysop_name.empty() ? k.config.sysop_name : d.sysop_name;
-    copy(od_control.sysop_name, sizeof od_control.sysop_name, sysop.empty() ? "Sysop" : sysop);
-    if (od_control.node == 0) od_control.node = d.node;
-    od_control.user_ansi = d.emulation != Emulation::plain;
-    od_control.user_avatar = d.emulation == Emulation::avatar;
-    od_control.baud = d.baud;
-    if (d.screen_rows > 0) od_control.user_screen_rows = d.screen_rows;
-    if (d.seconds_left >= 0) od_control.user_timelimit = d.seconds_left / 60;
-
-    // The caller's line. Linux BBS software runs doors on standard I/O and
-    // says so in various ways, so only a real socket or a configured serial
-    // device changes that.
-    if (d.handle > 2 && is_socket(d.handle)) {
-      k.remote.attach_socket(d.handle);
-    } else if (!k.config.serial_port.empty()) {
-      std::string serr;
-      long baud = k.config.locked_bps ? k.config.locked_bps : d.baud;
-      if (!k.remote.open_serial(k.config.serial_port, baud, serr)) fatal(std::string(program_label()) + ": " + serr);
-      if (k.config.locked_bps) od_control.baud = k.config.locked_bps;
-    } else {
-      k.remote.attach_stdio();
-    }
-    open_sysop_console(k.remote);
-    take_door_node_lock();
+    int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0)
+      k.console.attach_console(fd, fd);
+    else
+      k.console.attach_console(0, 1);
   }
+  if (!od_control.user_name[0]) copy(od_control.user_name, sizeof od_control.user_name, "Sysop");
+  od_control.user_ansi = true;
+  od_control.user_avatar = false;
+  od_control.baud = 0;
+  if (!k.config.sysop_name.empty())
+    copy(od_control.sysop_name, sizeof od_control.sysop_name, k.config.sysop_name);
+  else if (!od_control.sysop_name[0])
+    copy(od_control.sysop_name, sizeof od_control.sysop_name, "Sysop");
+  od_control.drop_file[0] = '\0';
+}
+
+// The BBS's drop file: the caller, the node, the terminal and the time left.
+void read_the_drop_file() {
+  Kit& k = kit();
+  std::string dir = od_control.info_path[0] ? od_control.info_path : k.config.bbs_dir;
+  std::string error;
+  DropChoice choice;
+  choice.kind = k.config.drop_file_type;
+  choice.max_age_minutes = k.config.drop_file_max_age;
+  if (!read_drop_file(dir, od_control.node, k.drop, error, choice)) {
+    // Warned on the sysop's console when one is named, and on standard error.
+    open_sysop_console(k.remote);
+    fatal(std::string(program_label()) + ": " + error + "; the door cannot run without the drop file the BBS writes");
+  }
+  const DropInfo& d = k.drop;
+  copy(od_control.user_name, sizeof od_control.user_name, d.user_name);
+  copy(od_control.user_alias, sizeof od_control.user_alias, d.alias);
+  copy(od_control.user_location, sizeof od_control.user_location, d.location);
+  copy(od_control.drop_file, sizeof od_control.drop_file, d.file);
+  std::string sysop = !k.config.sysop_name.empty() ? k.config.sysop_name : d.sysop_name;
+  copy(od_control.sysop_name, sizeof od_control.sysop_name, sysop.empty() ? "Sysop" : sysop);
+  if (od_control.node == 0) od_control.node = d.node;
+  od_control.user_ansi = d.emulation != Emulation::plain;
+  od_control.user_avatar = d.emulation == Emulation::avatar;
+  od_control.baud = d.baud;
+  if (d.screen_rows > 0) od_control.user_screen_rows = d.screen_rows;
+  if (d.seconds_left >= 0) od_control.user_timelimit = d.seconds_left / 60;
+}
+
+// The caller's line. Linux BBS software runs doors on standard I/O and
+// says so in various ways, so only a real socket or a configured serial
+// device changes that. Then the sysop's console and the node's lock.
+void open_the_line() {
+  Kit& k = kit();
+  const DropInfo& d = k.drop;
+  if (d.handle > 2 && is_socket(d.handle)) {
+    k.remote.attach_socket(d.handle);
+  } else if (!k.config.serial_port.empty()) {
+    std::string serr;
+    long baud = k.config.locked_bps ? k.config.locked_bps : d.baud;
+    if (!k.remote.open_serial(k.config.serial_port, baud, serr)) fatal(std::string(program_label()) + ": " + serr);
+    if (k.config.locked_bps) od_control.baud = k.config.locked_bps;
+  } else {
+    k.remote.attach_stdio();
+  }
+  open_sysop_console(k.remote);
+  take_door_node_lock();
+}
+
+void name_the_system() {
+  Kit& k = kit();
   if (!k.config.system_name.empty())
     copy(od_control.system_name, sizeof od_control.system_name, k.config.system_name);
   else if (!od_control.system_name[0] && !k.drop.system_name.empty())
     copy(od_control.system_name, sizeof od_control.system_name, k.drop.system_name);
+}
 
-  if (k.remote.open()) {
-    k.remote.raw();
-    k.remote_emulation = od_control.user_avatar ? Emulation::avatar
-                         : od_control.user_ansi ? Emulation::ansi
-                                                : Emulation::plain;
-    EncoderOptions o;
-    o.emulation = k.remote_emulation == Emulation::avatar ? Emulation::avatar : Emulation::ansi;
-    o.utf8 = od_control.remote_utf8;
-    k.remote_encoder = Encoder(o);
-    k.remote_encoder.assume(k.shadow);
-    k.emu_parser.set_avatar(k.remote_emulation == Emulation::avatar);
-    clean_start();
-  }
-  if (k.console.open()) start_console();
+// The caller's terminal as the drop file names it (AVATAR, ANSI or plain),
+// the encoder for it, and a clean screen to start on.
+void start_remote_screen() {
+  Kit& k = kit();
+  k.remote.raw();
+  k.remote_emulation = od_control.user_avatar ? Emulation::avatar
+                       : od_control.user_ansi ? Emulation::ansi
+                                              : Emulation::plain;
+  EncoderOptions o;
+  o.emulation = k.remote_emulation == Emulation::avatar ? Emulation::avatar : Emulation::ansi;
+  o.utf8 = od_control.remote_utf8;
+  k.remote_encoder = Encoder(o);
+  k.remote_encoder.assume(k.shadow);
+  k.emu_parser.set_avatar(k.remote_emulation == Emulation::avatar);
+  clean_start();
+}
 
+// The clock starts: the call's time limit (the drop file's time left, cut
+// to MaxDoorTime) and the caller's allowed idle time.
+void start_timers() {
+  Kit& k = kit();
   k.started_ms = now_ms();
   k.last_key_ms = k.started_ms;
   long limit_s = -1;
@@ -260,7 +276,12 @@ void ensure_started() {
   } else {
     k.inactivity = od_control.inactivity;
   }
+}
 
+// Started: the end is made ready, the start logged, and the first screen
+// (the status line) sent.
+void finish_start() {
+  Kit& k = kit();
   k.started = true;
   k.starting = false;
   // What the end sends with is made first, so that it outlives the handler
@@ -281,6 +302,26 @@ void ensure_started() {
     read_lines(0);
     check_window(false);
   }
+}
+
+}  // namespace
+
+void ensure_started() {
+  Kit& k = kit();
+  if (k.started || k.starting) return;
+  k.starting = true;
+  take_settings();
+  if (k.local_mode) {
+    start_local();
+  } else {
+    read_the_drop_file();
+    open_the_line();
+  }
+  name_the_system();
+  if (k.remote.open()) start_remote_screen();
+  if (k.console.open()) start_console();
+  start_timers();
+  finish_start();
 }
 
 }  // namespace od

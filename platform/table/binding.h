@@ -49,6 +49,15 @@ struct DATA4 {
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
   // d4go_whole: each record as it was last taken whole, by record number.
   std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;
+  // d4read_ahead: records read before d4go_whole asks for them, by record
+  // number; each serves one d4go_whole, and any other read of the table
+  // drops them all. `whole` when two reads agreed on them already, or this
+  // program wrote them.
+  struct AheadRecord {
+    std::vector<uint8_t> bytes;
+    bool whole = false;
+  };
+  std::unordered_map<uint32_t, AheadRecord> read_ahead;
 };
 
 struct CODE4_ENGINE {

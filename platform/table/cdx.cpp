@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -221,14 +223,47 @@ std::unique_ptr<CdxIndex> CdxIndex::open(std::shared_ptr<File> file, const std::
 }
 
 CdxIndex::~CdxIndex() {
+  end_counter_ahead(nullptr);
   if (head_) ::munmap(head_, kPageSize);
 }
 
-uint32_t CdxIndex::read_dir_counter() {
+void CdxIndex::read_counter_ahead() {
+  if (head_ || changing_) return;
+  end_counter_ahead(nullptr);
+  counter_io_ = std::make_unique<aiocb>();
+  *counter_io_ = aiocb{};
+  counter_io_->aio_fildes = file_->fd();
+  counter_io_->aio_buf = counter_buf_;
+  counter_io_->aio_nbytes = 4;
+  counter_io_->aio_offset = 8;
+  counter_io_->aio_sigevent.sigev_notify = SIGEV_NONE;
+  if (::aio_read(counter_io_.get()) != 0) counter_io_.reset();
+  counter_since_ = std::chrono::steady_clock::now();
+}
+
+// Waits for the read under way, if any. True when there was one and it
+// read the counter, its value then in *value.
+bool CdxIndex::end_counter_ahead(uint32_t* value) {
+  if (!counter_io_) return false;
+  const aiocb* list[1] = {counter_io_.get()};
+  int err;
+  while ((err = ::aio_error(counter_io_.get())) == EINPROGRESS) ::aio_suspend(list, 1, nullptr);
+  const bool read = ::aio_return(counter_io_.get()) == 4 && err == 0;
+  if (read && value) *value = le32(counter_buf_);
+  counter_io_.reset();
+  return read;
+}
+
+uint32_t CdxIndex::read_dir_counter(bool ahead) {
   if (head_) {
     uint32_t v = __atomic_load_n(reinterpret_cast<uint32_t*>(head_ + 8), __ATOMIC_ACQUIRE);
     return __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? v : __builtin_bswap32(v);
   }
+  // A counter read ahead serves the lookup that follows the work it was
+  // read alongside; one older than that is read again.
+  uint32_t v = 0;
+  if (end_counter_ahead(&v) && ahead && std::chrono::steady_clock::now() - counter_since_ < kCounterAheadServes)
+    return v;
   uint8_t c[4];
   file_->read(8, c, 4);
   return le32(c);
@@ -437,7 +472,7 @@ void CdxIndex::check_for_read(Tag& t, bool locked) {
   // Stamped before the read: a change after it changes what the stamp saw.
   FileStamp stamp = stamps ? file_->stamp() : FileStamp{};
   t.stamp = FileStamp{};
-  uint32_t dctr = read_dir_counter();
+  uint32_t dctr = read_dir_counter(!locked);
   if (!locked) {
     if (!dir_known_ || dctr != dir_counter_ || !t.header_known) throw Restart{};
     t.stamp = stamp;
@@ -843,6 +878,22 @@ void CdxIndex::next(Tag& t, Cursor* c) {
       return;
     }
     leaf_after(t, c->entries.right, true, c);
+  });
+}
+
+void CdxIndex::recnos_of(Tag& t, const std::string& key, std::vector<uint32_t>* out) {
+  read_op(t, [&] {
+    out->clear();
+    Cursor c;
+    seek_in(t, key, 0, &c);
+    while (c.valid) {
+      for (int i = c.index; i < c.entries.count; ++i) {
+        if (std::memcmp(c.entries.key(i, t.keylen), key.data(), key.size()) != 0) return;
+        out->push_back(c.entries.recnos[size_t(i)]);
+      }
+      at_index(t, c.entries.count - 1, &c);
+      leaf_after(t, c.entries.right, true, &c);
+    }
   });
 }
 

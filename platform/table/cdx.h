@@ -32,7 +32,10 @@
 // next rebuild.
 #pragma once
 
+#include <aio.h>
+
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -180,6 +183,9 @@ class CdxIndex {
   void lower_bound(Tag& t, const std::string& key, uint32_t recno, Cursor* c);
   void next(Tag& t, Cursor* c);
   void prev(Tag& t, Cursor* c);
+  // The record numbers of every entry whose key is `key` (the key length
+  // long), in tag order: one lookup, however many leaves they fill.
+  void recnos_of(Tag& t, const std::string& key, std::vector<uint32_t>* out);
 
   // Changes (inside a change scope). remove returns false when the entry
   // was not there.
@@ -204,9 +210,22 @@ class CdxIndex {
   // Drops every cached page.
   void forget();
 
+  // Starts reading the directory's change counter in the background, for
+  // the next lookup made without the lock to take instead of reading it
+  // then: on a file system other hosts share the read is a round trip to
+  // the server, which so goes on while the program does other work (a
+  // write of its own). A lookup that finds the counter so read unlike the
+  // one its caches were filled at goes the locked way, as always; a lookup
+  // more than 50 ms after the start reads the counter afresh. Nothing where
+  // the counter is mapped into memory.
+  void read_counter_ahead();
+
  private:
   explicit CdxIndex(std::shared_ptr<File> f) : file_(std::move(f)) {}
-  uint32_t read_dir_counter();
+  // The counter; `ahead` takes the one read_counter_ahead read, where one
+  // is under way (any other read lets it go).
+  uint32_t read_dir_counter(bool ahead = false);
+  bool end_counter_ahead(uint32_t* value);
   void write_dir_counter(uint32_t counter);
   void drop_all();
   void read_tag_header(Tag& t);
@@ -265,6 +284,10 @@ class CdxIndex {
   bool repaired_ = false;
   bool exclusive_ = false;
   uint8_t* head_ = nullptr;  // the file's first page, mapped (see open)
+  std::unique_ptr<aiocb> counter_io_;  // read_counter_ahead's read, while under way
+  uint8_t counter_buf_[4] = {};
+  std::chrono::steady_clock::time_point counter_since_;  // when it started
+  static constexpr std::chrono::milliseconds kCounterAheadServes{50};
   bool head_writable_ = false;
   std::function<std::vector<TagBuild>()> source_;
   Node scratch_;            // a page being checked as it is read from the file

@@ -88,6 +88,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
         give_up)
       return false;
   }
+  d->read_ahead.clear();
   d->table->read_record(recno, d->rec.data());
   d->loaded = d->rec;
   d->loaded_ahead = false;
@@ -105,6 +106,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
 // lie behind it. Returns false at the end of the table.
 bool load_next_ahead(DATA4* d) {
   constexpr size_t kBlockBytes = 128 * 1024;
+  d->read_ahead.clear();
   uint32_t to = d->recno + 1;
   size_t len = d->rec.size();
   if (d->ahead_count == 0 || to < d->ahead_first || to >= d->ahead_first + d->ahead_count) {
@@ -134,17 +136,32 @@ bool same_as_read(const DATA4* d) {
   return d->loaded == d->rec;
 }
 
+// Records read with the old bytes of a record being written (d4read_ahead).
+struct ReadAround {
+  uint32_t first = 0, n = 0;
+  uint8_t* buf = nullptr;
+  uint32_t got = 0;  // whole records read; 0 when nothing was written
+};
+
 // Writes the current record when it changed. Returns 0, r4locked (nothing
 // written, the change kept) or an error (the change dropped, reported).
-int flush_record(DATA4* d) {
+int flush_record(DATA4* d, ReadAround* around = nullptr) {
   if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
   if (d->memos.empty() && same_as_read(d)) {
     d->changed = false;
     return 0;
   }
   try {
-    if (!d->table->write_record(d->recno, d->rec.data(), d->memos)) return refused(d, "record " + std::to_string(d->recno));
+    const bool written =
+        around ? d->table->write_record(d->recno, d->rec.data(), d->memos, around->first, around->n, around->buf,
+                                        &around->got)
+               : d->table->write_record(d->recno, d->rec.data(), d->memos);
+    if (!written) {
+      if (around) around->got = 0;
+      return refused(d, "record " + std::to_string(d->recno));
+    }
   } catch (const Fault& f) {
+    if (around) around->got = 0;
     d->changed = false;
     d->memos.clear();
     return fault(d, f);
@@ -154,6 +171,7 @@ int flush_record(DATA4* d) {
   d->cursor_synced = false;
   d->loaded = d->rec;
   d->loaded_ahead = false;
+  d->read_ahead.erase(d->recno);
   // What this program wrote is whole.
   auto taken = d->taken_whole.find(d->recno);
   if (taken != d->taken_whole.end()) taken->second = d->rec;
@@ -575,6 +593,16 @@ long d4reccount(DATA4* d) {
   return n;
 }
 
+long d4reccount_seen(DATA4* d) {
+  if (!d) return 0;
+  long n = 0;
+  guarded(d, [&] {
+    n = long(d->table->count_seen());
+    return 0;
+  });
+  return n;
+}
+
 int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && d->rec[0] == '*' ? 1 : 0; }
 
 int d4seek(DATA4* d, const char* text) {
@@ -858,24 +886,10 @@ long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
   int rc = guarded(d, [&] {
     Tag& t = *tag->tag;
     if (t.pad != 0) return fail_op(d, e4parm, d->table->dbf_name() + ": d4tag_recnos on character tag " + t.def.name);
-    const std::string key = xtable::numeric_key(value);
-    Cursor c;
-    auto* idx = d->table->index();
-    idx->lower_bound(t, key, 0, &c);
-    // The leaf the cursor stands on is read whole: its entries are taken
-    // from it, and the index asked again only for the leaf after it.
-    while (c.valid) {
-      int i = c.index;
-      for (; i < c.entries.count; ++i) {
-        if (std::memcmp(c.entries.key(i, t.keylen), key.data(), key.size()) != 0) return 0;
-        if (n < max && recnos) recnos[n] = long(c.entries.recnos[size_t(i)]);
-        ++n;
-      }
-      c.index = c.entries.count - 1;
-      c.key.assign(reinterpret_cast<const char*>(c.entries.key(c.index, t.keylen)), size_t(t.keylen));
-      c.recno = c.entries.recnos[size_t(c.index)];
-      idx->next(t, &c);
-    }
+    static thread_local std::vector<uint32_t> found;
+    d->table->index()->recnos_of(t, xtable::numeric_key(value), &found);
+    n = long(found.size());
+    for (long i = 0; i < n && i < max && recnos; ++i) recnos[i] = long(found[size_t(i)]);
     return 0;
   });
   return rc < 0 ? rc : n;
@@ -893,21 +907,33 @@ int d4go_whole(DATA4* d, long recno) {
     const uint64_t at = d->table->layout().record_offset(r);
     xtable::File& f = d->table->dbf_file();
     std::vector<uint8_t>& last = d->taken_whole[r];
-    std::vector<uint8_t> got(len), again(len);
-    bool whole = false;
-    if (f.network_fs() && !d->table->read_only()) {
+    std::vector<uint8_t> got, again(len);
+    bool read = false, whole = false;
+    auto ahead = d->read_ahead.find(r);
+    if (ahead != d->read_ahead.end()) {
+      got.swap(ahead->second.bytes);
+      read = got.size() == len;
+      whole = read && ahead->second.whole;
+      d->read_ahead.erase(ahead);
+    }
+    xtable::ScopedLock lock;
+    if (f.locks_bring_writes() && !d->table->read_only()) {
       // Another host's write reaches this host's cache of the file only
       // with a lock: the record is read under its lock, taken without
-      // waiting, as a locked read does.
-      xtable::ScopedLock lock;
+      // waiting, which no writer holds meanwhile.
       if (!lock.take(f, d->table->lock_places().record(r), 1, xtable::LockMode::exclusive, 1)) return int(r4locked);
+      read = false;
       whole = true;
     }
-    if (f.read_some(at, got.data(), len) != len) {
-      d->taken_whole.erase(r);
-      to_eof(d);
-      return int(r4eof);
+    if (!read) {
+      got.resize(len);
+      if (f.read_some(at, got.data(), len) != len) {
+        d->taken_whole.erase(r);
+        to_eof(d);
+        return int(r4eof);
+      }
     }
+    lock.release();
     // Bytes equal to a whole record are that record; otherwise a write may
     // be under way, and two reads that agree are taken.
     if (!whole) whole = last.size() == len && got == last;
@@ -928,5 +954,87 @@ int d4go_whole(DATA4* d, long recno) {
     d->ahead_count = 0;
     d->cursor_synced = false;
     return 0;
+  });
+}
+
+namespace {
+
+// The records of `want` (sorted) in runs of neighbours, each read with one
+// read: records a little apart are read with those between them, since a
+// read of some kilobytes more costs less than one more read. The first
+// and one past the last index into want of each run.
+std::vector<std::pair<size_t, size_t>> runs_of(const std::vector<uint32_t>& want, size_t len) {
+  const uint32_t gap = uint32_t(std::max<size_t>(1, 16384 / std::max<size_t>(1, len)));
+  const uint32_t span = uint32_t(std::max<size_t>(1, 131072 / std::max<size_t>(1, len)));
+  std::vector<std::pair<size_t, size_t>> out;
+  for (size_t i = 0; i < want.size();) {
+    size_t j = i + 1;
+    while (j < want.size() && want[j] - want[j - 1] <= gap && want[j] - want[i] < span) ++j;
+    out.emplace_back(i, j);
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace
+
+int d4read_ahead(DATA4* d, const long* recnos, long n) {
+  return guarded(d, [&] {
+    d->read_ahead.clear();
+    if (auto* idx = d->table->index(); idx && n > 0) idx->read_counter_ahead();
+    xtable::File& f = d->table->dbf_file();
+    if (n <= 0 || !recnos || (f.locks_bring_writes() && !d->table->read_only())) return 0;
+    std::vector<uint32_t> want;
+    for (long i = 0; i < n; ++i)
+      if (recnos[i] >= 1 && recnos[i] <= 0xFFFFFFFEl) want.push_back(uint32_t(recnos[i]));
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    const size_t len = d->rec.size();
+    std::vector<uint8_t> buf;
+    // As many whole records of the run as the file holds.
+    auto read_run = [&](uint32_t first, uint32_t count) {
+      buf.resize(size_t(count) * len);
+      return uint32_t(f.read_some(d->table->layout().record_offset(first), buf.data(), buf.size()) / len);
+    };
+    int rc = 0;
+    std::vector<uint32_t> changed;  // read unlike the record last taken whole
+    for (auto [i, j] : runs_of(want, len)) {
+      const uint32_t first = want[i], count = want[j - 1] - first + 1;
+      // A change of the current record among them is written now, the
+      // run read with its old bytes under its lock; the current record is
+      // then what was written.
+      uint32_t got = 0;
+      bool wrote = false;
+      if (d->changed && std::binary_search(want.begin() + long(i), want.begin() + long(j), d->recno)) {
+        buf.resize(size_t(count) * len);
+        ReadAround around{first, count, buf.data(), 0};
+        rc = flush_record(d, &around);
+        got = around.got;
+        wrote = got > 0;
+      }
+      if (!wrote) got = read_run(first, count);
+      for (size_t k = i; k < j && want[k] - first < got; ++k) {
+        auto& entry = d->read_ahead[want[k]];
+        if (wrote && want[k] == d->recno) {
+          entry = {d->rec, true};
+          continue;
+        }
+        const uint8_t* rec = buf.data() + size_t(want[k] - first) * len;
+        entry.bytes.assign(rec, rec + len);
+        auto last = d->taken_whole.find(want[k]);
+        entry.whole = last != d->taken_whole.end() && last->second == entry.bytes;
+        if (!entry.whole) changed.push_back(want[k]);
+      }
+    }
+    // Those read unlike before (agents that moved) are read once more,
+    // together: where the two reads agree the record is whole.
+    for (auto [i, j] : runs_of(changed, len)) {
+      const uint32_t first = changed[i], got = read_run(first, changed[j - 1] - first + 1);
+      for (size_t k = i; k < j && changed[k] - first < got; ++k) {
+        auto& entry = d->read_ahead[changed[k]];
+        entry.whole = std::memcmp(entry.bytes.data(), buf.data() + size_t(changed[k] - first) * len, len) == 0;
+      }
+    }
+    return rc;
   });
 }

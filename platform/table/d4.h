@@ -130,6 +130,12 @@ int d4eof(DATA4* data);
 int d4bof(DATA4* data);
 long d4recno(DATA4* data);
 long d4reccount(DATA4* data);
+// The record count as this host last saw the table file's size: the same
+// as d4reccount on a local disk; on a network file system without asking
+// the server, and so perhaps short of another host's appends of the last
+// moment (a second on GlusterFS). For a look that is repeated often and
+// may learn of a new record a little late.
+long d4reccount_seen(DATA4* data);
 int d4deleted(DATA4* data);
 
 int d4seek(DATA4* data, const char* text);
@@ -182,11 +188,22 @@ long d4tag_recnos(DATA4* data, TAG4* tag, double value, long* recnos, long max);
 // two reads of it agree, or when one read equals the record as this table
 // last took it so, so that one another program is writing at that moment is
 // never taken half old and half new. On a file system other hosts share,
-// whose writes reach this host only with a lock, the record is read under
-// its lock, taken without waiting. r4locked when it kept changing or its
+// whose writes reach this host only with a lock (NFS, SMB), the record is
+// read under its lock, taken without waiting. r4locked when it kept changing or its
 // lock stayed refused (the table stays where it was), r4eof for a record
 // the file does not hold.
 int d4go_whole(DATA4* data, long recno);
+// Reads the records `recnos` (any order) for the next d4go_whole of each,
+// neighbouring records with one read, so that a program about to look at
+// several records pays for one read of each run of them rather than one of
+// each record: d4go_whole takes the bytes read here as its first read. They
+// serve until the table is read otherwise (any other move); a program that
+// waits between the records it looks at (for a key) calls it with none to
+// drop them. Where records are read under their locks (d4go_whole) nothing
+// is read ahead. The read of the index's change counter, which the next
+// d4tag_recnos needs, starts at the same time and goes on meanwhile. 0, or
+// a negative error.
+int d4read_ahead(DATA4* data, const long* recnos, long n);
 
 // What keeps the file system holding dir from sharing tables with other
 // hosts (a network file system mounted so that record locks stay on this

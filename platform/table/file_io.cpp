@@ -79,7 +79,7 @@ bool adopt_directory_owner(int fd, const std::string& path) {
 
 File::File(int fd, std::string path, bool writable, uint64_t dev, uint64_t ino)
     : fd_(fd), path_(std::move(path)), writable_(writable), dev_(dev), ino_(ino), flock_whole_file_(flock_is_whole_file_lock(fd, path_)),
-      network_fs_(on_network_file_system(fd)) {
+      network_fs_(on_network_file_system(fd)), locks_bring_writes_(xtable::locks_bring_writes(fd)) {
   size_t slash = path_.rfind('/');
   name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
 }
@@ -163,7 +163,34 @@ std::shared_ptr<File> File::open_or_create(const std::string& path, std::string*
 
 bool File::is_open_here(const std::string& path) { return registered(path) != nullptr; }
 
+namespace {
+
+// What the file system says of the file now. A network file system's
+// client answers fstat from what it last heard (a FUSE client for up to
+// its attribute time-out, a second on GlusterFS), while another host may
+// have appended since: there the file server is asked.
+int stat_now(int fd, bool network, struct stat* st) {
+  if (!network) return ::fstat(fd, st);
+  struct statx sx {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &sx) != 0) return -1;
+  *st = {};
+  st->st_ino = ino_t(sx.stx_ino);
+  st->st_size = off_t(sx.stx_size);
+  st->st_mode = mode_t(sx.stx_mode);
+  st->st_mtim = {time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)};
+  st->st_ctim = {time_t(sx.stx_ctime.tv_sec), long(sx.stx_ctime.tv_nsec)};
+  return 0;
+}
+
+}  // namespace
+
 uint64_t File::size() const {
+  struct stat st;
+  if (stat_now(fd_, network_fs_, &st) != 0) fail_system(e4read, name_ + ": cannot read its size", errno);
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint64_t File::size_seen() const {
   struct stat st;
   if (::fstat(fd_, &st) != 0) fail_system(e4read, name_ + ": cannot read its size", errno);
   return static_cast<uint64_t>(st.st_size);
@@ -186,7 +213,7 @@ FileStamp stamp_of(const struct stat& st) {
 
 FileStamp File::stamp() const {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return {};
+  if (stat_now(fd_, network_fs_, &st) != 0) return {};
   FileStamp s = stamp_of(st);
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -197,7 +224,7 @@ FileStamp File::stamp() const {
 bool File::unchanged_since(const FileStamp& s) const {
   if (!s.valid) return false;
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return false;
+  if (stat_now(fd_, network_fs_, &st) != 0) return false;
   FileStamp now = stamp_of(st);
   return now.ino == s.ino && now.size == s.size && now.mtime_ns == s.mtime_ns && now.ctime_ns == s.ctime_ns;
 }

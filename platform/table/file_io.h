@@ -78,8 +78,18 @@ class File {
   bool flock_whole_file() const { return flock_whole_file_; }
   // True on a file system other hosts may share (on_network_file_system).
   bool network_fs() const { return network_fs_; }
+  // True where another host's write is read only under a lock
+  // (locks_bring_writes).
+  bool locks_bring_writes() const { return locks_bring_writes_; }
 
+  // The file's size as the file system has it now (on a network file
+  // system asked of the server: another host may have appended since this
+  // host's client last looked).
   uint64_t size() const;
+  // The size as this host's client last saw it: the same on a local file
+  // system, on a network one possibly short of another host's last appends
+  // (by up to the client's attribute time-out), without asking the server.
+  uint64_t size_seen() const;
   // A stamp of the file as it is now; invalid while the file was written in
   // the last two seconds, since a write in the same tick of the file
   // system's clock leaves the times as they were.
@@ -115,6 +125,7 @@ class File {
   uint64_t dev_, ino_;
   bool flock_whole_file_ = false;
   bool network_fs_ = false;
+  bool locks_bring_writes_ = false;
   int share_ = 0;
   std::map<std::pair<uint64_t, uint64_t>, int> locks_;
 };

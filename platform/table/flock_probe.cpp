@@ -72,6 +72,12 @@ bool on_network_file_system(int fd) {
   }
 }
 
+bool locks_bring_writes(int fd) {
+  struct statfs sf;
+  if (::fstatfs(fd, &sf) != 0) return true;
+  return static_cast<unsigned long>(sf.f_type) != 0x65735546ul && on_network_file_system(fd);
+}
+
 bool flock_is_whole_file_lock(int fd, const std::string& path) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return on_network_file_system(fd);

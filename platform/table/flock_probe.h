@@ -22,4 +22,14 @@ bool flock_is_whole_file_lock(int fd, const std::string& path);
 // instead of mapping them.
 bool on_network_file_system(int fd);
 
+// True for a network file system whose client keeps a file's pages and
+// brings them up to date with what other hosts wrote when a record lock is
+// taken (NFS, SMB and the others of on_network_file_system): there a read
+// of another program's record sees its last write only under a lock. Not
+// on a local file system, and not on FUSE, whose locks never touch the
+// pages kept: there reads see other hosts' writes only where the client
+// reads through to the server at every read (GlusterFS mounted with
+// direct-io-mode=enable, which shared_fs.h asks for), lock or none.
+bool locks_bring_writes(int fd);
+
 }  // namespace xtable

@@ -3,10 +3,13 @@
 #include "platform/table/d4.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
+
 #include <sstream>
 
 namespace xtable {
@@ -50,6 +53,24 @@ bool under(const std::string& dir, const std::string& mount_point) {
 struct Mount {
   std::string point, type, options;
 };
+
+// A file of /proc whole, "" where it cannot be read: a process that ends
+// while it is read makes the read fail (ESRCH), which says nothing of the
+// file system.
+std::string proc_file(const std::string& path) {
+  std::string out;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    out.append(buf, size_t(n));
+  }
+  ::close(fd);
+  return out;
+}
 
 }  // namespace
 
@@ -98,18 +119,14 @@ std::string sharing_fault_in(const std::string& mountinfo, const std::string& re
 std::string sharing_fault(const std::string& dir) {
   char real[PATH_MAX];
   if (!realpath(dir.c_str(), real)) return "";
-  std::ifstream in("/proc/self/mountinfo");
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string mountinfo = text.str();
+  std::string mountinfo = proc_file("/proc/self/mountinfo");
   std::vector<std::string> clients;
   if (mountinfo.find("fuse.glusterfs") != std::string::npos) {
     // The FUSE client's command line holds its mount options.
     if (DIR* d = opendir("/proc")) {
       while (dirent* e = readdir(d)) {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
-        std::ifstream c(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-        std::string cmd((std::istreambuf_iterator<char>(c)), std::istreambuf_iterator<char>());
+        std::string cmd = proc_file(std::string("/proc/") + e->d_name + "/cmdline");
         if (cmd.find("glusterfs") == std::string::npos) continue;
         for (char& ch : cmd)
           if (ch == '\0') ch = ' ';

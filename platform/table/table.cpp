@@ -388,6 +388,12 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
 
 uint32_t Table::count() const { return records_in_file(*dbf_, layout_); }
 
+uint32_t Table::count_seen() const {
+  const uint64_t size = dbf_->size_seen();
+  const uint64_t room = size > layout_.header_len ? (size - layout_.header_len) / layout_.record_len : 0;
+  return room < 0xFFFFFFFEu ? uint32_t(room) : 0xFFFFFFFEu;
+}
+
 void Table::read_record(uint32_t recno, uint8_t* buf) const {
   // A record exists exactly when the file holds all of its bytes.
   if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), buf, layout_.record_len) != layout_.record_len)
@@ -541,13 +547,26 @@ bool Table::keys_differ(const uint8_t* old, const uint8_t* now) const {
 // scope is taken as well. A table open exclusively is this program's alone
 // for as long as it is open: its records need no lock of their own.
 bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
+  std::vector<uint8_t> old(layout_.record_len);
+  uint32_t got = 0;
+  return write_record(recno, buf, memos, recno, 1, old.data(), &got);
+}
+
+bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, uint32_t first, uint32_t n,
+                         uint8_t* around, uint32_t* got) {
   require_writable();
+  *got = 0;
+  if (recno < 1) fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+  if (first < 1 || recno < first || recno - first >= n)
+    fail(e4parm, dbf_->name() + ": record " + std::to_string(recno) + " lies outside the records read with it");
   ScopedLock rec;
   if (!opt_.exclusive && !rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts))
     return false;
-  std::vector<uint8_t> old(layout_.record_len);
-  if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), old.data(), old.size()) != old.size())
+  const size_t len = layout_.record_len;
+  *got = uint32_t(dbf_->read_some(layout_.record_offset(first), around, size_t(n) * len) / len);
+  if (recno - first >= *got)
     fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+  std::vector<uint8_t> old(around + size_t(recno - first) * len, around + size_t(recno - first + 1) * len);
   if (memos.empty() && !keys_differ(old.data(), buf)) {
     dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
     return true;

@@ -79,6 +79,9 @@ class Table {
 
   // Records in the file now.
   uint32_t count() const;
+  // Records in the file as this host last saw its size (File::size_seen):
+  // on a network file system perhaps without another host's last appends.
+  uint32_t count_seen() const;
   // Reads record recno (1..count) into buf (record_len bytes); throws
   // Fault(e4read) for a record the file does not hold.
   void read_record(uint32_t recno, uint8_t* buf) const;
@@ -94,6 +97,13 @@ class Table {
   // Changes. Return false when a lock stayed refused; throw Fault on errors.
   // buf's memo references are updated to where the memos were stored.
   bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos);
+  // The same, reading the records first..first+n-1 around recno into
+  // `around` (n * record_len bytes; as many whole records as the file holds
+  // there, the count in *got) with the one read of the old record under
+  // its lock: their bytes as they lay just before the write, recno's old
+  // bytes among them.
+  bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, uint32_t first, uint32_t n,
+                    uint8_t* around, uint32_t* got);
   bool append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno);
   bool pack();
   bool reindex();

@@ -1,9 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
+#include "share/mission_glyphs.h"
+#include "share/zone_glyphs.h"
 #include "tools/xybor_data/cp437.h"
 
 namespace xybor::content {
 namespace {
+
+// Each row of the zone and mission glyph tables shows the picture the
+// content writes for its byte, and no byte has two rows (the later would
+// hide the earlier).
+template <class Row, size_t N>
+void expect_rows_agree_with_the_code_page(const Row (&rows)[N], const char* table) {
+  std::set<int> seen;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(table) + " byte " + std::to_string(row.byte) + " (" + row.name + ")");
+    EXPECT_TRUE(seen.insert(row.byte).second) << "a second row";
+    ASSERT_NE(row.picture, nullptr);
+    EXPECT_EQ(row.picture, cp437_to_utf8(std::string(1, static_cast<char>(row.byte))));
+  }
+}
+
+TEST(Cp437, GlyphRowsShowTheirBytesPictures) {
+  expect_rows_agree_with_the_code_page(zone_glyphs, "zone_glyphs");
+  expect_rows_agree_with_the_code_page(mission_glyphs, "mission_glyphs");
+}
 
 TEST(Cp437, EveryPictureMapsBackToItsByte) {
   for (int b = 1; b < 256; ++b) {

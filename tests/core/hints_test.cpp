@@ -2,6 +2,7 @@
 
 #include "core/loop.h"
 #include "core/player.h"
+#include "tests/core/area_rows.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ const hint_case cases[] = {
 };
 
 TEST(BeginnerHints, TextByModuleStepsAndBattlesLeft) {
+  register_area_rows();
   for (const hint_case& c : cases)
     EXPECT_EQ(hint_text(c.module, c.life, c.moves, c.battles, c.mode), c.text)
         << "module " << c.module << " life " << c.life << " moves " << c.moves << " battles "

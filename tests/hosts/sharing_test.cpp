@@ -1,17 +1,21 @@
 // One table on a GlusterFS volume shared by two hosts: a game directory
 // built on one host checks clean on the other, two programs on two hosts taking turns each see
-// the other's last write, eight programs on two hosts append, change keys
+// the other's last write (read under its lock or without it), eight programs on two hosts append, change keys
 // and write memos without losing or doubling a record, and a host cut off
 // from the file server or killed whole costs only its own step in flight.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "tests/fixture/temp_dir.h"
 #include "tests/hosts/bed.h"
 
 using hosts::Bed;
@@ -115,14 +119,52 @@ TEST_F(HostsTest, AGameDirectoryBuiltOnTheVolumeChecksCleanOnTheOtherHost) {
 
 TEST_F(HostsTest, TwoProgramsOnTwoHostsTakingTurnsEachSeeTheOthersLastWrite) {
   make_table();
+  // Read under the record's lock, then (the score going on from there) as
+  // the zone's walk reads others' records: without it.
+  struct Case {
+    const char* how;
+    std::vector<std::string> extra;
+  } cases[] = {{"locked", {}}, {"whole", {"whole"}}};
   const int rounds = 300;
-  Job a(*bed, "h1", {HOSTS_WORKER, "turns", table("h1"), "0", std::to_string(rounds)});
-  Job b(*bed, "h2", {HOSTS_WORKER, "turns", table("h2"), "1", std::to_string(rounds)});
-  EXPECT_EQ(a.wait(180), 0) << a.output();
-  EXPECT_EQ(b.wait(30), 0) << b.output();
-  EXPECT_EQ(a.output(), "T " + std::to_string(2 * rounds) + "\n");
-  EXPECT_EQ(b.output(), "T " + std::to_string(2 * rounds) + "\n");
+  int until = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    until += 2 * rounds;
+    auto args = [&](const std::string& host, const char* parity) {
+      std::vector<std::string> v{HOSTS_WORKER, "turns", table(host), parity, std::to_string(until / 2)};
+      v.insert(v.end(), c.extra.begin(), c.extra.end());
+      return v;
+    };
+    Job a(*bed, "h1", args("h1", "0"));
+    Job b(*bed, "h2", args("h2", "1"));
+    EXPECT_EQ(a.wait(180), 0) << a.output();
+    EXPECT_EQ(b.wait(30), 0) << b.output();
+    EXPECT_EQ(a.output(), "T " + std::to_string(until) + "\n");
+    EXPECT_EQ(b.output(), "T " + std::to_string(until) + "\n");
+  }
   expect_checkers_clean("h2");
+}
+
+TEST_F(HostsTest, AnAppendRightAfterAnotherHostsLandsOnARecordOfItsOwn) {
+  make_table();
+  // h2 has the table open (its client has seen the file's size) when h1
+  // appends; h2 appends at once after.
+  const std::string go = fixture::make_temp_dir("go") + "/go";
+  Job late(*bed, "h2", {HOSTS_WORKER, "append", table("h2"), "LATE", go});
+  for (int i = 0; i < 600 && late.output().find("R ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(late.output(), "R 1\n");
+  std::string out;
+  ASSERT_EQ(bed->run("h1", {HOSTS_WORKER, "append", table("h1"), "EARLY"}, &out), 0) << out;
+  EXPECT_EQ(out, "A EARLY 2\n");
+  { std::ofstream(go.c_str()).put('1'); }
+  EXPECT_EQ(late.wait(60), 0) << late.output();
+  EXPECT_EQ(late.output(), "R 1\nA LATE 3\n");
+  auto rows = dump("h1");
+  EXPECT_EQ(rows.size(), 3u);
+  for (const char* name : {"EARLY", "LATE"}) EXPECT_TRUE(rows.count(name) && rows[name].second) << name;
+  expect_checkers_clean("h1");
+  std::filesystem::remove_all(std::filesystem::path(go).parent_path());
 }
 
 TEST_F(HostsTest, EightProgramsOnTwoHostsLoseDoubleAndMisindexNothing) {

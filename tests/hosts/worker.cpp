@@ -3,8 +3,12 @@
 //
 //   hosts_worker create TABLE            an agents table with its memo file
 //   hosts_worker soak TABLE ID SECONDS   appends, key changes and memos
-//   hosts_worker turns TABLE PARITY N    takes turns with another program
+//   hosts_worker turns TABLE PARITY N [whole]
+//                                        takes turns with another program
 //   hosts_worker dump TABLE              every record: "name score memo-ok"
+//   hosts_worker append TABLE NAME [GO]  appends one record: "A name recno";
+//                                        with GO, opens the table, says "R"
+//                                        and appends once the file GO is there
 //
 // soak appends records named P<ID>-<n> with a memo, and after each append
 // changes the score (a key) of one of its earlier records; each finished
@@ -13,7 +17,8 @@
 // have its parity (0 or 1), adds one, and stops once the score reached 2N:
 // a program that read an old score under the lock would add to it
 // twice or never, so the end score tells whether every read saw the last
-// write of the other host.
+// write of the other host. With "whole" the record is read as the zone's
+// walk reads others' records: read ahead and taken whole without its lock.
 #include <unistd.h>
 
 #include <chrono>
@@ -94,7 +99,7 @@ int soak(const std::string& path, int id, int seconds) {
   return 0;
 }
 
-int turns(const std::string& path, int parity, long rounds) {
+int turns(const std::string& path, int parity, long rounds, bool whole) {
   CODE4 code;
   d4init(&code);
   DATA4* d = d4open(&code, path.c_str());
@@ -105,7 +110,13 @@ int turns(const std::string& path, int parity, long rounds) {
     if (Clock::now() > give_up) return fail(&code, "no turn for two minutes");
     // the append lock is the one lock both programs take around the turn
     if (d4lock_append(d) != 0) return fail(&code, "lock");
-    if (d4go(d, 1) != 0) return fail(&code, "read");
+    if (whole) {
+      // Read ahead and whole, without the record's lock.
+      const long one = 1;
+      if (d4read_ahead(d, &one, 1) != 0 || d4go_whole(d, 1) != 0) return fail(&code, "read whole");
+    } else if (d4go(d, 1) != 0) {
+      return fail(&code, "read");
+    }
     long v = f4long(score);
     if (v >= 2 * rounds) break;
     if (v % 2 == parity) f4assign_long(score, v + 1);
@@ -113,6 +124,26 @@ int turns(const std::string& path, int parity, long rounds) {
   }
   d4unlock(d);
   say("T " + std::to_string(f4long(score)));
+  d4init_undo(&code);
+  return 0;
+}
+
+int append(const std::string& path, const std::string& who, const char* go) {
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, path.c_str());
+  if (!d) return fail(&code, "open");
+  if (go) {
+    say("R " + std::to_string(d4reccount(d)));
+    auto give_up = Clock::now() + std::chrono::seconds(60);
+    while (access(go, F_OK) != 0) {
+      if (Clock::now() > give_up) return fail(&code, "no go for a minute");
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  tabletest::AgentTable::append(d, who, 0, 0, ("note of " + who + "|").c_str());
+  if (d4flush(d) != 0) return fail(&code, "append " + who);
+  say("A " + who + " " + std::to_string(d4recno(d)));
   d4init_undo(&code);
   return 0;
 }
@@ -143,7 +174,11 @@ int main(int argc, char** argv) {
   if (verb == "create" && argc == 3) return create(argv[2]);
   if (verb == "soak" && argc == 5) return soak(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (verb == "dump" && argc == 3) return dump(argv[2]);
-  if (verb == "turns" && argc == 5) return turns(argv[2], std::atoi(argv[3]), std::atol(argv[4]));
-  std::fprintf(stderr, "usage: hosts_worker create TABLE | soak TABLE ID SECONDS | turns TABLE PARITY N | dump TABLE\n");
+  if (verb == "append" && (argc == 4 || argc == 5)) return append(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+  if (verb == "turns" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "whole")))
+    return turns(argv[2], std::atoi(argv[3]), std::atol(argv[4]), argc == 6);
+  std::fprintf(stderr,
+               "usage: hosts_worker create TABLE | soak TABLE ID SECONDS | turns TABLE PARITY N [whole] | dump TABLE | "
+               "append TABLE NAME [GO]\n");
   return 2;
 }

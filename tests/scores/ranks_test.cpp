@@ -4,6 +4,7 @@
 
 #include "scores/rankings.h"
 #include "scores/ranks.h"
+#include "tests/core/area_rows.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ TEST(RankThreshold, RisesWithEveryRank) {
   for (int r = 1; r < 1000; ++r) EXPECT_LT(rank_threshold(r), rank_threshold(r + 1)) << "rank " << r;
 }
 
+// The labels are the areas' module rows.
 TEST(RadarLabels, ByModule) {
+  register_area_rows();
   const std::pair<int, std::string> cases[] = {
       {1, "Center"},   {2, "Zone"},      {3, "Mission"},        {4, "Battle"},
       {5, "Xybor's Droid"}, {6, "Lab"},  {9, "Key Quest"},      {10, "Challenge"},

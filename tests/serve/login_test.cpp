@@ -41,6 +41,10 @@ TEST(AccountName, FollowsTheGamesAliasRules) {
     EXPECT_EQ(serve::valid_name(c.name, why), c.valid) << c.name;
     EXPECT_EQ(why.empty(), c.valid) << c.name;
   }
+  // A NUL inside would cut the name short of what the file holds.
+  std::string why;
+  EXPECT_FALSE(serve::valid_name(std::string("Bo\0b", 4), why));
+  EXPECT_EQ(why, "A name has letters, digits, blanks and signs, but no ` or @.");
   EXPECT_EQ(serve::trim_name("  Anna  "), "Anna");
 }
 
@@ -142,8 +146,9 @@ TEST(Accounts, LinesThatAreNoAccountAreNamedSkippedAndKept) {
 TEST(Accounts, TheAgentIsRecordedWithTheAccount) {
   TempDir dir("serve");
   std::string hash = serve::hash_password("secret99");
-  // A line of an older server has no agent field.
-  dir.write("ACCOUNTS.TXT", "Old\t" + hash + "\n");
+  // A line of an older server has no agent field; an agent made before
+  // the alias had its form keeps its alias with its account.
+  dir.write("ACCOUNTS.TXT", "Old\t" + hash + "\n" + "Older\t" + hash + "\tZ`ap@1\n");
   using Kind = Accounts::Agent::Kind;
   {
     Accounts accounts(dir.file("ACCOUNTS.TXT"));
@@ -159,6 +164,7 @@ TEST(Accounts, TheAgentIsRecordedWithTheAccount) {
   EXPECT_EQ(again.agent("Anna").kind, Kind::alias);
   EXPECT_EQ(again.agent("Anna").alias, " Zap Zap");
   EXPECT_EQ(again.agent("Old").kind, Kind::none);
+  EXPECT_EQ(again.agent("Older").alias, "Z`ap@1");
   EXPECT_EQ(again.take_problems(), "");
   std::string name = "Anna";
   EXPECT_EQ(again.verify(name, "secret98"), Accounts::Check::ok);
@@ -511,6 +517,11 @@ TEST(NodeFiles, TheGameGetsTheCallersNameSocketAndCharacters) {
   EXPECT_NE(cfg.find("\n; TelnetPort 23 ; the world\n"), std::string::npos) << cfg;
   EXPECT_NE(cfg.find("\n; RemoteCharset UTF-8\n"), std::string::npos) << cfg;
   EXPECT_EQ(cfg.substr(cfg.size() - 20), "RemoteCharset CP437\n");
+  // A keyword is compared whole, as the game reads it: a NUL inside does
+  // not make "Node" of it, and the line stays for the game to refuse.
+  const std::string nul_keyword("Node\0x 5\n", 9);
+  cfg = serve::node_config_text("Node\t4\n" + nul_keyword, false);
+  EXPECT_NE(cfg.find("\n; Node\t4\n" + nul_keyword), std::string::npos) << cfg;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "serve/accounts.h"
 #include "serve/boards.h"
 #include "serve/rlogin.h"
@@ -212,10 +213,7 @@ TEST(RLoginBoards, BoardCallersAreAccountsWithoutPasswords) {
 
 // ---- a real server ----
 
-long now_ms() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
+using platform::now_ms;
 
 constexpr const char* kSecretA = "PurpleHorse7";  // board AAA, the RFC's order, from 127.0.0.2
 constexpr const char* kSecretB = "GreenRiver42";  // board BBB, secret first, from 127.0.0.3
@@ -364,6 +362,11 @@ TEST(RLoginServer, TheSameCallerAgainGetsTheSameAgentAndTwoBoardsTwo) {
       if (game_fixture::login_pause(anna->screen())) anna->type(" ");
     }
     ASSERT_TRUE(anna->wait_for("Gleckles:", 5000)) << anna->failure();
+    // The sysop's list of calls names the call's transport.
+    harness::PtyProgram who(game_fixture::program(s.dir, {"who"}));
+    EXPECT_EQ(who.wait_exit(10000), 0);
+    who.wait_quiet(50, 500);
+    EXPECT_NE(who.output().find("Anna@BBB     Zapper       127.0.0.4       RLogin"), std::string::npos) << who.output();
     anna->hang_up();
   }
   long end = now_ms() + 30000;

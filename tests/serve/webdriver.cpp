@@ -109,18 +109,21 @@ Browser::Browser(int width, int height, bool phone) {
     _exit(127);
   }
   close(out);
-  long end = now_ms() + 15000;
+  // A loaded machine can take long to start the driver; only a failure waits
+  // the whole minute.
+  long end = now_ms() + 60000;
+  std::string text;
   while (port_ == 0 && now_ms() < end) {
     std::ifstream in(log);
     std::ostringstream all;
     all << in.rdbuf();
-    std::string text = all.str();
+    text = all.str();
     size_t at = text.find("started successfully on port ");
     if (at != std::string::npos) port_ = std::atoi(text.c_str() + at + 29);
     if (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   if (port_ == 0) {
-    error_ = "chromedriver did not start";
+    error_ = "chromedriver did not start within a minute; it wrote: " + text;
     return;
   }
   // Chromium refuses to run as root inside its own sandbox.

@@ -167,6 +167,63 @@ TEST_F(ZoneRead, RecordsAreReadWithoutTheirLocksAndAsTheyStandNow) {
   for (const Case& c : cases) EXPECT_EQ(d4go_whole(d, c.recno), c.rc) << c.recno;
 }
 
+TEST_F(ZoneRead, RecordsReadAheadServeOneLookEachAndTheCurrentChangeGoesOutWithThem) {
+  int fd = ::open(dir.file("AGENTS.DBF").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint8_t header[12];
+  ASSERT_EQ(::pread(fd, header, 12, 0), 12);
+  const off_t first = header[8] | header[9] << 8, len = header[10] | header[11] << 8;
+  // Another program's write of a record's cell.
+  auto set_cell = [&](long recno, const char* six) {
+    ASSERT_EQ(::pwrite(fd, six, 6, first + (recno - 1) * len + 1 + 12 + 6), 6);
+  };
+  auto read_ahead = [&](std::vector<long> recnos) {
+    ASSERT_EQ(d4read_ahead(d, recnos.data(), long(recnos.size())), 0);
+  };
+  auto cell_of = [&](long recno) {
+    EXPECT_EQ(d4go_whole(d, recno), 0) << recno;
+    return f4int(cell);
+  };
+  for (long r = 1; r <= 6; ++r) ASSERT_EQ(cell_of(r), 99 + r);
+
+  // Read ahead, then moved by another program: the record as read ahead
+  // (taken whole before), once; then as it stands.
+  read_ahead({6, 2, 3, 9});
+  set_cell(3, "   333");
+  EXPECT_EQ(cell_of(3), 102);
+  EXPECT_EQ(cell_of(3), 333);
+  EXPECT_EQ(cell_of(2), 101);
+  EXPECT_EQ(d4go_whole(d, 9), r4eof);
+  // Moved before the read ahead: bytes unlike those last taken are read
+  // again and taken when the two reads agree.
+  set_cell(6, "   666");
+  read_ahead({6});
+  EXPECT_EQ(cell_of(6), 666);
+  // Any other read of the table drops what was read ahead.
+  read_ahead({5});
+  set_cell(5, "   555");
+  ASSERT_EQ(d4go(d, 1), 0);
+  EXPECT_EQ(cell_of(5), 555);
+
+  // The current record's change is written with the read ahead of its
+  // neighbours, and the record is then what was written.
+  ASSERT_EQ(d4go_whole(d, 4), 0);
+  f4assign_int(cell, 444);
+  set_cell(5, "   556");
+  read_ahead({3, 4, 5});
+  uint8_t written[6];
+  ASSERT_EQ(::pread(fd, written, 6, first + 3 * len + 1 + 12 + 6), 6);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(written), 6), "   444");
+  EXPECT_EQ(cell_of(5), 556);
+  EXPECT_EQ(cell_of(4), 444);
+  // A key changed so goes into the index.
+  ASSERT_EQ(d4go_whole(d, 4), 0);
+  f4assign_int(zone, 3);
+  read_ahead({1, 4});
+  EXPECT_EQ(recnos(3), (std::vector<long>{1, 3, 4, 5}));
+  ::close(fd);
+}
+
 TEST_F(ZoneRead, AWriteOfNoKeyTakesOnlyTheRecordsLock) {
   struct Case {
     const char* what;

@@ -1,9 +1,11 @@
 // The game's fixed facts about its world that the content must fit, as the
-// content checker names them. The facts themselves live in share/world.h,
-// which the game reads too: a rule changed there changes both.
+// content checker names them. The facts themselves live in share/world.h
+// and the zone glyphs' rows in share/zone_glyphs.h, which the game reads
+// too: a rule changed there changes both.
 #pragma once
 
 #include "share/world.h"
+#include "share/zone_glyphs.h"
 
 namespace xybor::content {
 
@@ -13,14 +15,6 @@ constexpr int kZoneCells = ZONE_CELLS;  // 864
 constexpr int kZones = MAXZONES;
 constexpr int kXyborZone = XYBOR_ZONE;
 constexpr int kStartCell = START_CELL;  // row 4, column 50 of zone 1: outside the center
-
-// Zone glyphs (code page 437 bytes).
-constexpr unsigned char kFree = ' ';
-constexpr unsigned char kDoor = '/';
-constexpr unsigned char kCenterDoor = '>';
-constexpr unsigned char kDroidDoor = '\\';
-constexpr unsigned char kDiamond = 4;
-constexpr unsigned char kQuestItem = 20;
 
 // Cell index of a screen position (row and column 1-based) on the zone map.
 constexpr int zone_cell(int row, int col) { return ::zone_cell(row, col); }

@@ -100,8 +100,9 @@ Passage passage(const World& world, int zone, Side side) {
   if (zone < 1 || zone > kZones || !world.zones[zone].loaded || neighbour(zone, side) == 0) return Passage::none;
   const SideRule& r = side_rule(side);
   const unsigned char g = world.zones[zone].at(r.door_row, r.door_col);
-  if (g == kDoor) return Passage::door;
-  if (g == kDroidDoor && zone != kXyborZone) return Passage::droid;
+  const zone_step step = zone_glyph_of(g).step;
+  if (step == ZONE_STEP_DOOR) return Passage::door;
+  if (step == ZONE_STEP_DROID_DOOR && zone != kXyborZone) return Passage::droid;
   return Passage::none;
 }
 

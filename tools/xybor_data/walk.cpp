@@ -77,7 +77,7 @@ void check_reachability(const World& world, Diags& diags) {
     }
     int unreachable = 0, first = -1;
     for (int i = 1; i < kZoneCells; ++i)
-      if (zone.cells[i] == static_cast<char>(kFree) && cell_col(i) < 53 && !r.cell(q, i)) {
+      if (zone.cells[i] == static_cast<char>(GLYPH_FREE) && cell_col(i) < 53 && !r.cell(q, i)) {
         if (first < 0) first = i;
         ++unreachable;
       }

@@ -51,15 +51,21 @@ void load_world(const std::string& zones_dir, World& world, Diags& diags) {
 
 namespace {
 
-bool enterable(unsigned char g) {
-  return g == kFree || g == kDoor || g == kDroidDoor || g == kCenterDoor || g == kDiamond;
+// A step onto the glyph leaves the agent's cell: it stands there or goes
+// through.
+bool enterable(unsigned char g) { return zone_glyph_of(g).step != ZONE_STEP_WALL; }
+
+// A door: through it to a neighbour or into the center.
+bool door_glyph(unsigned char g, int zone) {
+  const zone_step step = zone_glyph_of(g).step;
+  return step == ZONE_STEP_DOOR || (step == ZONE_STEP_DROID_DOOR && zone != kXyborZone);
 }
 
 const char* glyph_refusal(unsigned char g) {
   if (cp437_is_terminal_control(g)) return "a character that terminals take as a control code, not a picture";
   if (g == '%') return "\"%\" cannot be a map glyph: the game prints glyphs as format text";
   if (g == '`' || g == '@') return "\"`\" and \"@\" cannot be map glyphs: the game reads them as colour codes";
-  if (g == kQuestItem) return "\"¶\" is the hidden key-quest item; the game places those itself";
+  if (g == GLYPH_QUEST_ITEM) return "\"¶\" is the hidden key-quest item; the game places those itself";
   if (g == 1 || g == 2) return "\"☺\" and \"☻\" are the figures of agents and the stranger, not map glyphs";
   return nullptr;
 }
@@ -81,8 +87,7 @@ void check_one_zone(int z, const World& world, Diags& diags) {
                     "diagonally could walk off the map here");
         continue;
       }
-      const bool door = g == kDoor || (g == kDroidDoor && z != kXyborZone);
-      if (!door) continue;
+      if (!door_glyph(g, z)) continue;
       const Side side = door_side(row, col);
       if (side == Side::none) continue;  // leads into the center
       const SideRule& rule = side_rule(side);
@@ -100,7 +105,7 @@ void check_one_zone(int z, const World& world, Diags& diags) {
       const Zone& next = world.zones[n];
       if (!next.loaded) continue;
       const unsigned char a = next.at(rule.arrival_row, rule.arrival_col);
-      const bool free = a == kFree || a == kDoor || (a == kDroidDoor && n != kXyborZone);
+      const bool free = a == GLYPH_FREE || door_glyph(a, n);
       if (!free)
         diags.add(next.file, rule.arrival_row, rule.arrival_col,
                   "the arrival cell of the door from zone " + std::to_string(z) +
@@ -112,26 +117,25 @@ void check_one_zone(int z, const World& world, Diags& diags) {
   struct Exit { int row, col, in_row, in_col; };
   constexpr Exit exits[] = {{2, 35, 3, 35}, {15, 35, 14, 35}, {9, 2, 9, 3}, {9, 53, 9, 52}};
   for (const Exit& e : exits) {
-    const unsigned char g = zone.at(e.row, e.col);
-    const bool stand = g == kFree || g == kDoor || g == kDroidDoor || g == kDiamond;
-    const unsigned char in = zone.at(e.in_row, e.in_col);
-    if (stand && in != kFree && in != kDiamond)
+    const zone_glyph here = zone_glyph_of(zone.at(e.row, e.col));
+    const bool stand = here.walkable || here.step == ZONE_STEP_DOOR || here.step == ZONE_STEP_DROID_DOOR;
+    if (stand && !zone_glyph_of(zone.at(e.in_row, e.in_col)).walkable)
       diags.add(zone.file, e.in_row, e.in_col,
                 "an agent that quits standing on row " + std::to_string(e.row) + ", column " +
                     std::to_string(e.col) + " resumes here, one cell inward, which must be free");
   }
-  if (z == 1 && zone.cells[kStartCell] != static_cast<char>(kFree))
+  if (z == 1 && zone.cells[kStartCell] != static_cast<char>(GLYPH_FREE))
     diags.add(zone.file, cell_row(kStartCell), cell_col(kStartCell),
               "cell 211 of zone 1, where new agents start and agents leaving the center stand, must be free");
-  if (z == 1 && zone.cells.find(static_cast<char>(kCenterDoor)) == std::string::npos)
+  if (z == 1 && zone.cells.find(static_cast<char>(GLYPH_CENTER_DOOR)) == std::string::npos)
     diags.add(zone.file, 0, 0, "zone 1 must hold the center door \">\"");
-  if (z == kXyborZone && zone.cells.find(static_cast<char>(kDroidDoor)) == std::string::npos)
+  if (z == kXyborZone && zone.cells.find(static_cast<char>(GLYPH_DROID_DOOR)) == std::string::npos)
     diags.add(zone.file, 0, 0, "zone 42 must hold Dr. Xybor's door \"\\\"");
   for (int k = 1; k <= 19; k += 2) {
     if (quest_zone(k) != z) continue;
     int room = 0;
     for (int i = 1; i < kZoneCells; ++i)
-      if (zone.cells[i] == static_cast<char>(kFree) && cell_col(i) < 53) ++room;
+      if (zone.cells[i] == static_cast<char>(GLYPH_FREE) && cell_col(i) < 53) ++room;
     if (room < 11)
       diags.add(zone.file, 0, 0,
                 std::string("zone ") + std::to_string(z) + " hides the " + key_name(k) +
