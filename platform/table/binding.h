@@ -14,6 +14,9 @@
 struct FIELD4 {
   DATA4* data = nullptr;
   int index = 0;  // in the table's layout
+  // The field's place in the record and its type, as the layout has them.
+  int offset = 0, len = 0;
+  char type = 'C';
   std::string text;  // f4str's buffer
   std::string memo;  // f4memo_str's buffer
 };
@@ -45,7 +48,7 @@ struct DATA4 {
   // A read-only table walked forward in record order is read a block of
   // records at a time; the block serves only that walk (any other move drops it).
   std::vector<uint8_t> ahead;
-  uint32_t ahead_first = 0, ahead_count = 0, ahead_total = 0;
+  uint32_t ahead_first = 0, ahead_count = 0;
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
   // d4go_whole: each record as it was last taken whole, by record number.
   std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;

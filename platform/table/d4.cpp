@@ -110,7 +110,6 @@ bool load_next_ahead(DATA4* d) {
   if (d->ahead_count == 0 || to < d->ahead_first || to >= d->ahead_first + d->ahead_count) {
     uint32_t n = uint32_t(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, len)));
     d->ahead.resize(size_t(n) * len);
-    d->ahead_total = d->table->count();
     d->ahead_first = to;
     d->ahead_count = d->table->read_records(to, n, d->ahead.data());
     if (d->ahead_count == 0) return false;
@@ -120,18 +119,37 @@ bool load_next_ahead(DATA4* d) {
   d->recno = to;
   d->eof = d->bof = false;
   d->changed = false;
-  d->memos.clear();
+  if (!d->memos.empty()) d->memos.clear();
   return true;
+}
+
+// The step of a block walk that stays inside its block, with the record
+// left unchanged: a copy out of the block, nothing that can fail.
+inline bool next_in_block(DATA4* d) {
+  if (d->changed || d->appending || d->eof || !d->loaded_ahead || d->selected || !d->memos.empty()) return false;
+  const uint32_t to = d->recno + 1;
+  if (d->recno < d->ahead_first || to >= d->ahead_first + d->ahead_count) return false;
+  const size_t len = d->rec.size();
+  std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
+  d->recno = to;
+  d->bof = false;
+  return true;
+}
+
+// The current record as it was read or last written; nullptr when unknown.
+const uint8_t* as_read(const DATA4* d) {
+  const size_t len = d->rec.size();
+  if (d->loaded_ahead) {
+    if (d->recno < d->ahead_first || d->recno >= d->ahead_first + d->ahead_count) return nullptr;
+    return d->ahead.data() + size_t(d->recno - d->ahead_first) * len;
+  }
+  return d->loaded.size() == len ? d->loaded.data() : nullptr;
 }
 
 // True when the current record holds the bytes it was read with.
 bool same_as_read(const DATA4* d) {
-  const size_t len = d->rec.size();
-  if (d->loaded_ahead) {
-    if (d->recno < d->ahead_first || d->recno >= d->ahead_first + d->ahead_count) return false;
-    return std::memcmp(d->rec.data(), d->ahead.data() + size_t(d->recno - d->ahead_first) * len, len) == 0;
-  }
-  return d->loaded == d->rec;
+  const uint8_t* was = as_read(d);
+  return was != nullptr && std::memcmp(d->rec.data(), was, d->rec.size()) == 0;
 }
 
 // Writes the current record when it changed. Returns 0, r4locked (nothing
@@ -143,7 +161,10 @@ int flush_record(DATA4* d) {
     return 0;
   }
   try {
-    if (!d->table->write_record(d->recno, d->rec.data(), d->memos)) return refused(d, "record " + std::to_string(d->recno));
+    // On a table open exclusively the record read is the file's: it is
+    // not read again to see which keys change.
+    if (!d->table->write_record(d->recno, d->rec.data(), d->memos, as_read(d)))
+      return refused(d, "record " + std::to_string(d->recno));
   } catch (const Fault& f) {
     d->changed = false;
     d->memos.clear();
@@ -266,6 +287,10 @@ static DATA4* attach(CODE4* code, const std::string& name, std::unique_ptr<xtabl
     auto f = std::make_unique<FIELD4>();
     f->data = d.get();
     f->index = int(i);
+    const xtable::FieldDesc& fd = d->table->layout().fields[i];
+    f->offset = fd.offset;
+    f->len = fd.len;
+    f->type = fd.type;
     d->fields.push_back(std::move(f));
   }
   if (auto* idx = d->table->index()) {
@@ -484,6 +509,7 @@ int d4go(DATA4* d, long recno) {
 }
 
 int d4skip(DATA4* d, long n) {
+  if (d && n == 1 && next_in_block(d)) return 0;
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
     if (!d->selected) {
@@ -619,8 +645,8 @@ void f4ncpy(FIELD4* f, char* buf, unsigned n) {
 }
 
 long f4long(FIELD4* f) {
-  if (!f || desc(f).type == 'M') return 0;
-  return c4atol(reinterpret_cast<const char*>(bytes(f)), desc(f).len);
+  if (!f || f->type == 'M') return 0;
+  return c4atol(reinterpret_cast<const char*>(f->data->rec.data() + f->offset), f->len);
 }
 
 int f4int(FIELD4* f) { return int(f4long(f)); }

@@ -540,23 +540,28 @@ bool Table::keys_differ(const uint8_t* old, const uint8_t* now) const {
 // is, so other programs' cached pages stay good. Otherwise the index change
 // scope is taken as well. A table open exclusively is this program's alone
 // for as long as it is open: its records need no lock of their own.
-bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
+bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* was) {
   require_writable();
   ScopedLock rec;
   if (!opt_.exclusive && !rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts))
     return false;
-  std::vector<uint8_t> old(layout_.record_len);
-  if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), old.data(), old.size()) != old.size())
-    fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
-  if (memos.empty() && !keys_differ(old.data(), buf)) {
+  std::vector<uint8_t> read_now;
+  const uint8_t* old = opt_.exclusive ? was : nullptr;
+  if (old == nullptr || recno < 1) {
+    read_now.resize(layout_.record_len);
+    if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), read_now.data(), read_now.size()) != read_now.size())
+      fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+    old = read_now.data();
+  }
+  if (memos.empty() && !keys_differ(old, buf)) {
     dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
     return true;
   }
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
-  store_memos(buf, old.data(), memos);
+  store_memos(buf, old, memos);
   dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
-  update_keys(recno, old.data(), buf);
+  update_keys(recno, old, buf);
   scope.finish();
   return true;
 }

@@ -93,7 +93,9 @@ class Table {
 
   // Changes. Return false when a lock stayed refused; throw Fault on errors.
   // buf's memo references are updated to where the memos were stored.
-  bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos);
+  // `was`, for a table open exclusively, is the record as the file holds it
+  // (as this program read or wrote it last): the file is not read again.
+  bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* was = nullptr);
   bool append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno);
   bool pack();
   bool reindex();
