@@ -14,6 +14,7 @@
 #include <chrono>
 
 #include "platform/table/d4.h"
+#include "platform/table/verify.h"
 #include "tests/table/fixture.h"
 
 using tabletest::AgentTable;
@@ -619,6 +620,67 @@ TEST_F(Binding, ExclusiveAndSharedOpensRefuseEachOther) {
   EXPECT_EQ(open_in_child(OPEN4DENY_RW), 1);  // exclusive refused while shared
   d4close(shared);
   EXPECT_EQ(open_in_child(OPEN4DENY_RW), 0);
+}
+
+// A table open exclusively writes a change without reading the record
+// again: the keys that change are found from the record as the walk read
+// it, in the first block, across a block's end and after a d4go alike.
+TEST(ExclusiveWalk, ChangesKeepEveryTagTrue) {
+  TempDir dir("exclusive");
+  const long kRecords = 9000;  // three blocks of the walk
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 10);
+    d4init_undo(&code);
+  }
+  {
+    CODE4 code;
+    d4init(&code);
+    code.access_mode = OPEN4DENY_RW;
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    FIELD4 *score = d4field(d, "SCORE"), *zone = d4field(d, "ZONE");
+    d4tag_select(d, nullptr);
+    long walked = 0;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) {
+      const long r = d4recno(d);
+      ++walked;
+      if (r % 7 == 0) f4assign_long(score, 100000 + r);  // a key
+      if (r % 11 == 0) f4assign_long(zone, 99);          // another key
+      if (r % 13 == 0) d4delete(d);                       // no key
+    }
+    EXPECT_EQ(walked, kRecords);
+    ASSERT_EQ(d4go(d, 5), 0);
+    f4assign(d4field(d, "NAME"), "RENAMED");
+    EXPECT_EQ(d4flush(d), 0);
+    EXPECT_EQ(code.error_code, 0) << e4text_last(&code);
+    d4init_undo(&code);
+  }
+  xtable::CheckReport report;
+  ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+  for (const std::string& p : report.problems) ADD_FAILURE() << p;
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  d4tag_select(d, d4tag(d, "SCORE"));
+  for (long r : {7L, 3850L, 3857L, 8995L}) {
+    EXPECT_EQ(d4seek_double(d, double(100000 + r)), 0) << r;
+    EXPECT_EQ(d4recno(d), r);
+    EXPECT_EQ(d4deleted(d), r % 13 == 0 ? 1 : 0) << r;
+  }
+  d4tag_select(d, d4tag(d, "ZONE"));
+  long in_zone = 0;
+  for (int rc = d4seek_double(d, 99); rc == 0 && !d4eof(d) && f4long(d4field(d, "ZONE")) == 99; rc = d4skip(d, 1))
+    ++in_zone;
+  EXPECT_EQ(in_zone, kRecords / 11);
+  d4tag_select(d, d4tag(d, "NAME"));
+  EXPECT_EQ(d4seek(d, "RENAMED"), 0);
+  EXPECT_EQ(d4recno(d), 5);
+  d4init_undo(&code);
 }
 
 TEST_F(Binding, LocksHeldByAnotherProgramAreWaitedForOrRefused) {
