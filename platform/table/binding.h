@@ -17,6 +17,13 @@ struct FIELD4 {
   // The field's place in the record and its type, as the layout has them.
   int offset = 0, len = 0;
   char type = 'C';
+  // f4long's last answer, for a field of at most 8 bytes at least 8 bytes
+  // into the record: the 8 bytes that end with the field (only the field's
+  // own kept, by `mask`) and their value. A walk over records that mostly
+  // hold the same number reads it once.
+  uint64_t mask = 0, last_bytes = 0;
+  long last_value = 0;
+  bool has_last = false;
   std::string text;  // f4str's buffer
   std::string memo;  // f4memo_str's buffer
 };
@@ -31,6 +38,10 @@ struct DATA4 {
   std::string alias;
   std::unique_ptr<xtable::Table> table;
   std::vector<uint8_t> rec;  // the current record
+  // A walk's step inside its block leaves the current record where it is
+  // in the block: it is read there, and copied into rec before anything
+  // else (own_record in d4.cpp).
+  const uint8_t* rec_at = nullptr;
   std::vector<std::unique_ptr<FIELD4>> fields;
   std::vector<std::unique_ptr<TAG4>> tags;
   TAG4* selected = nullptr;

@@ -26,10 +26,22 @@ int refused(DATA4* d, const std::string& what) {
   return r4locked;
 }
 
+// The current record as it stands, in rec or in the walk's block.
+inline const uint8_t* record(const DATA4* d) { return d->rec_at ? d->rec_at : d->rec.data(); }
+
+// Copies a current record left in the walk's block into rec, before
+// anything but a field's read.
+inline void own_record(DATA4* d) {
+  if (!d->rec_at) return;
+  std::memcpy(d->rec.data(), d->rec_at, d->rec.size());
+  d->rec_at = nullptr;
+}
+
 // Runs an operation, turning engine faults into error codes.
 template <class Op>
 int guarded(DATA4* d, Op op) {
   if (!d) return e4parm;
+  own_record(d);
   d->table->set_lock_attempts(d->code->lock_attempts);
   try {
     return op();
@@ -41,7 +53,12 @@ int guarded(DATA4* d, Op op) {
 }
 
 const xtable::FieldDesc& desc(const FIELD4* f) { return f->data->table->layout().fields[size_t(f->index)]; }
-uint8_t* bytes(FIELD4* f) { return f->data->rec.data() + desc(f).offset; }
+// A field's bytes to change, and to read.
+uint8_t* bytes(FIELD4* f) {
+  own_record(f->data);
+  return f->data->rec.data() + f->offset;
+}
+const char* field_text(const FIELD4* f) { return reinterpret_cast<const char*>(record(f->data) + f->offset); }
 
 bool is_descending(const TAG4* t) { return t->tag->def.descending; }
 
@@ -62,7 +79,10 @@ void tag_prev(DATA4* d, Cursor* c) {
   if (is_descending(d->selected)) d->table->index()->next(t, c); else d->table->index()->prev(t, c);
 }
 
-void blank_record(DATA4* d) { std::fill(d->rec.begin(), d->rec.end(), uint8_t(' ')); }
+void blank_record(DATA4* d) {
+  d->rec_at = nullptr;
+  std::fill(d->rec.begin(), d->rec.end(), uint8_t(' '));
+}
 
 // Positions after the last record: blank buffer, recno = count + 1.
 void to_eof(DATA4* d) {
@@ -88,6 +108,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
         give_up)
       return false;
   }
+  d->rec_at = nullptr;
   d->table->read_record(recno, d->rec.data());
   d->loaded = d->rec;
   d->loaded_ahead = false;
@@ -124,13 +145,13 @@ bool load_next_ahead(DATA4* d) {
 }
 
 // The step of a block walk that stays inside its block, with the record
-// left unchanged: a copy out of the block, nothing that can fail.
+// left unchanged: the record is read where it is in the block (rec_at);
+// nothing here can fail.
 inline bool next_in_block(DATA4* d) {
   if (d->changed || d->appending || d->eof || !d->loaded_ahead || d->selected || !d->memos.empty()) return false;
   const uint32_t to = d->recno + 1;
   if (d->recno < d->ahead_first || to >= d->ahead_first + d->ahead_count) return false;
-  const size_t len = d->rec.size();
-  std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
+  d->rec_at = d->ahead.data() + size_t(to - d->ahead_first) * d->rec.size();
   d->recno = to;
   d->bof = false;
   return true;
@@ -291,6 +312,7 @@ static DATA4* attach(CODE4* code, const std::string& name, std::unique_ptr<xtabl
     f->offset = fd.offset;
     f->len = fd.len;
     f->type = fd.type;
+    if (fd.len >= 1 && fd.len <= 8 && fd.offset + fd.len >= 8) f->mask = ~uint64_t(0) << (8 * (8 - fd.len));
     d->fields.push_back(std::move(f));
   }
   if (auto* idx = d->table->index()) {
@@ -373,7 +395,11 @@ DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields, const T
 
 int d4close(DATA4* d) {
   if (!d) return e4parm;
-  int rc = guarded(d, [&] { return before_move(d); });
+  int rc = guarded(d, [&] {
+    int r = before_move(d);
+    d->table->settle_writes();
+    return r;
+  });
   auto& open = d->code->engine->open;
   open.erase(std::remove(open.begin(), open.end(), d), open.end());
   delete d;
@@ -601,7 +627,7 @@ long d4reccount(DATA4* d) {
   return n;
 }
 
-int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && d->rec[0] == '*' ? 1 : 0; }
+int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && record(d)[0] == '*' ? 1 : 0; }
 
 int d4seek(DATA4* d, const char* text) {
   if (!d || !text) return e4parm;
@@ -631,7 +657,7 @@ char* f4str(FIELD4* f) {
   static char empty[1] = {0};
   if (!f) return empty;
   if (desc(f).type == 'M') return f4memo_str(f);
-  f->text.assign(reinterpret_cast<const char*>(bytes(f)), size_t(desc(f).len));
+  f->text.assign(field_text(f), size_t(f->len));
   return f->text.data();
 }
 
@@ -646,18 +672,28 @@ void f4ncpy(FIELD4* f, char* buf, unsigned n) {
 
 long f4long(FIELD4* f) {
   if (!f || f->type == 'M') return 0;
-  return c4atol(reinterpret_cast<const char*>(f->data->rec.data() + f->offset), f->len);
+  const char* text = field_text(f);
+  if (f->mask == 0) return c4atol(text, f->len);
+  uint64_t w;
+  std::memcpy(&w, text + f->len - 8, 8);
+  w &= f->mask;
+  if (f->has_last && w == f->last_bytes) return f->last_value;
+  f->last_bytes = w;
+  f->last_value = c4atol(text, f->len);
+  f->has_last = true;
+  return f->last_value;
 }
 
 int f4int(FIELD4* f) { return int(f4long(f)); }
 
 double f4double(FIELD4* f) {
   if (!f || desc(f).type == 'M') return 0;
-  return xtable::parse_numeric(reinterpret_cast<const char*>(bytes(f)), desc(f).len);
+  return xtable::parse_numeric(field_text(f), f->len);
 }
 
 static void mark_changed(FIELD4* f) {
   DATA4* d = f->data;
+  own_record(d);
   if (d->eof && !d->appending) return;  // no record to change
   d->changed = true;
 }
@@ -807,6 +843,7 @@ int d4append(DATA4* d) {
 
 void d4delete(DATA4* d) {
   if (!d || (d->eof && !d->appending)) return;
+  own_record(d);
   if (d->rec[0] != '*') {
     d->rec[0] = '*';
     d->changed = true;
@@ -815,6 +852,7 @@ void d4delete(DATA4* d) {
 
 void d4recall(DATA4* d) {
   if (!d || (d->eof && !d->appending)) return;
+  own_record(d);
   if (d->rec[0] != ' ') {
     d->rec[0] = ' ';
     d->changed = true;
@@ -844,7 +882,11 @@ int d4reindex(DATA4* d) {
 // --- flushing and sharing ------------------------------------------------------------------------
 
 int d4flush(DATA4* d) {
-  return guarded(d, [&] { return flush_record(d); });
+  return guarded(d, [&] {
+    if (int rc = flush_record(d)) return rc;
+    d->table->settle_writes();
+    return 0;
+  });
 }
 
 int d4flush_data(DATA4* d) { return d4flush(d); }
@@ -910,6 +952,7 @@ long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
 int d4go_whole(DATA4* d, long recno) {
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
+    d->table->settle_writes();
     const size_t len = d->rec.size();
     if (recno < 1) {
       to_eof(d);

@@ -125,6 +125,8 @@ class ChangeScope {
 }  // namespace
 
 Table::~Table() {
+  // The queued writes are done before another program may open the table.
+  writer_.reset();
   if (holds_open_lock_ && dbf_) {
     auto& oc = open_counts()[dbf_.get()];
     (opt_.exclusive ? oc.exclusive : oc.shared)--;
@@ -388,7 +390,16 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
 
 uint32_t Table::count() const { return records_in_file(*dbf_, layout_); }
 
+void Table::settle_writes() {
+  if (writer_) writer_->settle();
+}
+
+void Table::settle_for(uint64_t offset, size_t n) const {
+  if (writer_ && writer_->overlaps(offset, n)) writer_->settle();
+}
+
 void Table::read_record(uint32_t recno, uint8_t* buf) const {
+  if (recno >= 1) settle_for(layout_.record_offset(recno), layout_.record_len);
   // A record exists exactly when the file holds all of its bytes.
   if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), buf, layout_.record_len) != layout_.record_len)
     fail(e4read, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
@@ -398,6 +409,7 @@ uint32_t Table::read_records(uint32_t first, uint32_t n, uint8_t* buf) const {
   uint32_t total = count();
   if (first < 1 || first > total) return 0;
   n = std::min(n, total - first + 1);
+  settle_for(layout_.record_offset(first), size_t(n) * layout_.record_len);
   dbf_->read(layout_.record_offset(first), buf, size_t(n) * layout_.record_len);
   return n;
 }
@@ -452,6 +464,7 @@ void Table::sort_entries(std::vector<TagBuild>& builds) {
 }
 
 void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const {
+  if (writer_) writer_->settle();
   uint32_t n = count();
   for (auto& b : builds) b.reserve(n);
   const uint32_t chunk = 4096;
@@ -548,15 +561,23 @@ bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, c
   std::vector<uint8_t> read_now;
   const uint8_t* old = opt_.exclusive ? was : nullptr;
   if (old == nullptr || recno < 1) {
+    if (recno >= 1) settle_for(layout_.record_offset(recno), layout_.record_len);
     read_now.resize(layout_.record_len);
     if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), read_now.data(), read_now.size()) != read_now.size())
       fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
     old = read_now.data();
   }
   if (memos.empty() && !keys_differ(old, buf)) {
-    dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
+    if (opt_.exclusive && !dbf_->network_fs()) {
+      if (!writer_) writer_ = std::make_unique<RecordWriter>(*dbf_);
+      writer_->write(layout_.record_offset(recno), buf, layout_.record_len);
+    } else {
+      dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
+    }
     return true;
   }
+  // What this program wrote before is in the file before this change.
+  settle_writes();
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
   store_memos(buf, old, memos);
@@ -568,6 +589,7 @@ bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, c
 
 bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno) {
   require_writable();
+  settle_writes();
   // The header lock, then the new record's: a program holding the whole
   // file holds that record too, and is waited for without the header lock,
   // which it may want for an append of its own.
@@ -598,6 +620,10 @@ bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno)
 
 bool Table::pack() {
   require_writable();
+  // The pack reads the records as written, and may put a new file in the
+  // old one's place.
+  settle_writes();
+  writer_.reset();
   std::shared_ptr<File> old_dbf = dbf_;  // outlives the locks taken on it
   ScopedLock whole, header;
   if (!whole.take(*dbf_, locks_.whole_off(), locks_.whole_len(), LockMode::exclusive, opt_.lock_attempts)) return false;
@@ -765,6 +791,7 @@ void Table::pack_in_place() {
 
 bool Table::reindex() {
   require_writable();
+  settle_writes();
   if (!cdx_) return true;
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;

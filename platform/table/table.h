@@ -34,6 +34,7 @@
 #include "platform/table/dbf.h"
 #include "platform/table/fpt.h"
 #include "platform/table/lock.h"
+#include "platform/table/record_writer.h"
 #include "platform/table/status.h"
 
 namespace xtable {
@@ -95,7 +96,12 @@ class Table {
   // buf's memo references are updated to where the memos were stored.
   // `was`, for a table open exclusively, is the record as the file holds it
   // (as this program read or wrote it last): the file is not read again.
+  // On a table open exclusively on a local disk, a change of no key and no
+  // memo is queued for the table's writing thread (RecordWriter); whatever
+  // reads or writes the records there waits for it first, and settle_writes
+  // waits for every queued write and reports one that failed.
   bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* was = nullptr);
+  void settle_writes();
   bool append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno);
   bool pack();
   bool reindex();
@@ -116,6 +122,8 @@ class Table {
   bool keys_differ(const uint8_t* old, const uint8_t* now) const;
   void require_writable() const;
   bool alone_here() const;
+  // Waits for the queued writes that touch [offset, offset + n).
+  void settle_for(uint64_t offset, size_t n) const;
   void mend_header_count();
   bool mend_cut_end();
   void fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const;
@@ -137,6 +145,9 @@ class Table {
   LockPlaces locks_;
   std::string mended_;
   bool holds_open_lock_ = false;
+  // The writing thread of a table open exclusively; made at its first
+  // queued write. After the files: it goes first.
+  std::unique_ptr<RecordWriter> writer_;
 };
 
 }  // namespace xtable
