@@ -246,6 +246,7 @@ void Table::open_files(const std::string& dir, const std::string& base) {
   if (!opt_.read_only && dbf_->writable()) {
     was_cut = mend_cut_end();
     mend_header_count();
+    count_known_ = false;
   }
   if (opt_.open_index && (layout_.flags & kDbfHasCdx)) attach_index(dir, up);
   // The index may hold keys of records that are gone.
@@ -388,7 +389,15 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
   }
 }
 
-uint32_t Table::count() const { return records_in_file(*dbf_, layout_); }
+uint32_t Table::count() const {
+  if (count_known_) return known_count_;
+  const uint32_t n = records_in_file(*dbf_, layout_);
+  if (opt_.exclusive && holds_open_lock_) {
+    known_count_ = n;
+    count_known_ = true;
+  }
+  return n;
+}
 
 void Table::settle_writes() {
   if (writer_) writer_->settle();
@@ -595,6 +604,11 @@ bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno)
   // which it may want for an append of its own.
   ScopedLock header, rec;
   uint32_t n = 0;
+  count_known_ = false;  // asked of the file again after the append, however it ends
+  struct Forget {
+    bool& known;
+    ~Forget() { known = false; }
+  } forget{count_known_};
   for (;;) {
     if (!header.take(*dbf_, locks_.header(), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
     n = count();
@@ -624,6 +638,11 @@ bool Table::pack() {
   // old one's place.
   settle_writes();
   writer_.reset();
+  count_known_ = false;
+  struct Forget {
+    bool& known;
+    ~Forget() { known = false; }
+  } forget{count_known_};
   std::shared_ptr<File> old_dbf = dbf_;  // outlives the locks taken on it
   ScopedLock whole, header;
   if (!whole.take(*dbf_, locks_.whole_off(), locks_.whole_len(), LockMode::exclusive, opt_.lock_attempts)) return false;
@@ -634,6 +653,7 @@ bool Table::pack() {
   CdxIndex::Image index;
   bool fresh = alone_here() && pack_to_new_file(&new_whole, &new_header, &index);
   if (!fresh) pack_in_place();
+  count_known_ = false;
   if (cdx_ && !fresh) cdx_->rebuild();
   scope.finish();
   return true;

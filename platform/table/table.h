@@ -78,7 +78,9 @@ class Table {
   CdxIndex* index() { return cdx_.get(); }
   void set_lock_attempts(int attempts);
 
-  // Records in the file now.
+  // Records in the file now. A table open exclusively changes its length
+  // only through this object: the length is asked of the file once, and
+  // again after an append or a pack.
   uint32_t count() const;
   // Reads record recno (1..count) into buf (record_len bytes); throws
   // Fault(e4read) for a record the file does not hold.
@@ -145,6 +147,8 @@ class Table {
   LockPlaces locks_;
   std::string mended_;
   bool holds_open_lock_ = false;
+  mutable uint32_t known_count_ = 0;  // count() of a table open exclusively
+  mutable bool count_known_ = false;
   // The writing thread of a table open exclusively; made at its first
   // queued write. After the files: it goes first.
   std::unique_ptr<RecordWriter> writer_;

@@ -622,6 +622,29 @@ TEST_F(Binding, ExclusiveAndSharedOpensRefuseEachOther) {
   EXPECT_EQ(open_in_child(OPEN4DENY_RW), 0);
 }
 
+// Numbers read record after record, in record order (from the walk's
+// block) and in a tag's order, each as its own bytes say, however little
+// they differ from the one read before.
+TEST_F(Binding, NumbersReadRecordAfterRecordAreEachTheirOwn) {
+  const long scores[] = {0, 0, 10, 1, 11, 12345678, 12345679, 22345678, -5, -5, 5, 0, 99999999, 9999999};
+  const long zones[] = {1, 1, 11, 2, 12, 0, 0, 100, 999, 99, 9, -9, 1, 10};
+  const size_t n = sizeof scores / sizeof scores[0];
+  for (size_t i = 0; i < n; ++i) AgentTable::append(d, "A" + std::to_string(i), scores[i], zones[i]);
+  for (TAG4* tag : {static_cast<TAG4*>(nullptr), d4tag(d, "NAME")}) {
+    SCOPED_TRACE(tag ? "NAME order" : "record order");
+    d4tag_select(d, tag);
+    size_t seen = 0;
+    for (d4top(d); !d4eof(d); d4skip(d, 1), ++seen) {
+      const size_t i = size_t(d4recno(d) - 1);
+      ASSERT_LT(i, n);
+      EXPECT_EQ(f4long(score), scores[i]) << "record " << i + 1;
+      EXPECT_EQ(f4int(zone), zones[i]) << "record " << i + 1;
+      EXPECT_EQ(f4double(score), double(scores[i])) << "record " << i + 1;
+    }
+    EXPECT_EQ(seen, n);
+  }
+}
+
 // A table open exclusively writes a change without reading the record
 // again: the keys that change are found from the record as the walk read
 // it, in the first block, across a block's end and after a d4go alike.
