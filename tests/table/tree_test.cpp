@@ -230,3 +230,23 @@ TEST(TagBuildSort, OrdersByKeyBytesThenRecordNumber) {
 }
 
 }  // namespace
+
+// A numeric field's text reads as its number whether it is a plain whole
+// number (read directly) or anything else (read as a decimal text): the
+// key of each is the key of its value.
+TEST(NumericText, WholeNumbersAndOtherTextsReadAsTheirValues) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"       0", 0},      {"      -0", -0.0},       {"      42", 42},   {"     -42", -42},
+      {"+7      ", 7},      {"00000012", 12},         {"        ", 0},    {"   12.50", 12.5},
+      {"  -1.5e2", -150},   {"   1 2  ", 12},         {"      9.", 9},    {"999999999999999", 999999999999999.0},
+      {"1234567890123456", 1234567890123456.0},       {"  -", 0},         {"12x", 12},
+  };
+  for (const auto& c : cases) {
+    const double got = xtable::parse_numeric(c.text, int(std::strlen(c.text)));
+    EXPECT_EQ(got, c.value) << "'" << c.text << "'";
+    EXPECT_EQ(xtable::numeric_key(got), xtable::numeric_key(c.value)) << "'" << c.text << "'";
+  }
+}
