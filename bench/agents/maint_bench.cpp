@@ -5,7 +5,11 @@
 // same with the table read from the disk (run and plain read alike), and one
 // on which one agent in a hundred has no experience and goes (the table and
 // its index are then written afresh by the pack). The run is the real
-// program (the test build) as `xybor maint`.
+// program (the test build) as `xybor maint`. Each day is measured three
+// times over the same files put back as they were (in the page cache, or
+// dropped from it for the day read from the disk): the least run against
+// the least plain read. The run's processor time (it writes on a thread of
+// its own while it reads) is printed beside its time.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -16,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,15 +39,17 @@ double now_s() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Puts the file on the disk and drops it from the page cache, so that the
-// next reader reads it from the disk.
-void drop_from_cache(const std::string& path) {
+// Puts the file on the disk, so that no writing back of it runs meanwhile,
+// and (when `drop`) drops it from the page cache, so that the next reader
+// reads it from the disk.
+void settle_file(const std::string& path, bool drop) {
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) return;
   ::fdatasync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  if (drop) ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   ::close(fd);
 }
+void drop_from_cache(const std::string& path) { settle_file(path, true); }
 
 // Seconds to read the file from start to end in blocks of 128 KiB; the
 // least of three reads (each from the disk when `cold`).
@@ -65,9 +72,12 @@ double plain_read(const std::string& path, bool cold) {
 
 struct Run {
   double seconds = 0;
+  double cpu_seconds = 0;  // user and system, every thread
   long peak_kb = 0;
   int status = -1;
 };
+
+double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 // `xybor maint` in the game directory, as the fixture starts it.
 Run maintenance(const GameDir& dir) {
@@ -97,6 +107,7 @@ Run maintenance(const GameDir& dir) {
   rusage usage{};
   if (pid > 0 && wait4(pid, &status, 0, &usage) == pid) {
     run.seconds = now_s() - start;
+    run.cpu_seconds = seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
     run.peak_kb = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -131,16 +142,41 @@ bool measure(Day& day) {
         return p;
       }))
     return false;
+  // The files as the day begins, put back before each of its runs (over
+  // the files of the run before, so that they stay in the page cache).
+  namespace fs = std::filesystem;
+  const fs::path kept_dir = fs::path(dir.path()) / "before";
+  fs::create_directory(kept_dir);
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    if (e.is_regular_file()) {
+      names.push_back(e.path().filename().string());
+      fs::copy_file(e.path(), kept_dir / e.path().filename());
+    }
   const std::string path = dir.file("PLAYERS.DBF");
-  if (!day.cold) plain_read(path, false);  // the table in the page cache
-  day.read = plain_read(path, day.cold);
-  if (day.cold) {
-    drop_from_cache(path);
-    drop_from_cache(dir.file("PLAYERS.CDX"));
+  day.read = 1e9;
+  for (int trial = 0; trial < 3; ++trial) {
+    if (trial > 0) {
+      for (const std::string& name : names)
+        fs::copy_file(kept_dir / name, fs::path(dir.path()) / name, fs::copy_options::overwrite_existing);
+      fs::remove(path + ".pack");
+    }
+    for (const std::string& name : names) settle_file(dir.file(name), false);
+    if (!day.cold) plain_read(path, false);  // the table in the page cache
+    day.read = std::min(day.read, plain_read(path, day.cold));
+    if (day.cold) {
+      drop_from_cache(path);
+      drop_from_cache(dir.file("PLAYERS.CDX"));
+    }
+    const Run run = maintenance(dir);
+    if (run.status != 0) {
+      day.run = run;
+      return false;
+    }
+    if (trial == 0 || run.seconds < day.run.seconds) day.run = run;
   }
-  day.run = maintenance(dir);
   day.kept = game_fixture::record_count(dir, "players");
-  return day.run.status == 0;
+  return true;
 }
 
 void BM_Maintenance(benchmark::State& state, const Day* day) {
@@ -148,6 +184,7 @@ void BM_Maintenance(benchmark::State& state, const Day* day) {
   state.counters["plain_read_s"] = day->read;
   state.counters["ratio"] = day->run.seconds / day->read;
   state.counters["peak_rss_MB"] = static_cast<double>(day->run.peak_kb) / 1024.0;
+  state.counters["cpu_s"] = day->run.cpu_seconds;
   state.counters["agents_kept"] = static_cast<double>(day->kept);
 }
 
@@ -168,9 +205,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const Day& day : days)
-    std::printf("maintenance at %ld agents, %s: %.3f s against a plain read of PLAYERS.DBF %.3f s: %.2f "
-                "(goal: at most 3); peak RSS %.1f MB; %ld agents kept\n",
-                kAgents, day.name, day.run.seconds, day.read, day.run.seconds / day.read,
+    std::printf("maintenance at %ld agents, %s: %.3f s (processor %.3f s) against a plain read of PLAYERS.DBF "
+                "%.3f s: %.2f (goal: at most 3); peak RSS %.1f MB; %ld agents kept\n",
+                kAgents, day.name, day.run.seconds, day.run.cpu_seconds, day.read, day.run.seconds / day.read,
                 static_cast<double>(day.run.peak_kb) / 1024.0, day.kept);
   return 0;
 }
