@@ -204,6 +204,10 @@ TEST(TagBuildSort, OrdersByKeyBytesThenRecordNumber) {
       {"bytes above 0x7F sort after ASCII", 3, {"\xC4" "AA", "ZZZ", "\x80" "BB", "AAA"}, {}},
       {"equal heads, equal rests, recno decides", 12,
        {"Caller 1  ab", "Caller 1  aa", "Caller 1  ab", "Caller 1  aa"}, {4, 3, 2, 1}},
+      // Thousands of entries in record order: sorted a byte at a time.
+      {"many eight-byte keys, many equal", 8, random_keys("A", 8, 9000, 3), {}},
+      {"many long keys, equal heads, different rests", 20, random_keys("Agent ", 20, 9000, 2), {}},
+      {"many keys, one byte varies", 8, random_keys("NUMBER ", 8, 6000, 4), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
