@@ -1,5 +1,8 @@
 #include "platform/table/record_writer.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstring>
 
 #include "platform/table/d4.h"
@@ -13,7 +16,20 @@ namespace {
 constexpr size_t kBatchBytes = 64 * 1024;
 }  // namespace
 
-RecordWriter::RecordWriter(File& file) : file_(file), thread_([this] { run(); }) {}
+// The thread takes no signal: the program's handlers run on its own
+// threads, as they would without this one.
+RecordWriter::RecordWriter(File& file) : file_(file) {
+  struct Masked {
+    sigset_t was;
+    Masked() {
+      sigset_t all;
+      sigfillset(&all);
+      pthread_sigmask(SIG_BLOCK, &all, &was);
+    }
+    ~Masked() { pthread_sigmask(SIG_SETMASK, &was, nullptr); }
+  } masked;
+  thread_ = std::thread([this] { run(); });
+}
 
 RecordWriter::~RecordWriter() {
   {
