@@ -9,7 +9,9 @@
 // times over the same files put back as they were (in the page cache, or
 // dropped from it for the day read from the disk): the least run against
 // the least plain read. The run's processor time (it writes on a thread of
-// its own while it reads) is printed beside its time.
+// its own while it reads) is printed beside its time. The runs start from a
+// small process of their own (Launcher), so that the peak memory is the
+// run's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -79,9 +81,8 @@ struct Run {
 
 double seconds_of(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
-// `xybor maint` in the game directory, as the fixture starts it.
-Run maintenance(const GameDir& dir) {
-  harness::ProgramOptions o = game_fixture::maint_run(dir);
+// Starts the program, waits for it and measures it.
+Run run_program(harness::ProgramOptions o) {
   Run run;
   const double start = now_s();
   const pid_t pid = fork();
@@ -113,6 +114,101 @@ Run maintenance(const GameDir& dir) {
   }
   return run;
 }
+
+// The runs start from a small process of their own, forked before the
+// benchmark builds its tables: a run forked from the benchmark itself would
+// count the benchmark's memory in its peak and copy its page tables first.
+// The launcher is asked over a pipe (the program's options as strings, each
+// its length and its bytes) and answers with the Run.
+class Launcher {
+ public:
+  bool start() {
+    if (::pipe(ask_) != 0 || ::pipe(answer_) != 0) return false;
+    pid_ = fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      ::close(ask_[1]);
+      ::close(answer_[0]);
+      serve();
+      _exit(0);
+    }
+    ::close(ask_[0]);
+    ::close(answer_[1]);
+    return true;
+  }
+  ~Launcher() {
+    if (pid_ <= 0) return;
+    ::close(ask_[1]);
+    ::close(answer_[0]);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  Run run(const harness::ProgramOptions& o) {
+    std::string message;
+    auto put = [&](const std::string& text) {
+      const uint32_t n = static_cast<uint32_t>(text.size());
+      message.append(reinterpret_cast<const char*>(&n), sizeof n);
+      message += text;
+    };
+    put(o.cwd);
+    put(o.path);
+    put(std::to_string(o.args.size()));
+    for (const std::string& a : o.args) put(a);
+    put(std::to_string(o.env.size()));
+    for (const std::string& e : o.env) put(e);
+    Run run;
+    if (!write_all(ask_[1], message.data(), message.size()) || !read_all(answer_[0], &run, sizeof run)) run.status = -1;
+    return run;
+  }
+
+ private:
+  static bool write_all(int fd, const void* p, size_t n) {
+    for (size_t done = 0; done < n;) {
+      const ssize_t w = ::write(fd, static_cast<const char*>(p) + done, n - done);
+      if (w <= 0) return false;
+      done += static_cast<size_t>(w);
+    }
+    return true;
+  }
+  static bool read_all(int fd, void* p, size_t n) {
+    for (size_t done = 0; done < n;) {
+      const ssize_t r = ::read(fd, static_cast<char*>(p) + done, n - done);
+      if (r <= 0) return false;
+      done += static_cast<size_t>(r);
+    }
+    return true;
+  }
+  bool get(std::string* text) {
+    uint32_t n = 0;
+    if (!read_all(ask_[0], &n, sizeof n)) return false;
+    text->resize(n);
+    return n == 0 || read_all(ask_[0], text->data(), n);
+  }
+  void serve() {
+    for (;;) {
+      harness::ProgramOptions o;
+      std::string count;
+      if (!get(&o.cwd) || !get(&o.path) || !get(&count)) return;
+      o.args.resize(std::stoul(count));
+      for (std::string& a : o.args)
+        if (!get(&a)) return;
+      if (!get(&count)) return;
+      o.env.resize(std::stoul(count));
+      for (std::string& e : o.env)
+        if (!get(&e)) return;
+      const Run run = run_program(o);
+      if (!write_all(answer_[1], &run, sizeof run)) return;
+    }
+  }
+
+  int ask_[2] = {-1, -1}, answer_[2] = {-1, -1};
+  pid_t pid_ = -1;
+};
+
+Launcher launcher;
+
+// `xybor maint` in the game directory, as the fixture starts it.
+Run maintenance(const GameDir& dir) { return launcher.run(game_fixture::maint_run(dir)); }
 
 struct Day {
   const char* name;
@@ -191,6 +287,10 @@ void BM_Maintenance(benchmark::State& state, const Day* day) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (!launcher.start()) {
+    std::fprintf(stderr, "bench_maint: cannot start the process that starts the runs\n");
+    return 1;
+  }
   benchmark::Initialize(&argc, argv);
   for (Day& day : days)
     if (!measure(day)) {
