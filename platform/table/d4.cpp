@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -263,7 +264,24 @@ std::vector<std::unique_ptr<CODE4_ENGINE>>& engines() {
   return all;
 }
 
+// At the program's end (exit, however it is reached) every queued write of
+// a table still open is made: a program that ends without closing its
+// tables loses none of its changes. Registered after the registry exists,
+// so it runs before the registry goes.
+void settle_all_at_exit() {
+  for (const auto& engine : engines())
+    for (DATA4* d : engine->open) try {
+        d->table->settle_writes();
+      } catch (...) {
+      }
+}
+
 CODE4_ENGINE* new_engine() {
+  static const bool settles_at_exit = [] {
+    engines();
+    return std::atexit(settle_all_at_exit) == 0;
+  }();
+  (void)settles_at_exit;
   engines().push_back(std::make_unique<CODE4_ENGINE>());
   return engines().back().get();
 }

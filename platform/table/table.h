@@ -14,7 +14,11 @@
 //                  replaced below its own header)
 // so a program killed at any point loses at most the record being written,
 // and the index change mark (see cdx.h) makes the next user rebuild the
-// index from the records. Lock waits follow lock_attempts; a lock that stays
+// index from the records. (A table open exclusively leaves its changes of
+// no key and no memo to its writing thread, RecordWriter: a program killed
+// meanwhile loses those still queued, at most a megabyte of records; no key
+// is among them, so the index stays true to the records.)
+// Lock waits follow lock_attempts; a lock that stays
 // refused returns false and changes nothing. The locks lie where the table
 // flag puts them (lock.h), so other xBase programs' locks meet them.
 // The record count is what the file holds (records_in_file); a writable open

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -703,6 +704,43 @@ TEST(ExclusiveWalk, ChangesKeepEveryTagTrue) {
   d4tag_select(d, d4tag(d, "NAME"));
   EXPECT_EQ(d4seek(d, "RENAMED"), 0);
   EXPECT_EQ(d4recno(d), 5);
+  d4init_undo(&code);
+}
+
+// A program that ends (exit) with its exclusive table still open keeps
+// every change it made on a walk: what was queued is written at the end.
+TEST(ExclusiveWalk, AProgramEndingWithoutClosingKeepsItsChanges) {
+  TempDir dir("exclusive");
+  const long kRecords = 5000;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 10);
+    d4init_undo(&code);
+  }
+  const std::string path = dir.file("agents");
+  EXPECT_EQ(tabletest::in_child([&] {
+              CODE4 code;
+              d4init(&code);
+              code.access_mode = OPEN4DENY_RW;
+              DATA4* d = d4open(&code, path.c_str());
+              if (!d) return 2;
+              d4tag_select(d, nullptr);
+              for (d4top(d); !d4eof(d); d4skip(d, 1))
+                if (d4recno(d) % 3 == 0) d4delete(d);
+              std::exit(0);
+            }),
+            0);
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, path.c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  long deleted = 0;
+  d4tag_select(d, nullptr);
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) deleted += d4deleted(d) && d4recno(d) % 3 == 0;
+  EXPECT_EQ(deleted, kRecords / 3);
   d4init_undo(&code);
 }
 
