@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include <fcntl.h>
@@ -468,8 +469,29 @@ void Table::add_entries(std::vector<TagBuild>& builds, const std::vector<int>& f
   for (size_t k = 0; k < builds.size(); ++k) field_key_into(layout_.fields[size_t(fields[k])], rec, builds[k].add(recno));
 }
 
+// Large builds are sorted side by side, a tag a thread.
 void Table::sort_entries(std::vector<TagBuild>& builds) {
-  for (auto& b : builds) b.sort();
+  size_t total = 0;
+  for (const TagBuild& b : builds) total += b.size();
+  if (builds.size() < 2 || total < 200000) {
+    for (auto& b : builds) b.sort();
+    return;
+  }
+  std::vector<std::exception_ptr> errors(builds.size());
+  auto sort_one = [&](size_t k) {
+    try {
+      builds[k].sort();
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> sorters;
+    for (size_t k = 1; k < builds.size(); ++k) sorters.emplace_back(sort_one, k);
+    sort_one(0);
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const {
