@@ -9,6 +9,7 @@
 
 #include "platform/table/d4.h"
 #include "platform/table/lock.h"
+#include "platform/table/read_ahead.h"
 #include "platform/table/table.h"
 
 struct FIELD4 {
@@ -63,6 +64,9 @@ struct DATA4 {
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
   // d4go_whole: each record as it was last taken whole, by record number.
   std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;
+  // A long walk over a table open exclusively: the blocks after its own,
+  // read meanwhile. Last: it goes before the table whose file it reads.
+  std::unique_ptr<xtable::ReadAhead> read_ahead;
 };
 
 struct CODE4_ENGINE {

@@ -85,8 +85,12 @@ void blank_record(DATA4* d) {
   std::fill(d->rec.begin(), d->rec.end(), uint8_t(' '));
 }
 
+// The walk that read ahead is over, or the file may change where it reads.
+void end_read_ahead(DATA4* d) { d->read_ahead.reset(); }
+
 // Positions after the last record: blank buffer, recno = count + 1.
 void to_eof(DATA4* d) {
+  end_read_ahead(d);
   d->recno = d->table->count() + 1;
   d->eof = true;
   d->bof = false;
@@ -101,6 +105,7 @@ void to_eof(DATA4* d) {
 // (read_lock) that stays refused reads nothing and answers false; otherwise
 // the record is read all the same.
 bool load(DATA4* d, uint32_t recno, bool give_up = false) {
+  end_read_ahead(d);
   xtable::ScopedLock lock;
   if (d->code->read_lock && !d->table->read_only()) {
     // Reading under the record lock sees no half-written record.
@@ -131,10 +136,25 @@ bool load_next_ahead(DATA4* d) {
   size_t len = d->rec.size();
   if (d->ahead_count == 0 || to < d->ahead_first || to >= d->ahead_first + d->ahead_count) {
     uint32_t n = uint32_t(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, len)));
-    d->ahead.resize(size_t(n) * len);
+    const xtable::DbfLayout& layout = d->table->layout();
     d->ahead_first = to;
-    d->ahead_count = d->table->read_records(to, n, d->ahead.data());
-    if (d->ahead_count == 0) return false;
+    if (d->read_ahead && d->read_ahead->take(layout.record_offset(to), &d->ahead)) {
+      d->ahead_count = uint32_t(d->ahead.size() / len);
+    } else {
+      end_read_ahead(d);
+      d->ahead.resize(size_t(n) * len);
+      d->ahead_count = d->table->read_records(to, n, d->ahead.data());
+      if (d->ahead_count == 0) return false;
+      // A long walk over a table that is this program's alone has the
+      // blocks after this one read meanwhile (ReadAhead).
+      const uint32_t count = d->table->count(), next = to + d->ahead_count;
+      if (d->table->exclusive() && !d->table->dbf_file().network_fs() && next <= count &&
+          count - next + 1 >= 4 * n) {
+        d->table->settle_writes();  // the thread reads the file as it is
+        d->read_ahead = std::make_unique<xtable::ReadAhead>(d->table->dbf_file(), layout.record_offset(next),
+                                                            layout.record_offset(count + 1), size_t(n) * len);
+      }
+    }
   }
   std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
   d->loaded_ahead = true;  // the block holds the record as read
@@ -182,6 +202,9 @@ int flush_record(DATA4* d) {
     d->changed = false;
     return 0;
   }
+  // The blocks read ahead lie after the walk's own.
+  if (d->read_ahead && !(d->loaded_ahead && d->recno >= d->ahead_first && d->recno < d->ahead_first + d->ahead_count))
+    end_read_ahead(d);
   try {
     // On a table open exclusively the record read is the file's: it is
     // not read again to see which keys change.
@@ -880,6 +903,7 @@ void d4recall(DATA4* d) {
 int d4pack(DATA4* d) {
   int rc = guarded(d, [&] {
     if (int r = before_move(d)) return r;
+    end_read_ahead(d);
     if (!d->table->pack()) return refused(d, "the table");
     return 0;
   });
@@ -970,6 +994,7 @@ long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
 int d4go_whole(DATA4* d, long recno) {
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
+    end_read_ahead(d);
     d->table->settle_writes();
     const size_t len = d->rec.size();
     if (recno < 1) {

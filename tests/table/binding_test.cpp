@@ -651,7 +651,7 @@ TEST_F(Binding, NumbersReadRecordAfterRecordAreEachTheirOwn) {
 // it, in the first block, across a block's end and after a d4go alike.
 TEST(ExclusiveWalk, ChangesKeepEveryTagTrue) {
   TempDir dir("exclusive");
-  const long kRecords = 9000;  // three blocks of the walk
+  const long kRecords = 30000;  // six blocks of the walk, the later ones read ahead
   {
     CODE4 code;
     d4init(&code);
@@ -691,7 +691,7 @@ TEST(ExclusiveWalk, ChangesKeepEveryTagTrue) {
   DATA4* d = d4open(&code, dir.file("agents").c_str());
   ASSERT_NE(d, nullptr) << e4text_last(&code);
   d4tag_select(d, d4tag(d, "SCORE"));
-  for (long r : {7L, 3850L, 3857L, 8995L}) {
+  for (long r : {7L, 5460L, 5467L, 8995L, 23996L, 29995L}) {
     EXPECT_EQ(d4seek_double(d, double(100000 + r)), 0) << r;
     EXPECT_EQ(d4recno(d), r);
     EXPECT_EQ(d4deleted(d), r % 13 == 0 ? 1 : 0) << r;
@@ -704,6 +704,45 @@ TEST(ExclusiveWalk, ChangesKeepEveryTagTrue) {
   d4tag_select(d, d4tag(d, "NAME"));
   EXPECT_EQ(d4seek(d, "RENAMED"), 0);
   EXPECT_EQ(d4recno(d), 5);
+  d4init_undo(&code);
+}
+
+// A walk over a table open exclusively that goes elsewhere, changes a
+// record far ahead and comes back sees that change when it gets there, and
+// every record once: what was read ahead before is not used.
+TEST(ExclusiveWalk, AChangeAheadOfTheWalkIsSeenWhenTheWalkGetsThere) {
+  TempDir dir("exclusive");
+  const long kRecords = 40000, kAhead = 20000;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 10);
+    d4init_undo(&code);
+  }
+  CODE4 code;
+  d4init(&code);
+  code.access_mode = OPEN4DENY_RW;
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  d4tag_select(d, nullptr);
+  long walked = 0, deleted_seen = 0;
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) {
+    const long r = d4recno(d);
+    ASSERT_EQ(r, walked + 1);
+    ++walked;
+    if (d4deleted(d)) ++deleted_seen;
+    if (r == 9000) {  // the blocks after this one are read ahead from here on
+      ASSERT_EQ(d4go(d, kAhead), 0);
+      d4delete(d);
+      ASSERT_EQ(d4go(d, r), 0);
+    }
+    if (r == kAhead) EXPECT_EQ(d4deleted(d), 1) << "record " << r;
+  }
+  EXPECT_EQ(walked, kRecords);
+  EXPECT_EQ(deleted_seen, 1);
+  EXPECT_EQ(code.error_code, 0) << e4text_last(&code);
   d4init_undo(&code);
 }
 
