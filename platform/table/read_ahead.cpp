@@ -11,6 +11,14 @@ namespace xtable {
 
 namespace {
 
+inline void pause_a_moment() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 // Waits until `done` holds: a short spin, then naps of a few microseconds,
 // so that a block handed over costs neither side a wake-up by the other.
 template <class Done>
@@ -18,7 +26,7 @@ bool wait_for(const std::atomic<bool>& stop, Done done) {
   for (int spins = 0; !done(); ++spins) {
     if (stop.load(std::memory_order_relaxed)) return false;
     if (spins < 2000) {
-      __builtin_ia32_pause();
+      pause_a_moment();
     } else {
       timespec nap{0, 20000};
       nanosleep(&nap, nullptr);
