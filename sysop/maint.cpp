@@ -53,8 +53,12 @@ void clean_agents(game_date today) {
   bool any_deleted = false;
   for (d4top(agents); !d4eof(agents); d4skip(agents, 1)) {
     if (f4int(node) != 0) f4assign_int(node, 0);
-    if (!d4deleted(agents) && agent_expired(f4int(month), f4int(day), f4long(exper), today)) d4delete(agents);
-    if (d4deleted(agents)) any_deleted = true;
+    bool deleted = d4deleted(agents) != 0;
+    if (!deleted && agent_expired(f4int(month), f4int(day), f4long(exper), today)) {
+      d4delete(agents);
+      deleted = true;
+    }
+    any_deleted = any_deleted || deleted;
   }
   if (any_deleted) d4pack(agents);
   d4close(agents);

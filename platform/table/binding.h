@@ -9,11 +9,22 @@
 
 #include "platform/table/d4.h"
 #include "platform/table/lock.h"
+#include "platform/table/read_ahead.h"
 #include "platform/table/table.h"
 
 struct FIELD4 {
   DATA4* data = nullptr;
   int index = 0;  // in the table's layout
+  // The field's place in the record and its type, as the layout has them.
+  int offset = 0, len = 0;
+  char type = 'C';
+  // f4long's last answer, for a field of at most 8 bytes at least 8 bytes
+  // into the record: the 8 bytes that end with the field (only the field's
+  // own kept, by `mask`) and their value. A walk over records that mostly
+  // hold the same number reads it once.
+  uint64_t mask = 0, last_bytes = 0;
+  long last_value = 0;
+  bool has_last = false;
   std::string text;  // f4str's buffer
   std::string memo;  // f4memo_str's buffer
 };
@@ -28,6 +39,10 @@ struct DATA4 {
   std::string alias;
   std::unique_ptr<xtable::Table> table;
   std::vector<uint8_t> rec;  // the current record
+  // A walk's step inside its block leaves the current record where it is
+  // in the block: it is read there, and copied into rec before anything
+  // else (own_record in d4.cpp).
+  const uint8_t* rec_at = nullptr;
   std::vector<std::unique_ptr<FIELD4>> fields;
   std::vector<std::unique_ptr<TAG4>> tags;
   TAG4* selected = nullptr;
@@ -45,7 +60,7 @@ struct DATA4 {
   // A read-only table walked forward in record order is read a block of
   // records at a time; the block serves only that walk (any other move drops it).
   std::vector<uint8_t> ahead;
-  uint32_t ahead_first = 0, ahead_count = 0, ahead_total = 0;
+  uint32_t ahead_first = 0, ahead_count = 0;
   xtable::ScopedLock append_lock;  // taken by d4lock_append, given back by d4unlock
   // d4go_whole: each record as it was last taken whole, by record number.
   std::unordered_map<uint32_t, std::vector<uint8_t>> taken_whole;
@@ -58,6 +73,9 @@ struct DATA4 {
     bool whole = false;
   };
   std::unordered_map<uint32_t, AheadRecord> read_ahead;
+  // A long walk over a table open exclusively: the blocks after its own,
+  // read meanwhile. Last: it goes before the table whose file it reads.
+  std::unique_ptr<xtable::ReadAhead> blocks_ahead;
 };
 
 struct CODE4_ENGINE {

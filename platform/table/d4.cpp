@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -26,10 +27,22 @@ int refused(DATA4* d, const std::string& what) {
   return r4locked;
 }
 
+// The current record as it stands, in rec or in the walk's block.
+inline const uint8_t* record(const DATA4* d) { return d->rec_at ? d->rec_at : d->rec.data(); }
+
+// Copies a current record left in the walk's block into rec, before
+// anything but a field's read.
+inline void own_record(DATA4* d) {
+  if (!d->rec_at) return;
+  std::memcpy(d->rec.data(), d->rec_at, d->rec.size());
+  d->rec_at = nullptr;
+}
+
 // Runs an operation, turning engine faults into error codes.
 template <class Op>
 int guarded(DATA4* d, Op op) {
   if (!d) return e4parm;
+  own_record(d);
   d->table->set_lock_attempts(d->code->lock_attempts);
   try {
     return op();
@@ -41,7 +54,12 @@ int guarded(DATA4* d, Op op) {
 }
 
 const xtable::FieldDesc& desc(const FIELD4* f) { return f->data->table->layout().fields[size_t(f->index)]; }
-uint8_t* bytes(FIELD4* f) { return f->data->rec.data() + desc(f).offset; }
+// A field's bytes to change, and to read.
+uint8_t* bytes(FIELD4* f) {
+  own_record(f->data);
+  return f->data->rec.data() + f->offset;
+}
+const char* field_text(const FIELD4* f) { return reinterpret_cast<const char*>(record(f->data) + f->offset); }
 
 bool is_descending(const TAG4* t) { return t->tag->def.descending; }
 
@@ -62,10 +80,17 @@ void tag_prev(DATA4* d, Cursor* c) {
   if (is_descending(d->selected)) d->table->index()->next(t, c); else d->table->index()->prev(t, c);
 }
 
-void blank_record(DATA4* d) { std::fill(d->rec.begin(), d->rec.end(), uint8_t(' ')); }
+void blank_record(DATA4* d) {
+  d->rec_at = nullptr;
+  std::fill(d->rec.begin(), d->rec.end(), uint8_t(' '));
+}
+
+// The walk that read ahead is over, or the file may change where it reads.
+void end_blocks_ahead(DATA4* d) { d->blocks_ahead.reset(); }
 
 // Positions after the last record: blank buffer, recno = count + 1.
 void to_eof(DATA4* d) {
+  end_blocks_ahead(d);
   d->recno = d->table->count() + 1;
   d->eof = true;
   d->bof = false;
@@ -80,6 +105,7 @@ void to_eof(DATA4* d) {
 // (read_lock) that stays refused reads nothing and answers false; otherwise
 // the record is read all the same.
 bool load(DATA4* d, uint32_t recno, bool give_up = false) {
+  end_blocks_ahead(d);
   xtable::ScopedLock lock;
   if (d->code->read_lock && !d->table->read_only()) {
     // Reading under the record lock sees no half-written record.
@@ -89,6 +115,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
       return false;
   }
   d->read_ahead.clear();
+  d->rec_at = nullptr;
   d->table->read_record(recno, d->rec.data());
   d->loaded = d->rec;
   d->loaded_ahead = false;
@@ -111,29 +138,62 @@ bool load_next_ahead(DATA4* d) {
   size_t len = d->rec.size();
   if (d->ahead_count == 0 || to < d->ahead_first || to >= d->ahead_first + d->ahead_count) {
     uint32_t n = uint32_t(std::max<size_t>(1, kBlockBytes / std::max<size_t>(1, len)));
-    d->ahead.resize(size_t(n) * len);
-    d->ahead_total = d->table->count();
+    const xtable::DbfLayout& layout = d->table->layout();
     d->ahead_first = to;
-    d->ahead_count = d->table->read_records(to, n, d->ahead.data());
-    if (d->ahead_count == 0) return false;
+    if (d->blocks_ahead && d->blocks_ahead->take(layout.record_offset(to), &d->ahead)) {
+      d->ahead_count = uint32_t(d->ahead.size() / len);
+    } else {
+      end_blocks_ahead(d);
+      d->ahead.resize(size_t(n) * len);
+      d->ahead_count = d->table->read_records(to, n, d->ahead.data());
+      if (d->ahead_count == 0) return false;
+      // A long walk over a table that is this program's alone has the
+      // blocks after this one read meanwhile (ReadAhead).
+      const uint32_t count = d->table->count(), next = to + d->ahead_count;
+      if (d->table->exclusive() && !d->table->dbf_file().network_fs() && next <= count &&
+          count - next + 1 >= 4 * n) {
+        d->table->settle_writes();  // the thread reads the file as it is
+        d->blocks_ahead = std::make_unique<xtable::ReadAhead>(d->table->dbf_file(), layout.record_offset(next),
+                                                            layout.record_offset(count + 1), size_t(n) * len);
+      }
+    }
   }
   std::memcpy(d->rec.data(), d->ahead.data() + size_t(to - d->ahead_first) * len, len);
   d->loaded_ahead = true;  // the block holds the record as read
   d->recno = to;
   d->eof = d->bof = false;
   d->changed = false;
-  d->memos.clear();
+  if (!d->memos.empty()) d->memos.clear();
   return true;
+}
+
+// The step of a block walk that stays inside its block, with the record
+// left unchanged: the record is read where it is in the block (rec_at);
+// nothing here can fail.
+inline bool next_in_block(DATA4* d) {
+  if (d->changed || d->appending || d->eof || !d->loaded_ahead || d->selected || !d->memos.empty()) return false;
+  const uint32_t to = d->recno + 1;
+  if (d->recno < d->ahead_first || to >= d->ahead_first + d->ahead_count) return false;
+  d->rec_at = d->ahead.data() + size_t(to - d->ahead_first) * d->rec.size();
+  d->recno = to;
+  d->bof = false;
+  return true;
+}
+
+// The current record as it was read or last written; nullptr when unknown.
+const uint8_t* as_read(const DATA4* d) {
+  const size_t len = d->rec.size();
+  if (d->loaded_ahead) {
+    if (d->recno < d->ahead_first || d->recno >= d->ahead_first + d->ahead_count) return nullptr;
+    return d->ahead.data() + size_t(d->recno - d->ahead_first) * len;
+  }
+  return d->loaded.size() == len ? d->loaded.data() : nullptr;
 }
 
 // True when the current record holds the bytes it was read with.
 bool same_as_read(const DATA4* d) {
-  const size_t len = d->rec.size();
-  if (d->loaded_ahead) {
-    if (d->recno < d->ahead_first || d->recno >= d->ahead_first + d->ahead_count) return false;
-    return std::memcmp(d->rec.data(), d->ahead.data() + size_t(d->recno - d->ahead_first) * len, len) == 0;
-  }
-  return d->loaded == d->rec;
+  const uint8_t* was = as_read(d);
+  return was != nullptr && std::memcmp(d->rec.data(), was, d->rec.size()) == 0;
 }
 
 // Records read with the old bytes of a record being written (d4read_ahead).
@@ -151,11 +211,16 @@ int flush_record(DATA4* d, ReadAround* around = nullptr) {
     d->changed = false;
     return 0;
   }
+  // The blocks read ahead lie after the walk's own.
+  if (d->blocks_ahead && !(d->loaded_ahead && d->recno >= d->ahead_first && d->recno < d->ahead_first + d->ahead_count))
+    end_blocks_ahead(d);
   try {
+    // On a table open exclusively the record read is the file's: it is
+    // not read again to see which keys change.
     const bool written =
         around ? d->table->write_record(d->recno, d->rec.data(), d->memos, around->first, around->n, around->buf,
                                         &around->got)
-               : d->table->write_record(d->recno, d->rec.data(), d->memos);
+               : d->table->write_record(d->recno, d->rec.data(), d->memos, as_read(d));
     if (!written) {
       if (around) around->got = 0;
       return refused(d, "record " + std::to_string(d->recno));
@@ -239,7 +304,24 @@ std::vector<std::unique_ptr<CODE4_ENGINE>>& engines() {
   return all;
 }
 
+// At the program's end (exit, however it is reached) every queued write of
+// a table still open is made: a program that ends without closing its
+// tables loses none of its changes. Registered after the registry exists,
+// so it runs before the registry goes.
+void settle_all_at_exit() {
+  for (const auto& engine : engines())
+    for (DATA4* d : engine->open) try {
+        d->table->settle_writes();
+      } catch (...) {
+      }
+}
+
 CODE4_ENGINE* new_engine() {
+  static const bool settles_at_exit = [] {
+    engines();
+    return std::atexit(settle_all_at_exit) == 0;
+  }();
+  (void)settles_at_exit;
   engines().push_back(std::make_unique<CODE4_ENGINE>());
   return engines().back().get();
 }
@@ -284,6 +366,11 @@ static DATA4* attach(CODE4* code, const std::string& name, std::unique_ptr<xtabl
     auto f = std::make_unique<FIELD4>();
     f->data = d.get();
     f->index = int(i);
+    const xtable::FieldDesc& fd = d->table->layout().fields[i];
+    f->offset = fd.offset;
+    f->len = fd.len;
+    f->type = fd.type;
+    if (fd.len >= 1 && fd.len <= 8 && fd.offset + fd.len >= 8) f->mask = ~uint64_t(0) << (8 * (8 - fd.len));
     d->fields.push_back(std::move(f));
   }
   if (auto* idx = d->table->index()) {
@@ -366,7 +453,11 @@ DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields, const T
 
 int d4close(DATA4* d) {
   if (!d) return e4parm;
-  int rc = guarded(d, [&] { return before_move(d); });
+  int rc = guarded(d, [&] {
+    int r = before_move(d);
+    d->table->settle_writes();
+    return r;
+  });
   auto& open = d->code->engine->open;
   open.erase(std::remove(open.begin(), open.end(), d), open.end());
   delete d;
@@ -502,6 +593,7 @@ int d4go(DATA4* d, long recno) {
 }
 
 int d4skip(DATA4* d, long n) {
+  if (d && n == 1 && next_in_block(d)) return 0;
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
     if (!d->selected) {
@@ -603,7 +695,7 @@ long d4reccount_seen(DATA4* d) {
   return n;
 }
 
-int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && d->rec[0] == '*' ? 1 : 0; }
+int d4deleted(DATA4* d) { return d && !d->eof && !d->rec.empty() && record(d)[0] == '*' ? 1 : 0; }
 
 int d4seek(DATA4* d, const char* text) {
   if (!d || !text) return e4parm;
@@ -633,7 +725,7 @@ char* f4str(FIELD4* f) {
   static char empty[1] = {0};
   if (!f) return empty;
   if (desc(f).type == 'M') return f4memo_str(f);
-  f->text.assign(reinterpret_cast<const char*>(bytes(f)), size_t(desc(f).len));
+  f->text.assign(field_text(f), size_t(f->len));
   return f->text.data();
 }
 
@@ -647,19 +739,29 @@ void f4ncpy(FIELD4* f, char* buf, unsigned n) {
 }
 
 long f4long(FIELD4* f) {
-  if (!f || desc(f).type == 'M') return 0;
-  return c4atol(reinterpret_cast<const char*>(bytes(f)), desc(f).len);
+  if (!f || f->type == 'M') return 0;
+  const char* text = field_text(f);
+  if (f->mask == 0) return c4atol(text, f->len);
+  uint64_t w;
+  std::memcpy(&w, text + f->len - 8, 8);
+  w &= f->mask;
+  if (f->has_last && w == f->last_bytes) return f->last_value;
+  f->last_bytes = w;
+  f->last_value = c4atol(text, f->len);
+  f->has_last = true;
+  return f->last_value;
 }
 
 int f4int(FIELD4* f) { return int(f4long(f)); }
 
 double f4double(FIELD4* f) {
   if (!f || desc(f).type == 'M') return 0;
-  return xtable::parse_numeric(reinterpret_cast<const char*>(bytes(f)), desc(f).len);
+  return xtable::parse_numeric(field_text(f), f->len);
 }
 
 static void mark_changed(FIELD4* f) {
   DATA4* d = f->data;
+  own_record(d);
   if (d->eof && !d->appending) return;  // no record to change
   d->changed = true;
 }
@@ -809,6 +911,7 @@ int d4append(DATA4* d) {
 
 void d4delete(DATA4* d) {
   if (!d || (d->eof && !d->appending)) return;
+  own_record(d);
   if (d->rec[0] != '*') {
     d->rec[0] = '*';
     d->changed = true;
@@ -817,6 +920,7 @@ void d4delete(DATA4* d) {
 
 void d4recall(DATA4* d) {
   if (!d || (d->eof && !d->appending)) return;
+  own_record(d);
   if (d->rec[0] != ' ') {
     d->rec[0] = ' ';
     d->changed = true;
@@ -826,6 +930,7 @@ void d4recall(DATA4* d) {
 int d4pack(DATA4* d) {
   int rc = guarded(d, [&] {
     if (int r = before_move(d)) return r;
+    end_blocks_ahead(d);
     if (!d->table->pack()) return refused(d, "the table");
     return 0;
   });
@@ -846,7 +951,11 @@ int d4reindex(DATA4* d) {
 // --- flushing and sharing ------------------------------------------------------------------------
 
 int d4flush(DATA4* d) {
-  return guarded(d, [&] { return flush_record(d); });
+  return guarded(d, [&] {
+    if (int rc = flush_record(d)) return rc;
+    d->table->settle_writes();
+    return 0;
+  });
 }
 
 int d4flush_data(DATA4* d) { return d4flush(d); }
@@ -898,6 +1007,8 @@ long d4tag_recnos(DATA4* d, TAG4* tag, double value, long* recnos, long max) {
 int d4go_whole(DATA4* d, long recno) {
   return guarded(d, [&] {
     if (int rc = before_move(d)) return rc;
+    end_blocks_ahead(d);
+    d->table->settle_writes();
     const size_t len = d->rec.size();
     if (recno < 1) {
       to_eof(d);
@@ -981,6 +1092,8 @@ std::vector<std::pair<size_t, size_t>> runs_of(const std::vector<uint32_t>& want
 int d4read_ahead(DATA4* d, const long* recnos, long n) {
   return guarded(d, [&] {
     d->read_ahead.clear();
+    end_blocks_ahead(d);
+    d->table->settle_writes();
     if (auto* idx = d->table->index(); idx && n > 0) idx->read_counter_ahead();
     xtable::File& f = d->table->dbf_file();
     if (n <= 0 || !recnos || (f.locks_bring_writes() && !d->table->read_only())) return 0;

@@ -252,16 +252,22 @@ void File::read(uint64_t off, void* buf, size_t n) const {
 
 void File::write(uint64_t off, const void* buf, size_t n) {
   if (!writable_) fail(e4write, name_ + ": the file is read-only");
+  if (int err = write_quietly(off, buf, n)) fail_system(e4write, name_ + ": write error", err);
+}
+
+int File::write_quietly(uint64_t off, const void* buf, size_t n) {
+  if (!writable_) return EBADF;
   size_t done = 0;
   const char* p = static_cast<const char*>(buf);
   while (done < n) {
     long r = calls_in_use->pwrite(fd_, p + done, n - done, off + done);
     if (r < 0) {
       if (errno == EINTR) continue;
-      fail_system(e4write, name_ + ": write error", errno);
+      return errno;
     }
     done += static_cast<size_t>(r);
   }
+  return 0;
 }
 
 void File::truncate(uint64_t len) {

@@ -101,6 +101,9 @@ class File {
   // Reads up to n bytes; returns how many were there.
   size_t read_some(uint64_t off, void* buf, size_t n) const;
   void write(uint64_t off, const void* buf, size_t n);
+  // The same write without the throw, for a thread that reports nothing
+  // itself: 0, or the errno of the call that failed.
+  int write_quietly(uint64_t off, const void* buf, size_t n);
   void truncate(uint64_t len);
   // fdatasync; false with errno set when the data may not be on the disk.
   bool sync();

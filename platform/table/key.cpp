@@ -21,6 +21,20 @@ std::string numeric_key(double value) {
 }
 
 double parse_numeric(const char* text, int len) {
+  // A whole number (blanks, a sign, up to 15 digits, blanks) is exact as
+  // it stands; anything else is read by strtod.
+  {
+    int i = 0;
+    while (i < len && text[i] == ' ') ++i;
+    const bool negative = i < len && text[i] == '-';
+    if (i < len && (text[i] == '-' || text[i] == '+')) ++i;
+    const int digits_at = i;
+    long long v = 0;
+    while (i < len && i - digits_at < 16 && text[i] >= '0' && text[i] <= '9') v = v * 10 + (text[i++] - '0');
+    const int digits = i - digits_at;
+    while (i < len && text[i] == ' ') ++i;
+    if (i == len && digits > 0 && digits <= 15) return negative ? -double(v) : double(v);
+  }
   char buf[64];
   int n = 0;
   for (int i = 0; i < len && n < 63; ++i) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <thread>
 
 #include <fcntl.h>
@@ -125,6 +126,8 @@ class ChangeScope {
 }  // namespace
 
 Table::~Table() {
+  // The queued writes are done before another program may open the table.
+  writer_.reset();
   if (holds_open_lock_ && dbf_) {
     auto& oc = open_counts()[dbf_.get()];
     (opt_.exclusive ? oc.exclusive : oc.shared)--;
@@ -244,6 +247,7 @@ void Table::open_files(const std::string& dir, const std::string& base) {
   if (!opt_.read_only && dbf_->writable()) {
     was_cut = mend_cut_end();
     mend_header_count();
+    count_known_ = false;
   }
   if (opt_.open_index && (layout_.flags & kDbfHasCdx)) attach_index(dir, up);
   // The index may hold keys of records that are gone.
@@ -386,7 +390,23 @@ Status Table::create(const std::string& name, const std::vector<FieldDesc>& fiel
   }
 }
 
-uint32_t Table::count() const { return records_in_file(*dbf_, layout_); }
+uint32_t Table::count() const {
+  if (count_known_) return known_count_;
+  const uint32_t n = records_in_file(*dbf_, layout_);
+  if (opt_.exclusive && holds_open_lock_) {
+    known_count_ = n;
+    count_known_ = true;
+  }
+  return n;
+}
+
+void Table::settle_writes() {
+  if (writer_) writer_->settle();
+}
+
+void Table::settle_for(uint64_t offset, size_t n) const {
+  if (writer_ && writer_->overlaps(offset, n)) writer_->settle();
+}
 
 uint32_t Table::count_seen() const {
   const uint64_t size = dbf_->size_seen();
@@ -395,6 +415,7 @@ uint32_t Table::count_seen() const {
 }
 
 void Table::read_record(uint32_t recno, uint8_t* buf) const {
+  if (recno >= 1) settle_for(layout_.record_offset(recno), layout_.record_len);
   // A record exists exactly when the file holds all of its bytes.
   if (recno < 1 || dbf_->read_some(layout_.record_offset(recno), buf, layout_.record_len) != layout_.record_len)
     fail(e4read, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
@@ -404,6 +425,7 @@ uint32_t Table::read_records(uint32_t first, uint32_t n, uint8_t* buf) const {
   uint32_t total = count();
   if (first < 1 || first > total) return 0;
   n = std::min(n, total - first + 1);
+  settle_for(layout_.record_offset(first), size_t(n) * layout_.record_len);
   dbf_->read(layout_.record_offset(first), buf, size_t(n) * layout_.record_len);
   return n;
 }
@@ -453,11 +475,33 @@ void Table::add_entries(std::vector<TagBuild>& builds, const std::vector<int>& f
   for (size_t k = 0; k < builds.size(); ++k) field_key_into(layout_.fields[size_t(fields[k])], rec, builds[k].add(recno));
 }
 
+// Large builds are sorted side by side, a tag a thread.
 void Table::sort_entries(std::vector<TagBuild>& builds) {
-  for (auto& b : builds) b.sort();
+  size_t total = 0;
+  for (const TagBuild& b : builds) total += b.size();
+  if (builds.size() < 2 || total < 200000) {
+    for (auto& b : builds) b.sort();
+    return;
+  }
+  std::vector<std::exception_ptr> errors(builds.size());
+  auto sort_one = [&](size_t k) {
+    try {
+      builds[k].sort();
+    } catch (...) {
+      errors[k] = std::current_exception();
+    }
+  };
+  {
+    std::vector<std::jthread> sorters;
+    for (size_t k = 1; k < builds.size(); ++k) sorters.emplace_back(sort_one, k);
+    sort_one(0);
+  }
+  for (const std::exception_ptr& e : errors)
+    if (e) std::rethrow_exception(e);
 }
 
 void Table::fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const {
+  if (writer_) writer_->settle();
   uint32_t n = count();
   for (auto& b : builds) b.reserve(n);
   const uint32_t chunk = 4096;
@@ -546,10 +590,22 @@ bool Table::keys_differ(const uint8_t* old, const uint8_t* now) const {
 // is, so other programs' cached pages stay good. Otherwise the index change
 // scope is taken as well. A table open exclusively is this program's alone
 // for as long as it is open: its records need no lock of their own.
-bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos) {
-  std::vector<uint8_t> old(layout_.record_len);
-  uint32_t got = 0;
-  return write_record(recno, buf, memos, recno, 1, old.data(), &got);
+bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* was) {
+  require_writable();
+  if (recno < 1) fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+  ScopedLock rec;
+  if (!opt_.exclusive && !rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts))
+    return false;
+  std::vector<uint8_t> read_now;
+  const uint8_t* old = opt_.exclusive ? was : nullptr;
+  if (old == nullptr) {
+    settle_for(layout_.record_offset(recno), layout_.record_len);
+    read_now.resize(layout_.record_len);
+    if (dbf_->read_some(layout_.record_offset(recno), read_now.data(), read_now.size()) != read_now.size())
+      fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
+    old = read_now.data();
+  }
+  return store_change(recno, buf, memos, old);
 }
 
 bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, uint32_t first, uint32_t n,
@@ -563,30 +619,50 @@ bool Table::write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, u
   if (!opt_.exclusive && !rec.take(*dbf_, locks_.record(recno), 1, LockMode::exclusive, opt_.lock_attempts))
     return false;
   const size_t len = layout_.record_len;
+  settle_for(layout_.record_offset(first), size_t(n) * len);
   *got = uint32_t(dbf_->read_some(layout_.record_offset(first), around, size_t(n) * len) / len);
   if (recno - first >= *got)
     fail(e4write, dbf_->name() + ": record " + std::to_string(recno) + " does not exist");
-  std::vector<uint8_t> old(around + size_t(recno - first) * len, around + size_t(recno - first + 1) * len);
-  if (memos.empty() && !keys_differ(old.data(), buf)) {
-    dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
+  const std::vector<uint8_t> old(around + size_t(recno - first) * len, around + size_t(recno - first + 1) * len);
+  return store_change(recno, buf, memos, old.data());
+}
+
+// The change of record recno from `old` to buf, its lock held (or the table
+// open exclusively).
+bool Table::store_change(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* old) {
+  if (memos.empty() && !keys_differ(old, buf)) {
+    if (opt_.exclusive && !dbf_->network_fs()) {
+      if (!writer_) writer_ = std::make_unique<RecordWriter>(*dbf_);
+      writer_->write(layout_.record_offset(recno), buf, layout_.record_len);
+    } else {
+      dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
+    }
     return true;
   }
+  // What this program wrote before is in the file before this change.
+  settle_writes();
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;
-  store_memos(buf, old.data(), memos);
+  store_memos(buf, old, memos);
   dbf_->write(layout_.record_offset(recno), buf, layout_.record_len);
-  update_keys(recno, old.data(), buf);
+  update_keys(recno, old, buf);
   scope.finish();
   return true;
 }
 
 bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno) {
   require_writable();
+  settle_writes();
   // The header lock, then the new record's: a program holding the whole
   // file holds that record too, and is waited for without the header lock,
   // which it may want for an append of its own.
   ScopedLock header, rec;
   uint32_t n = 0;
+  count_known_ = false;  // asked of the file again after the append, however it ends
+  struct Forget {
+    bool& known;
+    ~Forget() { known = false; }
+  } forget{count_known_};
   for (;;) {
     if (!header.take(*dbf_, locks_.header(), 1, LockMode::exclusive, opt_.lock_attempts)) return false;
     n = count();
@@ -612,6 +688,15 @@ bool Table::append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno)
 
 bool Table::pack() {
   require_writable();
+  // The pack reads the records as written, and may put a new file in the
+  // old one's place.
+  settle_writes();
+  writer_.reset();
+  count_known_ = false;
+  struct Forget {
+    bool& known;
+    ~Forget() { known = false; }
+  } forget{count_known_};
   std::shared_ptr<File> old_dbf = dbf_;  // outlives the locks taken on it
   ScopedLock whole, header;
   if (!whole.take(*dbf_, locks_.whole_off(), locks_.whole_len(), LockMode::exclusive, opt_.lock_attempts)) return false;
@@ -622,6 +707,7 @@ bool Table::pack() {
   CdxIndex::Image index;
   bool fresh = alone_here() && pack_to_new_file(&new_whole, &new_header, &index);
   if (!fresh) pack_in_place();
+  count_known_ = false;
   if (cdx_ && !fresh) cdx_->rebuild();
   scope.finish();
   return true;
@@ -779,6 +865,7 @@ void Table::pack_in_place() {
 
 bool Table::reindex() {
   require_writable();
+  settle_writes();
   if (!cdx_) return true;
   ChangeScope scope(cdx_.get(), *dbf_, locks_.header(), opt_.lock_attempts);
   if (!scope.ok()) return false;

@@ -14,7 +14,11 @@
 //                  replaced below its own header)
 // so a program killed at any point loses at most the record being written,
 // and the index change mark (see cdx.h) makes the next user rebuild the
-// index from the records. Lock waits follow lock_attempts; a lock that stays
+// index from the records. (A table open exclusively leaves its changes of
+// no key and no memo to its writing thread, RecordWriter: a program killed
+// meanwhile loses those still queued, at most a megabyte of records; no key
+// is among them, so the index stays true to the records.)
+// Lock waits follow lock_attempts; a lock that stays
 // refused returns false and changes nothing. The locks lie where the table
 // flag puts them (lock.h), so other xBase programs' locks meet them.
 // The record count is what the file holds (records_in_file); a writable open
@@ -34,6 +38,7 @@
 #include "platform/table/dbf.h"
 #include "platform/table/fpt.h"
 #include "platform/table/lock.h"
+#include "platform/table/record_writer.h"
 #include "platform/table/status.h"
 
 namespace xtable {
@@ -77,7 +82,9 @@ class Table {
   CdxIndex* index() { return cdx_.get(); }
   void set_lock_attempts(int attempts);
 
-  // Records in the file now.
+  // Records in the file now. A table open exclusively changes its length
+  // only through this object: the length is asked of the file once, and
+  // again after an append or a pack.
   uint32_t count() const;
   // Records in the file as this host last saw its size (File::size_seen):
   // on a network file system perhaps without another host's last appends.
@@ -96,7 +103,13 @@ class Table {
 
   // Changes. Return false when a lock stayed refused; throw Fault on errors.
   // buf's memo references are updated to where the memos were stored.
-  bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos);
+  // `was`, for a table open exclusively, is the record as the file holds it
+  // (as this program read or wrote it last): the file is not read again.
+  // On a table open exclusively on a local disk, a change of no key and no
+  // memo is queued for the table's writing thread (RecordWriter); whatever
+  // reads or writes the records there waits for it first, and settle_writes
+  // waits for every queued write and reports one that failed.
+  bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* was = nullptr);
   // The same, reading the records first..first+n-1 around recno into
   // `around` (n * record_len bytes; as many whole records as the file holds
   // there, the count in *got) with the one read of the old record under
@@ -104,6 +117,7 @@ class Table {
   // bytes among them.
   bool write_record(uint32_t recno, uint8_t* buf, const MemoTexts& memos, uint32_t first, uint32_t n,
                     uint8_t* around, uint32_t* got);
+  void settle_writes();
   bool append_record(uint8_t* buf, const MemoTexts& memos, uint32_t* recno);
   bool pack();
   bool reindex();
@@ -122,8 +136,11 @@ class Table {
   void store_memos(uint8_t* buf, const uint8_t* old, const MemoTexts& memos);
   void update_keys(uint32_t recno, const uint8_t* old, const uint8_t* now);
   bool keys_differ(const uint8_t* old, const uint8_t* now) const;
+  bool store_change(uint32_t recno, uint8_t* buf, const MemoTexts& memos, const uint8_t* old);
   void require_writable() const;
   bool alone_here() const;
+  // Waits for the queued writes that touch [offset, offset + n).
+  void settle_for(uint64_t offset, size_t n) const;
   void mend_header_count();
   bool mend_cut_end();
   void fill_entries(std::vector<TagBuild>& builds, const std::vector<int>& fields) const;
@@ -145,6 +162,11 @@ class Table {
   LockPlaces locks_;
   std::string mended_;
   bool holds_open_lock_ = false;
+  mutable uint32_t known_count_ = 0;  // count() of a table open exclusively
+  mutable bool count_known_ = false;
+  // The writing thread of a table open exclusively; made at its first
+  // queued write. After the files: it goes first.
+  std::unique_ptr<RecordWriter> writer_;
 };
 
 }  // namespace xtable

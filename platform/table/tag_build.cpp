@@ -1,5 +1,6 @@
 // Gathering and ordering a tag's entries for a bulk build of its tree.
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/table/cdx.h"
@@ -48,12 +49,48 @@ void TagBuild::sort() {
     order[i] = {head, uint32_t(i)};
   }
   const size_t rest_at = common + window, rest = len - rest_at;
-  std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+  auto entry_before = [&](const Entry& a, const Entry& b) {
     if (a.head != b.head) return a.head < b.head;
     int c = rest ? std::memcmp(key(a.index) + rest_at, key(b.index) + rest_at, rest) : 0;
     if (c != 0) return c < 0;
     return recnos[a.index] < recnos[b.index];
-  });
+  };
+  bool recno_order = true;
+  for (size_t i = 1; i < n && recno_order; ++i) recno_order = recnos[i - 1] < recnos[i];
+  if (!recno_order || n < 4096) {
+    std::sort(order.begin(), order.end(), entry_before);
+  } else {
+    // Entries gathered in record order (a build from the records): sorted
+    // by their heads a byte at a time, lowest byte first, each pass keeping
+    // the order of the one before, so that equal heads stay in record
+    // order; bytes every head shares take no pass. Entries whose heads are
+    // equal and whose keys go on past them are then sorted among
+    // themselves.
+    std::vector<std::array<uint32_t, 256>> counts(8);
+    for (auto& c : counts) c.fill(0);
+    for (const Entry& e : order)
+      for (int b = 0; b < 8; ++b) ++counts[size_t(b)][(e.head >> (8 * b)) & 0xFF];
+    std::vector<Entry> other(n);
+    for (int b = 0; b < 8; ++b) {
+      std::array<uint32_t, 256>& c = counts[size_t(b)];
+      if (c[(order[0].head >> (8 * b)) & 0xFF] == n) continue;  // one value: nothing to order
+      uint32_t at = 0;
+      for (uint32_t& k : c) {
+        const uint32_t here = k;
+        k = at;
+        at += here;
+      }
+      for (const Entry& e : order) other[c[(e.head >> (8 * b)) & 0xFF]++] = e;
+      order.swap(other);
+    }
+    if (rest > 0)
+      for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && order[j].head == order[i].head) ++j;
+        if (j - i > 1) std::sort(order.begin() + long(i), order.begin() + long(j), entry_before);
+        i = j;
+      }
+  }
   std::vector<uint8_t> sorted_keys(keys.size());
   std::vector<uint32_t> sorted_recnos(n);
   for (size_t i = 0; i < n; ++i) {

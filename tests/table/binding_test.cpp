@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include <chrono>
 
 #include "platform/table/d4.h"
+#include "platform/table/verify.h"
 #include "tests/table/fixture.h"
 
 using tabletest::AgentTable;
@@ -619,6 +621,168 @@ TEST_F(Binding, ExclusiveAndSharedOpensRefuseEachOther) {
   EXPECT_EQ(open_in_child(OPEN4DENY_RW), 1);  // exclusive refused while shared
   d4close(shared);
   EXPECT_EQ(open_in_child(OPEN4DENY_RW), 0);
+}
+
+// Numbers read record after record, in record order (from the walk's
+// block) and in a tag's order, each as its own bytes say, however little
+// they differ from the one read before.
+TEST_F(Binding, NumbersReadRecordAfterRecordAreEachTheirOwn) {
+  const long scores[] = {0, 0, 10, 1, 11, 12345678, 12345679, 22345678, -5, -5, 5, 0, 99999999, 9999999};
+  const long zones[] = {1, 1, 11, 2, 12, 0, 0, 100, 999, 99, 9, -9, 1, 10};
+  const size_t n = sizeof scores / sizeof scores[0];
+  for (size_t i = 0; i < n; ++i) AgentTable::append(d, "A" + std::to_string(i), scores[i], zones[i]);
+  for (TAG4* tag : {static_cast<TAG4*>(nullptr), d4tag(d, "NAME")}) {
+    SCOPED_TRACE(tag ? "NAME order" : "record order");
+    d4tag_select(d, tag);
+    size_t seen = 0;
+    for (d4top(d); !d4eof(d); d4skip(d, 1), ++seen) {
+      const size_t i = size_t(d4recno(d) - 1);
+      ASSERT_LT(i, n);
+      EXPECT_EQ(f4long(score), scores[i]) << "record " << i + 1;
+      EXPECT_EQ(f4int(zone), zones[i]) << "record " << i + 1;
+      EXPECT_EQ(f4double(score), double(scores[i])) << "record " << i + 1;
+    }
+    EXPECT_EQ(seen, n);
+  }
+}
+
+// A table open exclusively writes a change without reading the record
+// again: the keys that change are found from the record as the walk read
+// it, in the first block, across a block's end and after a d4go alike.
+TEST(ExclusiveWalk, ChangesKeepEveryTagTrue) {
+  TempDir dir("exclusive");
+  const long kRecords = 30000;  // six blocks of the walk, the later ones read ahead
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 10);
+    d4init_undo(&code);
+  }
+  {
+    CODE4 code;
+    d4init(&code);
+    code.access_mode = OPEN4DENY_RW;
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    FIELD4 *score = d4field(d, "SCORE"), *zone = d4field(d, "ZONE");
+    d4tag_select(d, nullptr);
+    long walked = 0;
+    for (d4top(d); !d4eof(d); d4skip(d, 1)) {
+      const long r = d4recno(d);
+      ++walked;
+      if (r % 7 == 0) f4assign_long(score, 100000 + r);  // a key
+      if (r % 11 == 0) f4assign_long(zone, 99);          // another key
+      if (r % 13 == 0) d4delete(d);                       // no key
+    }
+    EXPECT_EQ(walked, kRecords);
+    ASSERT_EQ(d4go(d, 5), 0);
+    f4assign(d4field(d, "NAME"), "RENAMED");
+    EXPECT_EQ(d4flush(d), 0);
+    EXPECT_EQ(code.error_code, 0) << e4text_last(&code);
+    d4init_undo(&code);
+  }
+  xtable::CheckReport report;
+  ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+  for (const std::string& p : report.problems) ADD_FAILURE() << p;
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  d4tag_select(d, d4tag(d, "SCORE"));
+  for (long r : {7L, 5460L, 5467L, 8995L, 23996L, 29995L}) {
+    EXPECT_EQ(d4seek_double(d, double(100000 + r)), 0) << r;
+    EXPECT_EQ(d4recno(d), r);
+    EXPECT_EQ(d4deleted(d), r % 13 == 0 ? 1 : 0) << r;
+  }
+  d4tag_select(d, d4tag(d, "ZONE"));
+  long in_zone = 0;
+  for (int rc = d4seek_double(d, 99); rc == 0 && !d4eof(d) && f4long(d4field(d, "ZONE")) == 99; rc = d4skip(d, 1))
+    ++in_zone;
+  EXPECT_EQ(in_zone, kRecords / 11);
+  d4tag_select(d, d4tag(d, "NAME"));
+  EXPECT_EQ(d4seek(d, "RENAMED"), 0);
+  EXPECT_EQ(d4recno(d), 5);
+  d4init_undo(&code);
+}
+
+// A walk over a table open exclusively that goes elsewhere, changes a
+// record far ahead and comes back sees that change when it gets there, and
+// every record once: what was read ahead before is not used.
+TEST(ExclusiveWalk, AChangeAheadOfTheWalkIsSeenWhenTheWalkGetsThere) {
+  TempDir dir("exclusive");
+  const long kRecords = 40000, kAhead = 20000;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 10);
+    d4init_undo(&code);
+  }
+  CODE4 code;
+  d4init(&code);
+  code.access_mode = OPEN4DENY_RW;
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  d4tag_select(d, nullptr);
+  long walked = 0, deleted_seen = 0;
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) {
+    const long r = d4recno(d);
+    ASSERT_EQ(r, walked + 1);
+    ++walked;
+    if (d4deleted(d)) ++deleted_seen;
+    if (r == 9000) {  // the blocks after this one are read ahead from here on
+      ASSERT_EQ(d4go(d, kAhead), 0);
+      d4delete(d);
+      ASSERT_EQ(d4go(d, r), 0);
+    }
+    if (r == kAhead) {
+      EXPECT_EQ(d4deleted(d), 1) << "record " << r;
+    }
+  }
+  EXPECT_EQ(walked, kRecords);
+  EXPECT_EQ(deleted_seen, 1);
+  EXPECT_EQ(code.error_code, 0) << e4text_last(&code);
+  d4init_undo(&code);
+}
+
+// A program that ends (exit) with its exclusive table still open keeps
+// every change it made on a walk: what was queued is written at the end.
+TEST(ExclusiveWalk, AProgramEndingWithoutClosingKeepsItsChanges) {
+  TempDir dir("exclusive");
+  const long kRecords = 5000;
+  {
+    CODE4 code;
+    d4init(&code);
+    DATA4* d = AgentTable::create(&code, dir.file("agents"));
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    for (long i = 1; i <= kRecords; ++i) AgentTable::append(d, "A" + std::to_string(i), i, i % 10);
+    d4init_undo(&code);
+  }
+  const std::string path = dir.file("agents");
+  EXPECT_EQ(tabletest::in_child([&] {
+              CODE4 code;
+              d4init(&code);
+              code.access_mode = OPEN4DENY_RW;
+              DATA4* d = d4open(&code, path.c_str());
+              if (!d) return 2;
+              d4tag_select(d, nullptr);
+              for (d4top(d); !d4eof(d); d4skip(d, 1))
+                if (d4recno(d) % 3 == 0) d4delete(d);
+              std::exit(0);
+            }),
+            0);
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, path.c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  long deleted = 0;
+  d4tag_select(d, nullptr);
+  for (d4top(d); !d4eof(d); d4skip(d, 1)) deleted += d4deleted(d) && d4recno(d) % 3 == 0;
+  EXPECT_EQ(deleted, kRecords / 3);
+  d4init_undo(&code);
 }
 
 TEST_F(Binding, LocksHeldByAnotherProgramAreWaitedForOrRefused) {

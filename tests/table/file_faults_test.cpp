@@ -152,6 +152,46 @@ TEST(FileFaults, AFailedWriteLosesOnlyTheChangeInFlightAndNamesTheFile) {
   }
 }
 
+// On a table open exclusively the changed records are written on the
+// table's own thread: a write that fails there loses that record's change
+// alone, and the close reports it, naming the file.
+TEST(FileFaults, AFailedWriteOfAnExclusiveWalkIsReportedAndLosesItsRecordOnly) {
+  TempDir dir("faults");
+  make_agents(dir.file("agents"));
+  std::string error;
+  int close_rc = 0;
+  {
+    CODE4 code;
+    d4init(&code);
+    code.access_mode = OPEN4DENY_RW;
+    DATA4* d = d4open(&code, dir.file("agents").c_str());
+    ASSERT_NE(d, nullptr) << e4text_last(&code);
+    xtable::FailingFileCalls calls;
+    calls.fail_write(2, EIO);
+    d4tag_select(d, nullptr);
+    for (d4top(d); !d4eof(d); d4skip(d, 1))
+      if (d4recno(d) % 2 == 1) d4delete(d);  // records apart: a write each
+    close_rc = d4close(d);
+    error = e4text_last(&code);
+    EXPECT_EQ(calls.failures(), 1);
+    d4init_undo(&code);
+  }
+  EXPECT_LT(close_rc, 0) << "the failed write was not reported";
+  expect_names_a_file(error);
+  CODE4 code;
+  d4init(&code);
+  DATA4* d = d4open(&code, dir.file("agents").c_str());
+  ASSERT_NE(d, nullptr) << e4text_last(&code);
+  for (long r = 1; r <= kAgents; ++r) {
+    ASSERT_EQ(d4go(d, r), 0);
+    EXPECT_EQ(d4deleted(d), r % 2 == 1 && r != 3 ? 1 : 0) << "record " << r;
+  }
+  d4init_undo(&code);
+  xtable::CheckReport report;
+  ASSERT_TRUE(xtable::check_table(dir.file("agents"), false, &report).ok());
+  for (const std::string& p : report.problems) ADD_FAILURE() << p;
+}
+
 // The pack's new file is synced and then takes the table's name: a failure
 // of either leaves the table as it was before the pack.
 TEST(FileFaults, AFailedSyncOrRenameOfAPackLeavesTheTableAsItWas) {

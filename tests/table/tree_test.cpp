@@ -204,6 +204,10 @@ TEST(TagBuildSort, OrdersByKeyBytesThenRecordNumber) {
       {"bytes above 0x7F sort after ASCII", 3, {"\xC4" "AA", "ZZZ", "\x80" "BB", "AAA"}, {}},
       {"equal heads, equal rests, recno decides", 12,
        {"Caller 1  ab", "Caller 1  aa", "Caller 1  ab", "Caller 1  aa"}, {4, 3, 2, 1}},
+      // Thousands of entries in record order: sorted a byte at a time.
+      {"many eight-byte keys, many equal", 8, random_keys("A", 8, 9000, 3), {}},
+      {"many long keys, equal heads, different rests", 20, random_keys("Agent ", 20, 9000, 2), {}},
+      {"many keys, one byte varies", 8, random_keys("NUMBER ", 8, 6000, 4), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,3 +234,23 @@ TEST(TagBuildSort, OrdersByKeyBytesThenRecordNumber) {
 }
 
 }  // namespace
+
+// A numeric field's text reads as its number whether it is a plain whole
+// number (read directly) or anything else (read as a decimal text): the
+// key of each is the key of its value.
+TEST(NumericText, WholeNumbersAndOtherTextsReadAsTheirValues) {
+  const struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"       0", 0},      {"      -0", -0.0},       {"      42", 42},   {"     -42", -42},
+      {"+7      ", 7},      {"00000012", 12},         {"        ", 0},    {"   12.50", 12.5},
+      {"  -1.5e2", -150},   {"   1 2  ", 12},         {"      9.", 9},    {"999999999999999", 999999999999999.0},
+      {"1234567890123456", 1234567890123456.0},       {"  -", 0},         {"12x", 12},
+  };
+  for (const auto& c : cases) {
+    const double got = xtable::parse_numeric(c.text, int(std::strlen(c.text)));
+    EXPECT_EQ(got, c.value) << "'" << c.text << "'";
+    EXPECT_EQ(xtable::numeric_key(got), xtable::numeric_key(c.value)) << "'" << c.text << "'";
+  }
+}
