@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/wait_report.h"
 #include "share/seams.h"
 
 namespace {
@@ -45,6 +46,7 @@ bool parse_date(const char* text, game_date* out) {
 }  // namespace
 
 void install_scripted_seams() {
+  report_waits_from_environment();
   // Keep the real functions for the parts that stay real.
   real_clock = {clock_today_real, clock_seconds_real, clock_ticks_real};
   date_set = parse_date(std::getenv("XYBOR_TEST_DATE"), &scripted_date);

@@ -4,6 +4,7 @@
 //   XYBOR_TEST_TIME    seconds since midnight, the time of day (fixed)
 //   XYBOR_TEST_RANDOM  comma-separated values 0..32767 the generator returns
 //                      in turn, over and over; reseeding does not change it
+//   XYBOR_KEYWAIT_FD   the door kit's waits reported (app/wait_report.h)
 // A variable that is not set leaves that part real. The tick count always
 // runs with the real clock, so every wait ends.
 #pragma once

@@ -22,6 +22,7 @@ int od_get_key(bool wait) {
     }
     od::flush();  // what the sysop's keys drew meanwhile
     if (!wait) return 0;
+    od::report_wait(OD_WAIT_KEY);
     od::kernel_pass(50);
     if (!k.keys.empty()) continue;
   }

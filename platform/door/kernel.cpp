@@ -208,6 +208,7 @@ void od_kernel() {
   od::ensure_started();
   od::flush();
   od::kernel_pass(0);
+  od::report_wait(OD_WAIT_PAUSE);
 }
 
 int od_time_left() {

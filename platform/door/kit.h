@@ -14,6 +14,7 @@
 #include "platform/door/encoder.h"
 #include "platform/door/keys.h"
 #include "platform/door/line.h"
+#include "platform/door/od.h"
 #include "platform/door/shadow.h"
 
 namespace od {
@@ -72,6 +73,13 @@ struct Kit {
   bool window_checked = false;   // the size at the start has been looked at
   bool window_waiting = false;   // the caller is asked for a larger window
   bool window_accepted = false;  // Enter: the caller plays in a small window
+
+  unsigned long long errors_sent = 0;  // bytes said on standard error
+  // Who watches the waits (waits.cpp), and what they were told last.
+  od_wait_observer wait_observers[8] = {};
+  int wait_observer_count = 0;
+  od_wait_report last_wait{};
+  bool wait_told = false;
 };
 
 Kit& kit();
@@ -103,6 +111,9 @@ void handle_sysop_key(int key);
 void run_shell();
 void kit_chat();
 
+// The kit begins to wait: its output goes out, and the observers are told
+// unless nothing changed since they were told last (od_observe_waits).
+void report_wait(od_wait_kind kind);
 // One pass of housekeeping, waiting up to wait_ms for input.
 void kernel_pass(int wait_ms);
 // Reads both lines, waiting up to wait_ms: keys join the queue, the sysop's

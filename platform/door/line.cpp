@@ -157,6 +157,7 @@ bool Line::write(std::string_view bytes) {
       gone_ = true;
       return false;
     }
+    sent_ += static_cast<unsigned long long>(n);
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
@@ -175,6 +176,7 @@ bool Line::read(std::string& data) {
     gone_ = true;
     return false;
   }
+  received_ += static_cast<unsigned long long>(n);
   if (kind_ == LineKind::socket)
     telnet_.feed(std::string_view(buf, static_cast<size_t>(n)), data);
   else

@@ -44,6 +44,10 @@ class Line {
   bool size(int& cols, int& rows) const;
   // Socket lines: how many window-size reports have come.
   unsigned long size_reports() const { return telnet_.size_reports(); }
+  // Bytes written to the line (after the socket's telnet escapes) and read
+  // from it (before the telnet commands are taken out), since it was attached.
+  unsigned long long sent() const { return sent_; }
+  unsigned long long received() const { return received_; }
 
  private:
   LineKind kind_ = LineKind::none;
@@ -54,6 +58,7 @@ class Line {
   termios saved_in_{}, saved_out_{};
   bool saved_in_ok_ = false, saved_out_ok_ = false;
   TelnetFilter telnet_;
+  unsigned long long sent_ = 0, received_ = 0;
 };
 
 }  // namespace od

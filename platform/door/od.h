@@ -138,6 +138,29 @@ void od_chat();
 // The reading of the kit's clock is the host's; time left in seconds.
 int od_time_left();
 
+// Watching the kit wait (a test harness, a monitor of the lines). Each
+// observer is told when the kit, its output sent, begins to wait: for a key
+// (od_get_key, and so every answer read through it, once every key read so
+// far is taken and no escape sequence is half in), or in a pause of the
+// program (od_kernel). A wait that changes nothing since the last report,
+// the same kind with the same byte counts, is not told again.
+enum od_wait_kind { OD_WAIT_KEY, OD_WAIT_PAUSE };
+// One line's bytes so far, as they went over its descriptors.
+struct od_line_tally {
+  int out_fd = -1;               // -1: the line is not in use
+  unsigned long long sent = 0;      // written to out_fd, after the line's own encoding
+  unsigned long long received = 0;  // read from the line's input descriptor
+};
+struct od_wait_report {
+  od_wait_kind kind = OD_WAIT_KEY;
+  od_line_tally remote;   // the caller's line
+  od_line_tally console;  // the sysop's console (local mode: the only line)
+  od_line_tally errors;   // what the kit told the sysop on standard error
+};
+using od_wait_observer = void (*)(const od_wait_report& report);
+// Adds an observer; the kit keeps up to eight.
+void od_observe_waits(od_wait_observer observer);
+
 // One dated line in the door log (LogFileName, DOOR.LOG by default).
 void od_log_write(const char* text);
 // The same line, and the text told to the sysop: on the local console when

@@ -122,8 +122,8 @@ void say(const std::string& message) {
   // Standard error gets it too (the BBS may log it), unless it is the very
   // terminal the console just showed it on.
   if (!k.console.open() || (!k.local_mode && !same_file(k.console.out_fd(), 2))) {
-    ssize_t ignored = write(2, text.data(), text.size());
-    (void)ignored;
+    const ssize_t written = write(2, text.data(), text.size());
+    if (written > 0) k.errors_sent += static_cast<unsigned long long>(written);
   }
 }
 

@@ -36,6 +36,7 @@ void wait_for_window(int cols, int rows) {
   size_t kept = k.keys.size();  // keys typed before the wait stay the program's
   for (;;) {
     check_lines();
+    report_wait(OD_WAIT_KEY);
     read_lines(250);
     check_lines();
     check_time();

@@ -187,7 +187,7 @@ bool back_on_map(PtyProgram& game) {
   if (game.screen().contains("Gleckle Quota:")) return true;
   game.type("Y");
   for (int i = 0; i < 6; ++i) {
-    if (!game.wait_quiet()) return false;
+    if (!game.wait_reply()) return false;
     if (game.screen().contains("Gleckle Quota:")) return true;
     game.type(" ");
   }

@@ -65,7 +65,7 @@ class Others : public ::testing::Test {
     nodes.push_back(std::make_unique<PtyProgram>(game_fixture::door_play(dir, dir.door_sys(name, number), number)));
     PtyProgram& game = *nodes.back();
     EXPECT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    game.wait_quiet();
+    game.wait_reply();
     return game;
   }
   static void keys(PtyProgram& game, const std::string& typed) {
@@ -169,7 +169,7 @@ TEST_F(Others, TheSysopPlayingLocallyIsOnLine) {
   nodes.push_back(std::make_unique<PtyProgram>(game_fixture::local_play(dir, "Sysop")));
   PtyProgram& sysop = *nodes.back();
   ASSERT_TRUE(game_fixture::known_agent(sysop)) << sysop.last_failure();
-  sysop.wait_quiet();
+  sysop.wait_reply();
   keys(ann, "5");
   EXPECT_EQ(at(ann, 8, 20).ch, kOther) << ann.screen().dump();
   EXPECT_EQ(at(ann, 8, 20).fg, 14) << ann.screen().dump();
@@ -185,7 +185,7 @@ TEST_F(Others, ACallOnItsDropFilesNodeIsOnLine) {
   nodes.push_back(std::make_unique<PtyProgram>(game_fixture::program(dir, {dir.door_sys("Bob Baker", 2)})));
   PtyProgram& bob = *nodes.back();
   ASSERT_TRUE(game_fixture::known_agent(bob)) << bob.last_failure();
-  bob.wait_quiet();
+  bob.wait_reply();
   auto stored = game_fixture::read_agent(dir, "Bob Baker");
   ASSERT_TRUE(stored);
   EXPECT_EQ(stored->num("p_node"), 2);

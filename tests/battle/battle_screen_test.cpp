@@ -48,7 +48,7 @@ int diamonds_on_map(const harness::Screen& s) {
 bool walk_to_offer(PtyProgram& game) {
   for (int step = 1; step < 22; ++step) {
     game.type(step % 2 ? "4" : "6");
-    if (!game.wait_quiet()) return false;
+    if (!game.wait_reply()) return false;
   }
   game.type("4");
   return game.wait_for("Do you stand and fight it?");
@@ -85,7 +85,7 @@ TEST_P(DroidBattle, WonAtLevelOnePaysAndScattersTenDiamonds) {
   add_fighter(dir, {{"p_arms", "16"}});  // Alloy Vambraces, armour level 5
   PtyProgram game(play(dir));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const int diamonds_before = diamonds_on_map(game.screen());
   ASSERT_TRUE(into_battle(game)) << game.last_failure();
   const harness::Screen& s = game.screen();
@@ -123,7 +123,7 @@ TEST_P(DroidBattle, WonAtLevelOnePaysAndScattersTenDiamonds) {
   EXPECT_NE(s.row_text(22).find("DROID DESTROYED!"), std::string::npos) << s.dump();
   game.type(" ");
   ASSERT_TRUE(game.wait_for("THE CENTER")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(diamonds_on_map(s), diamonds_before + 10) << s.dump();
   EXPECT_NE(s.row_text(14).find("Battles Remaining:  19"), std::string::npos) << s.dump();
   game.type("Q");
@@ -158,7 +158,7 @@ TEST(DroidBattleEnds, TheLastLifePointWakesTheAgentInTheCenter) {
   ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
   game.type(" ");
   ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   EXPECT_EQ(s.cell(8, 10).ch, U'☻') << s.dump();
   EXPECT_NE(s.row_text(4).find("  1/ 10"), std::string::npos) << s.dump();
@@ -183,7 +183,7 @@ TEST(DroidBattleEnds, YLeavesForTheZoneMapAndUsesTheBattle) {
   ASSERT_TRUE(into_battle(game)) << game.last_failure();
   game.type("Y");
   ASSERT_TRUE(game.wait_for("THE CENTER")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_NE(game.screen().row_text(14).find("Battles Remaining:  19"), std::string::npos) << game.screen().dump();
   EXPECT_EQ(game.screen().cell(4, 49).ch, U'☻') << game.screen().dump();
   game.type("Q");
@@ -207,7 +207,7 @@ TEST(DroidBattleAtTheDoor, ElevenWavesAVolleyAndYLeavesBelowTheDoor) {
   ASSERT_TRUE(game.wait_for("(Y)es or (N)o")) << game.last_failure();
   game.type("Y");
   ASSERT_TRUE(game.wait_for("Droid Life:") && game.wait_reply()) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   EXPECT_NE(s.row_text(19).find("Droid Weapon: 15"), std::string::npos) << s.dump();
   EXPECT_NE(s.row_text(18).find("Droid Life:  96"), std::string::npos) << s.dump();
@@ -219,7 +219,7 @@ TEST(DroidBattleAtTheDoor, ElevenWavesAVolleyAndYLeavesBelowTheDoor) {
   EXPECT_NE(s.row_text(4).find(" 39/ 50"), std::string::npos) << s.dump();
   game.type("Y");
   ASSERT_TRUE(game.wait_for("Gleckle Quota")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(s.cell(12, 29).ch, U'☻') << s.dump();
   EXPECT_NE(s.row_text(14).find("Battles Remaining:  20"), std::string::npos) << s.dump();
   game.type("Q");
@@ -251,7 +251,7 @@ TEST(DroidBattleAtTheDoor, TheWinLeadsIntoTheLair) {
     ASSERT_TRUE(turns(game, "7")) << game.last_failure();
   ASSERT_TRUE(game.screen().contains("DROID DEACTIVATED: Earnings: 3761 gleckles")) << game.screen().dump();
   game.type(" ");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_FALSE(game.screen().contains("Droid Life:")) << game.screen().dump();
   auto during = game_fixture::read_agent(dir, "Bo Battle");
   ASSERT_TRUE(during);
@@ -377,7 +377,7 @@ TEST(DroidBattleOffer, RefusedItCostsABattleAndCountsAgain) {
   ASSERT_TRUE(walk_to_offer(game)) << game.last_failure();
   game.type("N");
   ASSERT_TRUE(game.wait_for("Battles Remaining:  19")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().row_text(18), "") << game.screen().dump();
   // The next offer comes after another 22 steps.
   ASSERT_TRUE(walk_to_offer(game)) << game.last_failure();

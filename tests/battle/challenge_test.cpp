@@ -54,18 +54,18 @@ game_fixture::Play dice() {
 // From the opening screen to the map, then a step standing still on Bo's
 // square, and the challenge of the meeting taken.
 bool challenge_bo(PtyProgram& game) {
-  if (!game_fixture::known_agent(game) || !game.wait_quiet()) return false;
+  if (!game_fixture::known_agent(game) || !game.wait_reply()) return false;
   game.type("5");
   if (!game.wait_for("This is Agent Bo.")) return false;
   game.type("C");
-  return game.wait_for("Unlimited") && game.wait_quiet();
+  return game.wait_for("Unlimited") && game.wait_reply();
 }
 
 // Keys one at a time, each turn drawn before the next.
 bool turns(PtyProgram& game, const std::string& keys) {
   for (char key : keys) {
     game.type(std::string(1, key));
-    if (!game.wait_quiet()) return false;
+    if (!game.wait_reply()) return false;
   }
   return true;
 }
@@ -141,7 +141,7 @@ TEST(Challenge, BosStoredFigureIsTheOpponentAndItsDefeatPaysAndMakesTheNews) {
   // Back on the zone map at the square of the meeting, the zone's own
   // danger again, one challenge less.
   ASSERT_TRUE(game.wait_for(world::danger_line(kZone, kZoneLevel))) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_TRUE(game_fixture::agent_at(game, kRow, kCol)) << s.dump();
   EXPECT_TRUE(s.contains("Challenges Remain:   4")) << s.dump();
 
@@ -192,10 +192,10 @@ TEST_P(ChallengeEnd, WritesItsNewsLineAndUsesAChallenge) {
   ASSERT_TRUE(challenge_bo(game)) << game.last_failure();
   ASSERT_TRUE(turns(game, e.keys)) << game.last_failure();
   ASSERT_TRUE(game.wait_for(e.shown)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type(" ");
   ASSERT_TRUE(game.wait_for(e.next)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const auto ace = hang_up_and_read(game, dir, kAce);
   EXPECT_EQ(ace.num("p_flag3a"), 4);
   EXPECT_EQ(ace.num("p_flag1a"), e.module);
@@ -234,7 +234,7 @@ TEST(ChallengeNodes, ThirdNodesNewsShowsTheResult) {
   game_fixture::add_agent(dir, "Cy Reader", "Cy", {{"p_rank", "6"}, {"p_exper", "30000"}});
   PtyProgram bo(game_fixture::door_play(dir, dir.door_sys(kBo, 1), 1, dice()));
   ASSERT_TRUE(game_fixture::known_agent(bo)) << bo.last_failure();
-  ASSERT_TRUE(bo.wait_quiet());
+  ASSERT_TRUE(bo.wait_reply());
   {
     PtyProgram ace(game_fixture::door_play(dir, dir.door_sys(kAce, 2), 2, dice()));
     ASSERT_TRUE(challenge_bo(ace)) << ace.last_failure();
@@ -243,13 +243,13 @@ TEST(ChallengeNodes, ThirdNodesNewsShowsTheResult) {
     ASSERT_TRUE(ace.wait_for("AGENT DEFEATED: Earnings:")) << ace.last_failure();
     ace.type(" ");
     ASSERT_TRUE(ace.wait_for("Gleckle Quota:")) << ace.last_failure();
-    ASSERT_TRUE(ace.wait_quiet());
+    ASSERT_TRUE(ace.wait_reply());
     ace.type("Q");
     EXPECT_EQ(ace.wait_exit(), 10) << ace.last_failure();
   }
   PtyProgram cy(game_fixture::door_play(dir, dir.door_sys("Cy Reader", 3), 3, dice()));
   for (int i = 0; i < 4 && !cy.screen().contains("Challenge Results:"); ++i) {
-    cy.wait_quiet(120, 3000);
+    cy.wait_reply();
     if (cy.screen().contains("Any Key")) cy.type(" ");
   }
   ASSERT_TRUE(cy.wait_for("Challenge Results:")) << cy.last_failure();

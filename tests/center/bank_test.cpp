@@ -98,10 +98,10 @@ TEST_P(BankAmounts, AtTheEdges) {
       }
     }
     game.type(" ");
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_FALSE(game.screen().contains(c.shown)) << "the notice is cleared\n" << game.screen().dump();
   }
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // The account lines show the balance and the gleckles carried; a
   // refusal that leaves them on screen shows them unchanged.
   EXPECT_EQ(game_fixture::cells(game.screen(), 8, 32, 14), amount_line(c.shares_after)) << game.screen().dump();

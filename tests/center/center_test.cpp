@@ -55,7 +55,7 @@ TEST(Center, EntryShowsTheLobbyMenuAboveTheExit) {
     prepare(dir, {{"p_zapper", c.zapper}, {"p_flag2c", c.waves}});
     PtyProgram game(game_fixture::local_play(dir, kCaller));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_TRUE(agent_at(game, 15, 13)) << game.screen().dump();
     EXPECT_TRUE(game.screen().contains("CENTER LOBBY")) << game.screen().dump();
     EXPECT_EQ(game.screen().contains("No zapper or no waves!"), c.warned) << game.screen().dump();
@@ -74,7 +74,7 @@ TEST(Center, MenusFollowTheRoomsAndTheCorridor) {
   prepare(dir);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   keys(game, "888888");  // onto the corridor straight from the lobby
   EXPECT_TRUE(agent_at(game, 9, 13)) << game.screen().dump();
   EXPECT_TRUE(game.screen().contains("CENTER LOBBY")) << "the first corridor step keeps the menu\n"
@@ -107,7 +107,7 @@ TEST(Center, LettersActInTheRoomTheAgentStandsIn) {
   prepare(dir);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   keys(game, "B");  // the lobby: the briefing
   ASSERT_TRUE(game.wait_for("briefed here")) << game.last_failure();
   keys(game, " ");
@@ -155,7 +155,7 @@ TEST(Center, TheHandbookWithoutPausesEndsWithThePromptBelowIt) {
   dir.write("HELP.TXT", help);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   keys(game, kToOffice);
   keys(game, "d");
   ASSERT_TRUE(game.wait_for("Continue? [Y/n/=]")) << game.last_failure();
@@ -171,7 +171,7 @@ TEST(Center, RankingsFromCommunications) {
   prepare(dir);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   keys(game, kToCommunications);
   ASSERT_TRUE(game.screen().contains("COMMUNICATIONS")) << game.screen().dump();
   keys(game, "c");
@@ -235,7 +235,7 @@ TEST(Center, RomanceRatingsFromTheRomanceShop) {
   game_fixture::add_agent(dir, "Val Entine", "Valentine", {{"p_invent2", "7"}, {"p_flag3", "2"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   keys(game, "666666");
   EXPECT_TRUE(agent_at(game, 15, 19)) << game.screen().dump();
   keys(game, "6");
@@ -265,7 +265,7 @@ TEST(Center, TerminationAsksAndThenDeletesTheAgent) {
   {
     PtyProgram game(game_fixture::local_play(dir, kCaller));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     keys(game, kToOffice);
     const std::string menu = game.screen().row_text(23);
     ASSERT_NE(menu, "") << game.screen().dump();

@@ -68,7 +68,7 @@ bool type_step(PtyProgram& game, const std::string& key) {
   if (key[0] != 'b') return game_fixture::press(game, key);
   if (!game_fixture::press(game, "b") || !game.wait_for("Type the number")) return false;
   game.type(key.substr(1) + "\r");
-  return game.wait_quiet();
+  return game.wait_reply();
 }
 
 // Each case is a program of its own.

@@ -53,7 +53,7 @@ bool to_department(PtyProgram& game, const std::string& alias) {
 
 // Item 63 bought: the card's choices stand on rows 19 to 21.
 bool buy_roses(PtyProgram& game) {
-  return keys(game, "B") && (game.type("63\r"), true) && game.wait_for("Card reads:") && game.wait_quiet();
+  return keys(game, "B") && (game.type("63\r"), true) && game.wait_for("Card reads:") && game.wait_reply();
 }
 
 std::unique_ptr<PtyProgram> play(const GameDir& dir, const char* caller) {

@@ -34,33 +34,35 @@ class ChatCall {
     options.keep_fds = {caller.door_fd()};
     for (auto& e : env) options.env.push_back(std::move(e));
     console = std::make_unique<harness::PtyProgram>(options);
-    caller.release_door_end();
+    caller.follow(*console);
   }
 
   // From the opening screen to the chat's two windows.
   bool open_chat() {
     for (int i = 0; i < 10 && !caller.screen().contains("Gleckles:"); ++i) {
-      caller.wait_quiet();
+      caller.wait_reply();
       if (game_fixture::login_pause(caller.screen())) caller.type(" ");
     }
     if (!caller.wait_for("Gleckles:")) return false;
-    caller.wait_quiet();
+    caller.wait_reply();
     caller.type("C");
     if (!caller.wait_for("THIS FUNCTION DOES NOT PAGE THE SYSOP!")) return false;
     caller.type(" ");
     if (!caller.wait_for("Escape to Exit")) return false;
-    caller.wait_quiet();
+    caller.wait_reply();
     return true;
   }
 
   // Types as the caller and waits until the screen stands.
   void from_caller(const std::string& keys) {
     caller.type(keys);
-    caller.wait_quiet();
+    caller.wait_reply();
   }
+  // The door has taken the sysop's keys, then what it sent the caller has come.
   void from_sysop(const std::string& keys) {
     console->type(keys);
-    caller.wait_quiet();
+    console->wait_reply();
+    caller.wait_reply();
   }
   std::string row(int r) const { return caller.screen().row_text(r); }
   harness::Cell cell(int r, int c) const { return caller.screen().cell(r, c); }
@@ -128,7 +130,7 @@ TEST(SplitChat, TheTwelfthLineScrollsTheWindowByTwoAndTheSysopsHotKeyComesBack) 
   // The sysop ends it; the chat key of the console opens it again.
   call.from_sysop(harness::keys::escape);
   ASSERT_TRUE(call.caller.wait_for("Gleckles:")) << call.caller.failure();
-  call.caller.wait_quiet();
+  call.caller.wait_reply();
   call.from_sysop("\x14");  // Ctrl-T, the sysop's chat key
   EXPECT_TRUE(call.caller.wait_for("THIS FUNCTION DOES NOT PAGE THE SYSOP!")) << call.caller.failure();
 }
@@ -148,7 +150,7 @@ TEST(SplitChat, TheSysopsShellWindowReachesTheCallerWhileTheShellRuns) {
   call.from_caller("hello");
   call.console->type("\x1a");  // Ctrl-Z, the sysop's shell key
   ASSERT_TRUE(call.caller.wait_for("The sysop stepped out to a shell.")) << call.caller.failure();
-  call.caller.wait_quiet();
+  call.caller.wait_reply();
   EXPECT_NE(call.row(9).find("DOS Shell"), std::string::npos) << call.caller.failure();
   EXPECT_EQ(call.cell(9, 17).ch, U'┌') << call.caller.failure();
   EXPECT_EQ(call.cell(15, 63).ch, U'┘') << call.caller.failure();
@@ -157,7 +159,7 @@ TEST(SplitChat, TheSysopsShellWindowReachesTheCallerWhileTheShellRuns) {
   std::ofstream(done).put('\n');
   // The window goes; what it covered is back, and the chat goes on.
   ASSERT_TRUE(call.caller.wait_for("Escape to Exit")) << call.caller.failure();
-  call.caller.wait_quiet();
+  call.caller.wait_reply();
   EXPECT_FALSE(call.caller.screen().contains("DOS Shell")) << call.caller.failure();
   EXPECT_EQ(call.row(1), "hello") << call.caller.failure();
   call.from_caller(" again");

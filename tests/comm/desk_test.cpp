@@ -39,10 +39,10 @@ class Desk : public Nodes {
   bool compose(PtyProgram& game, const std::string& to, const std::string& text) {
     game.type("B");
     if (!game.wait_for("To:")) return false;
-    game.wait_quiet();
+    game.wait_reply();
     game.type(to + "\r");
     if (!game.wait_for("Hit 'Enter' to End Input.")) return false;
-    game.wait_quiet();
+    game.wait_reply();
     game.type(text + "\r");
     return game.wait_for("(S)ave  (C)ancel");
   }
@@ -51,7 +51,7 @@ class Desk : public Nodes {
   bool read_first(PtyProgram& game) {
     game.type("A");
     if (!game.wait_for("(D)elete (N)ext (S)top")) return false;
-    return game.wait_quiet();
+    return game.wait_reply();
   }
 
   long live_messages() {
@@ -135,7 +135,7 @@ TEST_F(Desk, AMessageToNoLiveAgentIsRefusedWithItsText) {
     SCOPED_TRACE(to);
     node(0).type("B");
     ASSERT_TRUE(node(0).wait_for("To:")) << node(0).last_failure();
-    node(0).wait_quiet();
+    node(0).wait_reply();
     node(0).type(std::string(to) + "\r");
     ASSERT_TRUE(node(0).wait_for("Babbette knows no agent by that name.")) << node(0).last_failure();
     EXPECT_FALSE(node(0).screen().contains("End Input"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fixture/fields.h"
 #include "tests/fixture/game_dir.h"
 #include "tests/harness/pty_program.h"
 
@@ -19,12 +20,12 @@ inline std::string alias_of(int n) { return "Agent" + std::to_string(n); }
 
 enum class Start { zone, center };
 
-// Rank 6 shows no beginner hints; p_flag1a is the stored module.
+// Rank 6 shows no beginner hints.
 inline void add_agents(const game_fixture::GameDir& dir, int count, Start where = Start::zone) {
   for (int n = 0; n < count; ++n)
     game_fixture::add_agent(dir, caller_name(n), alias_of(n),
                             {{"p_rank", "6"}, {"p_exper", "20000"},
-                             {"p_flag1a", where == Start::center ? "1" : "2"}});
+                             {game_fixture::field::module, where == Start::center ? "1" : "2"}});
 }
 
 inline std::unique_ptr<harness::PtyProgram> start_node(const game_fixture::GameDir& dir, int n) {
@@ -37,7 +38,7 @@ inline std::unique_ptr<harness::PtyProgram> start_node(const game_fixture::GameD
 inline void keys(harness::PtyProgram& game, const std::string& typed) {
   for (char k : typed) {
     game.type(std::string(1, k));
-    game.wait_quiet(80, 3000);
+    game.wait_reply();
   }
 }
 
@@ -49,7 +50,7 @@ class Nodes : public ::testing::Test {
     add_agents(dir, count, where);
     for (int n = 0; n < count; ++n) nodes.push_back(start_node(dir, n));
     for (auto& node : nodes) ASSERT_TRUE(game_fixture::known_agent(*node)) << node->last_failure();
-    for (auto& node : nodes) node->wait_quiet();
+    for (auto& node : nodes) node->wait_reply();
   }
   void TearDown() override {
     for (auto& node : nodes) {

@@ -9,6 +9,7 @@
 
 #include "tests/comm/nodes.h"
 #include "tests/fixture/game_dir.h"
+#include "tests/fixture/screen_text.h"
 #include "tests/harness/pty_program.h"
 
 namespace {
@@ -37,12 +38,12 @@ TEST_F(Nodes, ACallToEverybodyIsReadByEveryNodeTheSendersToo) {
   start(3);
   ASSERT_TRUE(call_all(node(0), {"Hello all", "Meet at the docks", ""})) << node(0).last_failure();
   node(0).type("S");
-  node(0).wait_quiet();
+  node(0).wait_reply();
   for (int n = 0; n < 3; ++n) {
     SCOPED_TRACE(n);
     node(n).type("5");
     ASSERT_TRUE(node(n).wait_for("Agent0 says:")) << node(n).last_failure();
-    node(n).wait_quiet();
+    node(n).wait_reply();
     const harness::Screen& s = node(n).screen();
     EXPECT_EQ(s.row_text(18), "Agent0 says:");
     EXPECT_EQ(s.cell(18, 1).fg, 14) << "the first speaker line is yellow";
@@ -54,17 +55,14 @@ TEST_F(Nodes, ACallToEverybodyIsReadByEveryNodeTheSendersToo) {
 
 TEST_F(Nodes, AWhisperIsSeenOnlyByItsAddressee) {
   start(3);
-  node(0).type("*");
-  ASSERT_TRUE(node(0).wait_for("Phone:")) << node(0).last_failure();
-  node(0).type("1");
-  ASSERT_TRUE(node(0).wait_for("To:")) << node(0).last_failure();
+  ASSERT_TRUE(game_fixture::play(node(0), {{"*", "Phone:"}, {"1", "To:"}}));
   node(0).type("Agent1\r");
   ASSERT_TRUE(compose_call(node(0), {"psst, Agent1", "the lab moved", "tell no one"})) << node(0).last_failure();
   node(0).type("S");
-  node(0).wait_quiet();
+  node(0).wait_reply();
   node(1).type("5");
   ASSERT_TRUE(node(1).wait_for("Agent0 whispers:")) << node(1).last_failure();
-  node(1).wait_quiet();
+  node(1).wait_reply();
   EXPECT_EQ(node(1).screen().row_text(19), "psst, Agent1");
   EXPECT_EQ(node(1).screen().row_text(21), "tell no one");
   // The others pass its three records one a step and show nothing.
@@ -79,14 +77,10 @@ TEST_F(Nodes, AWhisperToANameTooShortOrUnknownIsRefused) {
   start(1);
   for (const char* name : {"ALL", "Agen", "Nobody"}) {
     SCOPED_TRACE(name);
-    node(0).type("*");
-    ASSERT_TRUE(node(0).wait_for("Phone:")) << node(0).last_failure();
-    node(0).type("1");
-    ASSERT_TRUE(node(0).wait_for("To:")) << node(0).last_failure();
-    node(0).type(std::string(name) + "\r");
-    ASSERT_TRUE(node(0).wait_for("No such agent on the line")) << node(0).last_failure();
+    ASSERT_TRUE(game_fixture::play(node(0), {{"*", "Phone:"}, {"1", "To:"},
+                                              {std::string(name) + "\r", "No such agent on the line"}}));
     node(0).type(" ");
-    node(0).wait_quiet();
+    node(0).wait_reply();
     EXPECT_FALSE(node(0).screen().contains("Hit 'Enter' on third line"));
   }
   EXPECT_EQ(game_fixture::record_count(dir, "phone"), 0);
@@ -99,7 +93,7 @@ TEST_F(Nodes, EightNodesCallingAtTheSameMomentNeverInterleaveTheirLines) {
     ASSERT_TRUE(call_all(node(n), {tag + " one", tag + " two", tag + " three"})) << node(n).last_failure();
   }
   for (int n = 0; n < 8; ++n) node(n).type("S");
-  for (int n = 0; n < 8; ++n) node(n).wait_quiet();
+  for (int n = 0; n < 8; ++n) node(n).wait_reply();
   auto records = game_fixture::read_records(dir, "phone");
   ASSERT_EQ(records.size(), 24u);
   std::vector<bool> seen(8, false);
@@ -131,11 +125,11 @@ TEST_F(Nodes, TheNewsOfTheDayGreetsTheCallerAtLogin) {
   auto game = start_node(dir, 0);
   // The opening screen and the login's "Any Key..." come first.
   for (int i = 0; i < 4 && !game->screen().contains("Challenge Results:"); ++i) {
-    game->wait_quiet(120, 3000);
+    game->wait_reply();
     if (game->screen().contains("Any Key")) game->type(" ");
   }
   ASSERT_TRUE(game->wait_for("Challenge Results:")) << game->last_failure();
-  game->wait_quiet();
+  game->wait_reply();
   const harness::Screen& s = game->screen();
   EXPECT_EQ(s.row_text(1), " Ace challenged Bo to a battle & won.") << s.dump();
   EXPECT_EQ(s.cell(1, 2).fg, 12);

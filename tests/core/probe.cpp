@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/wait_report.h"
 #include "core/code.h"
 #include "core/talk.h"
 #include "platform/door/od.h"
@@ -94,6 +95,7 @@ void run(const std::string& step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  report_waits_from_environment();
   colornames();
   std::strcpy(od_control.user_name, "Probe");
   od_control.force_local = true;

@@ -63,7 +63,7 @@ class Texts : public testing::Test {
 TEST_F(Texts, LongTextStopsAfter23Lines) {
   PtyProgram p = probe(dir, {"text:900:1:1:2", "wait"});
   ASSERT_TRUE(p.wait_for("line 23")) << p.last_failure();
-  ASSERT_TRUE(p.wait_quiet());
+  ASSERT_TRUE(p.wait_reply());
   EXPECT_EQ(p.screen().row_text(1), "line 1");
   EXPECT_EQ(p.screen().row_text(23), "line 23");
   EXPECT_EQ(p.screen().row_text(24), "") << p.screen().dump();
@@ -176,13 +176,13 @@ TEST(Prompts, AnswersAndIgnoredKeys) {
     SCOPED_TRACE(testing::Message() << c.step << " keys " << c.keys);
     PtyProgram p = probe(dir, {"put:18:1:left of the prompt", c.step, "wait"});
     ASSERT_TRUE(p.wait_for("?")) << p.last_failure();
-    ASSERT_TRUE(p.wait_quiet());
+    ASSERT_TRUE(p.wait_reply());
     // The prompt's line is cleared from its column first.
     EXPECT_EQ(p.screen().row_text(18).find("left of"), std::string::npos) << p.screen().dump();
     std::string keys = c.keys;
     for (size_t i = 0; i < keys.size(); ++i) {
       p.type(keys.substr(i, 1));
-      ASSERT_TRUE(p.wait_quiet());
+      ASSERT_TRUE(p.wait_reply());
       // Ignored keys leave the prompt waiting.
       if (i + 1 < keys.size()) {
         EXPECT_EQ(p.screen().row_text(24), "") << p.screen().dump();
@@ -207,7 +207,7 @@ TEST(Prompts, AnyKeyClearsRow23FirstAnyKey2DoesNot) {
     SCOPED_TRACE(c.step);
     PtyProgram p = probe(dir, {"put:23:1:can you see me", c.step, "put:12:1:done", "wait"});
     ASSERT_TRUE(p.wait_for("Any Key")) << p.last_failure();
-    ASSERT_TRUE(p.wait_quiet());
+    ASSERT_TRUE(p.wait_reply());
     EXPECT_EQ(p.screen().row_text(23), c.row23) << p.screen().dump();
     EXPECT_EQ(p.screen().cell(23, 1).fg, 15);
     p.type("x");

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/wait_report.h"
 #include "platform/door/kit.h"
 #include "platform/door/od.h"
 
@@ -228,6 +229,7 @@ void sendfile(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  report_waits_from_environment();
   for (int i = 0; i < 12; ++i) std::snprintf(od_control.colour_names[i], 33, "%s", kNames[i]);
   if (argc < 3) {
     std::fprintf(stderr, "usage: door_probe SCENARIO local|DIR [NODE]\n");

@@ -43,6 +43,7 @@ ProgramOptions probe(const TempDir& dir, const std::string& scenario, const std:
   env.push_back("PROBE_MARK=" + dir.file("mark"));
   env.push_back("LC_ALL=C");
   o.env = env;
+  o.report_waits = true;
   return o;
 }
 
@@ -113,7 +114,7 @@ void run_steps(PtyProgram& program, const TempDir& dir, const char* what, const 
   for (int step = 1; step <= 12; ++step) {
     ASSERT_TRUE(wait_file(dir.file(std::to_string(step) + ".txt"))) << what << ": step " << step << " never came\n"
                                                                      << program.screen().dump();
-    program.wait_quiet(150);
+    ASSERT_TRUE(program.wait_reply()) << program.last_failure();
     std::string dump = dir.file(std::to_string(step) + ".txt");
     std::string diff = compare_with_dump(program.screen(), dump);
     ASSERT_EQ(diff, "") << what << " step " << step << "\n" << program.screen().dump();
@@ -184,8 +185,8 @@ TEST(DoorConsole, ShowsTheCallersScreenAboveTheStatusLineAfterEveryKey) {
   int minutes = 60;
   bool on = true;
   auto check = [&](int step, const char* when) {
-    program.wait_quiet(100);
-    console.settle(100);
+    ASSERT_TRUE(program.wait_reply()) << program.last_failure();
+    ASSERT_TRUE(console.wait_reply(program)) << console.screen().dump();
     std::string dump = dir.file(std::to_string(step) + ".txt");
     ASSERT_EQ(compare_with_dump(program.screen(), dump), "") << "caller, step " << step << when;
     const harness::Screen& s = console.screen();
@@ -701,7 +702,7 @@ TEST(DoorOutput, SentFilePausesAfterEachScreenful) {
         << c.answer << "\n" << program.screen().dump();
     EXPECT_EQ(program.screen().contains("File line 22"), c.page_one_stays) << c.answer;
     EXPECT_FALSE(program.screen().contains("Continue?"));
-    program.wait_quiet(100);
+    ASSERT_TRUE(program.wait_reply()) << program.last_failure();
     EXPECT_EQ(compare_with_dump(program.screen(), dir.file("1.txt")), "") << c.answer;
     program.type("z");
     EXPECT_EQ(program.wait_exit(), 10);
@@ -718,6 +719,52 @@ TEST(DoorOutput, LongOutputWithoutAWaitAppearsAsItGoes) {
   EXPECT_FALSE(program.screen().contains("done")) << program.screen().dump();
   ASSERT_TRUE(program.wait_for("done")) << program.last_failure();
   program.type("x");
+  EXPECT_EQ(program.wait_exit(), 10);
+}
+
+// The kit reports each wait with its output sent: a reply is whole when the
+// wait comes, however long the output before it took, and keys typed at once
+// or an escape that could still begin a sequence are all taken first.
+TEST(DoorWaits, AReplyIsWaitedForWholeAndEveryKeyTypedIsTakenFirst) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  {
+    PtyProgram program(probe(dir, "busy", dir.path()));
+    ASSERT_TRUE(program.wait_reply()) << program.last_failure();
+    EXPECT_TRUE(program.screen().contains("line 30")) << program.screen().dump();
+    EXPECT_EQ(program.screen().cursor_col(), 5) << "\"done\" whole\n" << program.screen().dump();
+    program.type("x");
+    EXPECT_EQ(program.wait_exit(), 10);
+  }
+  PtyProgram program(probe(dir, "echo", dir.path()));
+  ASSERT_TRUE(program.wait_reply()) << program.last_failure();
+  EXPECT_TRUE(program.screen().contains("ready"));
+  struct Typed {
+    const char* keys;
+    const char* last_line;
+  };
+  const Typed typed[] = {{"a", "key 97 from 0"}, {"bde", "key 101 from 0"}, {"\x1b", "key 27 from 0"}};
+  for (const Typed& t : typed) {
+    program.type(t.keys);
+    ASSERT_TRUE(program.wait_reply()) << t.last_line << "\n" << program.last_failure();
+    const harness::Screen& s = program.screen();
+    EXPECT_EQ(s.row_text(s.cursor_row() - 1), t.last_line) << s.dump();
+  }
+  // The ending's pauses are no wait for a key.
+  program.type("q");
+  ASSERT_TRUE(program.wait_exit() == 10) << program.last_failure();
+}
+
+TEST(DoorWaits, APauseOfTheProgramIsReportedApartFromAKeyWait) {
+  TempDir dir;
+  dir.write("DOOR.SYS", door_sys());
+  PtyProgram program(probe(dir, "echo", dir.path(), {"PROBE_EXIT=slow"}));
+  ASSERT_TRUE(program.wait_reply()) << program.last_failure();
+  program.type("q");
+  ASSERT_TRUE(program.wait_pause()) << program.last_failure();
+  EXPECT_TRUE(program.running());
+  EXPECT_TRUE(program.screen().contains("saving")) << program.screen().dump();
+  EXPECT_FALSE(program.screen().contains("saving 19")) << program.screen().dump();
   EXPECT_EQ(program.wait_exit(), 10);
 }
 
@@ -766,7 +813,7 @@ TEST(DoorOutput, SentFileReachesEachCallerInItsOwnCodes) {
     o.avatar = c.avatar;
     PtyProgram program(o);
     ASSERT_TRUE(program.wait_for("[sent]")) << c.name << "\n" << program.last_failure();
-    program.wait_quiet(100);
+    ASSERT_TRUE(program.wait_reply()) << program.last_failure();
     const std::string& out = program.output();
     EXPECT_EQ(out.find('\x1b') != std::string::npos, c.escapes) << c.name;
     EXPECT_TRUE(!c.utf8 || valid_utf8(out)) << c.name;
@@ -794,7 +841,7 @@ TEST(DoorOutput, PlainCallerInUtf8GetsNoRawCodePageBytes) {
   PtyProgram program(o);
   for (int step = 1; step <= 12; ++step) {
     ASSERT_TRUE(wait_file(dir.file(std::to_string(step) + ".txt"))) << step;
-    program.wait_quiet(50);
+    ASSERT_TRUE(program.wait_reply()) << program.last_failure();
     program.type("n");
   }
   EXPECT_EQ(program.wait_exit(), 10);

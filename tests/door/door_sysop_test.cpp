@@ -51,6 +51,7 @@ struct Door {
     env.push_back("PROBE_MARK=" + dir.file("mark"));
     env.push_back("LC_ALL=C");
     o.env = env;
+    o.report_waits = true;
     program = std::make_unique<PtyProgram>(o);
   }
   // Both sides show the probe's first line.
@@ -156,11 +157,13 @@ TEST(DoorSysop, ChatKeyRunsTheHookAndTheKitsChatAsTheHookLeavesIt) {
         EXPECT_EQ(s.cell(r, col).attribute(), 0x0B) << c.name;
         EXPECT_EQ(s.cell(r, col + 2).attribute(), 0x0C) << c.name;
       }
-      if (c.caller_escapes)
+      if (c.caller_escapes) {
         door.modem.send("\x1b");
-      else
+      } else {
         door.program->type("\x1b");
-      door.modem.settle(300);
+        ASSERT_TRUE(door.program->wait_reply()) << c.name << "\n" << door.program->last_failure();
+      }
+      ASSERT_TRUE(door.modem.wait_reply(*door.program)) << c.name << "\n" << door.modem.screen().dump();
       EXPECT_FALSE(door.modem.screen().contains("The sysop is here")) << c.name << ": the screen was not restored\n"
                                                                       << door.modem.screen().dump();
       EXPECT_TRUE(door.modem.screen().contains("ready")) << c.name;
@@ -192,9 +195,11 @@ TEST(DoorSysop, ShellRunsBetweenItsHooksAndTheDoorGoesOn) {
 TEST(DoorSysop, TimeKeysMoveTheLimitAndHangUpEndsTheCall) {
   Door door;
   ASSERT_TRUE(door.ready());
+  // The sysop's keys taken first, then the caller's.
   auto left = [&door]() {
+    door.program->wait_reply();
     door.modem.send("t");
-    door.modem.settle();
+    door.modem.wait_reply(*door.program);
     std::string text = door.modem.screen().text();
     size_t at = text.rfind("left ");
     return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + 5);

@@ -13,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "tests/harness/pty_program.h"
 #include "tests/harness/screen.h"
 
 namespace door_test {
@@ -30,6 +34,9 @@ class HeldTerminal {
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = 80;
     if (master_ >= 0) ioctl(master_, TIOCSWINSZ, &ws);
+    struct stat st {};
+    if (!device_.empty() && stat(device_.c_str(), &st) == 0)
+      id_ = "tty:" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
   }
   ~HeldTerminal() { hang_up(); }
   HeldTerminal(const HeldTerminal&) = delete;
@@ -43,6 +50,7 @@ class HeldTerminal {
 
   void send(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    typed_ += keys.size();
   }
   bool wait_for(const std::string& text, int timeout_ms = 5000) {
     for (int waited = 0; waited <= timeout_ms; waited += 20) {
@@ -51,9 +59,24 @@ class HeldTerminal {
     }
     return false;
   }
-  // Reads until nothing has come for quiet_ms.
-  void settle(int quiet_ms = 150) {
-    for (int i = 0; i < 100 && pump(quiet_ms); ++i) {
+  // Waits until the door (started with report_waits) has read every key
+  // sent here and waits for the next one, with all it sent here read; false
+  // on a timeout. Keys typed on the door's own terminal are its wait_reply's.
+  bool wait_reply(harness::PtyProgram& door, int timeout_ms = harness::PtyProgram::kReplyTimeoutMs) {
+    harness::WaitReports* reports = door.wait_reports();
+    if (reports == nullptr || id_.empty()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      door.screen();  // the door's own terminal and its reports
+      while (pump(0)) {
+      }
+      const harness::WaitReport* last = reports->latest();
+      if (last != nullptr && last->key) {
+        const harness::LineTally mine = last->on(id_);
+        if (mine.received >= typed_ && output_.size() >= mine.sent) return true;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      door.pump_for(10);
     }
   }
   // The line's settings as the door left them (the master sees the port's).
@@ -92,6 +115,8 @@ class HeldTerminal {
   int master_ = -1;
   bool utf8_ = false;
   std::string device_;
+  std::string id_;  // the device, as the door's reports name it
+  unsigned long long typed_ = 0;
   std::string output_;
   harness::Screen screen_;
 };

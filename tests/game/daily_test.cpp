@@ -14,7 +14,7 @@ bool login_and_quit(const GameDir& dir, const game_fixture::Play& play, std::str
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg", play));
   interest->clear();
   for (int step = 0; step < 12; ++step) {
-    game.wait_quiet(120, 3000);
+    game.wait_reply();
     const harness::Screen& s = game.screen();
     if (s.contains("bank interest")) *interest = s.row_text(17);
     if (game_fixture::login_pause(s)) {

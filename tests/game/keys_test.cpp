@@ -47,7 +47,7 @@ TEST_P(LifeReload, UsesCapsulesUpToTheMaximum) {
     EXPECT_NE(game.screen().row_text(21).find(c.shown), std::string::npos) << game.screen().dump();
     ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
     game.type(" ");
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_EQ(game.screen().row_text(21), "") << game.screen().dump();
   } else {
     char shown[16];
@@ -73,18 +73,18 @@ TEST(Keys, HelpShowsTheHandbookThenTheMapAgain) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   game.type("?");
   ASSERT_TRUE(game.wait_for("HANDBOOK")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // It starts at the top of the screen, so the first screenful stands whole
   // above its pause.
   EXPECT_NE(game.screen().row_text(1).find("HANDBOOK"), std::string::npos) << game.screen().dump();
   // The handbook pauses at each screenful; every pause and the last
   // "Any Key..." take a key.
   for (int i = 0; i < 8 && !game.screen().contains("Gleckles:"); ++i) {
-    game.wait_quiet();
+    game.wait_reply();
     if (!game.screen().contains("Gleckles:")) game.type("\r");
   }
   ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().cell(4, 50).ch, U'☻') << game.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
@@ -106,16 +106,16 @@ TEST(Keys, ListsOfTheChiefTesterOpenForNobodyElse) {
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
     for (char key : {'{', '}'}) {
       SCOPED_TRACE(key);
-      ASSERT_TRUE(game.wait_quiet());
+      ASSERT_TRUE(game.wait_reply());
       std::string before = game.screen().dump();
       game.type(std::string(1, key));
-      ASSERT_TRUE(game.wait_quiet());
+      ASSERT_TRUE(game.wait_reply());
       if (w.chief) {
         EXPECT_NE(game.screen().dump(), before);
         // The list ends with "Any Key..." and the map comes back.
         for (int i = 0; i < 6 && !game.screen().contains("Gleckles:"); ++i) {
           game.type(" ");
-          game.wait_quiet();
+          game.wait_reply();
         }
         ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
       } else {

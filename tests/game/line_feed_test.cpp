@@ -76,7 +76,7 @@ TEST(LineFeeds, EveryScreenOfACallIsTheSameThroughABridgeThatAddsCarriageReturns
   PtyProgram game(game_fixture::door_play(caller.dir, caller.dir.door_sys("Anna Berg", 1), 1));
   int screens = 0;
   auto same_through_bridge = [&](const char* where) {
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     Screen bridged;
     bridged.feed(doubled(game.output()));
     EXPECT_EQ(differences(game.screen(), bridged), "") << where << "\n" << game.screen().dump() << bridged.dump();
@@ -101,7 +101,7 @@ TEST(LineFeeds, EveryScreenOfACallIsTheSameThroughABridgeThatAddsCarriageReturns
   }
   ASSERT_GT(walked, 0) << "no free cell beside " << caller.cell;
   game.type("8");
-  ASSERT_TRUE(game.wait_for("INN")) << game.last_failure();
+  ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
   same_through_bridge("the center");
   game.type("S");
   ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
@@ -123,7 +123,7 @@ TEST(Redraw, RAfterAGarbledScreenRestoresEveryCell) {
     const char* keys;  // from the map
     const char* shows;
   };
-  const Place places[] = {{"the zone map", "", "Gleckles:"}, {"the center", "8", "INN"}};
+  const Place places[] = {{"the zone map", "", "Gleckles:"}, {"the center", "8", "CENTER LOBBY"}};
   for (const Place& p : places) {
     game_fixture::set_agent(caller.dir, "Anna Berg", {{"p_flag1a", "2"}, {"p_zone", std::to_string(kZone)},
                                                       {"p_position", std::to_string(caller.cell)}});
@@ -133,7 +133,7 @@ TEST(Redraw, RAfterAGarbledScreenRestoresEveryCell) {
       game.type(p.keys);
       ASSERT_TRUE(game.wait_for(p.shows)) << game.last_failure();
     }
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     // The caller's terminal: what the door sent, then noise on the line.
     Screen terminal;
     terminal.feed(game.output());
@@ -143,7 +143,7 @@ TEST(Redraw, RAfterAGarbledScreenRestoresEveryCell) {
     const size_t before = game.output().size();
     game.type("R");
     ASSERT_TRUE(game.wait_reply()) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     terminal.feed(game.output().substr(before));
     EXPECT_EQ(differences(game.screen(), terminal), "") << p.name << "\n" << terminal.dump();
     game.type("Q");

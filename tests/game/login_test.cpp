@@ -39,7 +39,7 @@ TEST(NewCaller, FourTakenAliasesThenAShortFifthStillEndTheDoor) {
   for (const char* taken : {"Zapper\r", "Zap\r", "Za\r", "Zapp\r"}) {
     game.type(taken);
     ASSERT_TRUE(game.wait_for("taken")) << taken << "\n" << game.last_failure();
-    game.wait_quiet();
+    game.wait_reply();
   }
   game.type("x\r");
   EXPECT_EQ(game.wait_exit(), 10) << game.screen().dump();
@@ -54,7 +54,7 @@ TEST(NewCaller, AliasKeepsNoColourCodes) {
   PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
   ASSERT_TRUE(game_fixture::to_alias_prompt(game)) << game.last_failure();
   game.type("`b f`Z@\x01" "e\x7f" "d`@{~");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_NE(game.screen().row_text(13).find("b fZd"), std::string::npos) << game.screen().dump();
   game.type("\r");
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
@@ -165,7 +165,7 @@ TEST(NewCaller, DoorOnADoor32SocketPlaysOverTheSocket) {
   auto options = game_fixture::door_play(dir, drop, 4);
   options.keep_fds = {caller.door_fd()};
   harness::PtyProgram game(options);
-  caller.release_door_end();
+  caller.follow(game);
   ASSERT_TRUE(caller.wait_for("Any Key")) << caller.failure();
   caller.type(" ");
   ASSERT_TRUE(caller.wait_for("smiley")) << caller.failure();
@@ -173,7 +173,7 @@ TEST(NewCaller, DoorOnADoor32SocketPlaysOverTheSocket) {
   ASSERT_TRUE(caller.wait_for("alias")) << caller.failure();
   caller.type("Sockets\r");
   for (int i = 0; i < 10 && !caller.screen().contains("Gleckles:"); ++i) {
-    caller.wait_quiet();
+    caller.wait_reply();
     if (game_fixture::login_pause(caller.screen())) caller.type(" ");
     else if (caller.screen().contains("ale or")) caller.type("F");
   }

@@ -14,13 +14,13 @@ TEST(BottomMenu, StaysOnRow23OnTheZoneMapAndInTheCenter) {
   ASSERT_TRUE(dir.ok()) << dir.error();
   PtyProgram game(game_fixture::local_play(dir, "Meg Menu"));
   ASSERT_TRUE(game_fixture::new_agent(game, "Meg")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // A new agent stands below the center door of zone 1.
   EXPECT_NE(game.screen().row_text(23).find("[Q]uit"), std::string::npos) << game.screen().dump();
   EXPECT_EQ(game.screen().row_text(24), "") << game.screen().dump();
   game.type("8");
   ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_NE(game.screen().row_text(23).find("[Q]uit"), std::string::npos) << game.screen().dump();
   EXPECT_EQ(game.screen().row_text(24), "") << game.screen().dump();
 }

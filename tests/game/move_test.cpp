@@ -138,7 +138,7 @@ TEST(Movement, TheCenterExitTakesTheStepsThatLandOnIt) {
     game.type("Q");
     if (!e.leaves) {
       // Quitting from the center asks for the night; decline and hang up.
-      game.wait_quiet();
+      game.wait_reply();
       game.hang_up();
     }
     game.wait_exit();
@@ -157,7 +157,7 @@ TEST(Movement, LeavingTheCenterWithoutWavesWarnsFirst) {
   ASSERT_TRUE(game.wait_for("without a loaded zapper")) << game.last_failure();
   ASSERT_TRUE(game.wait_for("Any Key")) << game.last_failure();
   game.type(" ");
-  game.wait_quiet();
+  game.wait_reply();
   EXPECT_TRUE(agent_at(game, 4, 50)) << game.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);

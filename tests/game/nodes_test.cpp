@@ -21,7 +21,7 @@ TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
   ASSERT_TRUE(two.wait_for("AGENT RANKS")) << two.last_failure();
   ASSERT_TRUE(two.wait_for("Bobo")) << two.last_failure();
   ASSERT_TRUE(two.wait_for("Annie")) << two.last_failure();
-  two.wait_quiet();
+  two.wait_reply();
   const harness::Screen& s = two.screen();
   int annie = 0, bobo = 0;
   for (int row = 1; row <= 24; ++row) {
@@ -41,7 +41,7 @@ TEST(TwoNodes, BothAgentsShowInTheRankingsWithTheirNodes) {
   two.type(" ");
   ASSERT_TRUE(two.wait_for("Gleckles:")) << two.last_failure();
   // Keys typed while the map is drawn are dropped: wait until it stands.
-  two.wait_quiet();
+  two.wait_reply();
   two.type("Q");
   EXPECT_EQ(two.wait_exit(), 10);
 }

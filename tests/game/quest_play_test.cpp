@@ -215,7 +215,7 @@ class Play {
     } else {
       ASSERT_TRUE(game_fixture::known_agent(*game_)) << game_->last_failure();
     }
-    ASSERT_TRUE(game_->wait_quiet());
+    ASSERT_TRUE(game_->wait_reply());
     const auto agent = game_fixture::read_agent(dir_, kCaller);
     ASSERT_TRUE(agent.has_value());
     ASSERT_EQ(agent->num("p_flag1a"), 2);
@@ -359,7 +359,7 @@ class Play {
     game_->type(std::string(1, k));
     ASSERT_TRUE(game_->wait_for("(N)o")) << game_->last_failure();
     game_->type("Y");
-    ASSERT_TRUE(game_->wait_quiet());
+    ASSERT_TRUE(game_->wait_reply());
   }
 
   const GameDir& dir_;

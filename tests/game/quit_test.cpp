@@ -74,7 +74,7 @@ TEST_P(NightInTheQuarters, PaysOrStays) {
   if (c.in_quarters) {
     // The loop drops keys that arrive while it draws: one key a settled screen.
     for (char k : std::string("888888" "6" "88" "A")) {
-      ASSERT_TRUE(game.wait_quiet()) << "before " << k;
+      ASSERT_TRUE(game.wait_reply()) << "before " << k;
       if (k == 'A') {
         ASSERT_TRUE(game.screen().contains("QUARTERS")) << game.screen().dump();
       }
@@ -91,7 +91,7 @@ TEST_P(NightInTheQuarters, PaysOrStays) {
   if (c.leaves) {
     EXPECT_EQ(game.wait_exit(), 10);
   } else {
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_TRUE(game.running());
     if (c.in_quarters) {
       EXPECT_EQ(game.screen().cell(7, 14).ch, U'☻') << game.screen().dump();
@@ -134,7 +134,7 @@ TEST(Quit, LostCarrierMidStepSavesTheCellAndTheNextCallResumesThere) {
     PtyProgram game(game_fixture::local_play(dir, "Anna Berg"));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
     game.type(std::string(1, key));
-    game.wait_quiet(100, 2000);
+    game.wait_reply();
     game.type(std::string(1, key));  // the second step is cut off by the hang-up
     game.hang_up();
     EXPECT_EQ(game.wait_exit(), 10);

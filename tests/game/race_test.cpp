@@ -24,7 +24,7 @@ constexpr int kTries = 6;
 // login going on with the sex question.
 bool settled(PtyProgram& game) {
   for (int waited = 0; waited < 15000; waited += 100) {
-    game.wait_quiet(50, 100);
+    game.wait_reply();
     const harness::Screen& s = game.screen();
     if (s.contains("Welcome to the Xybor") || s.contains("alias is taken") || s.contains("(M)ale")) return true;
     if (!game.running()) return false;
@@ -52,7 +52,7 @@ TEST_P(FirstCalls, NeverLeaveTwoAgentsOfOneAliasOrCaller) {
     }
     for (auto& game : nodes) ASSERT_TRUE(game_fixture::to_alias_prompt(*game)) << game->last_failure();
     for (int n = 0; n < kNodes; ++n) nodes[n]->type(race.same_caller ? "Rae" + std::to_string(n) : "Twin");
-    for (auto& game : nodes) game->wait_quiet(100);
+    for (auto& game : nodes) game->wait_reply();
     for (auto& game : nodes) game->type("\r");
     for (auto& game : nodes) ASSERT_TRUE(settled(*game)) << game->screen().dump();
     for (auto& game : nodes) game->hang_up();

@@ -5,7 +5,9 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,6 +118,11 @@ struct StartError {
 
 PtyProgram::PtyProgram(ProgramOptions options)
     : options_(std::move(options)), screen_(24, 80) {
+  if (options_.report_waits) {
+    reports_ = std::make_unique<WaitReports>();
+    options_.env.push_back(reports_->env());
+    options_.keep_fds.push_back(reports_->program_end());
+  }
   std::vector<std::string> arg_strings{options_.path};
   arg_strings.insert(arg_strings.end(), options_.args.begin(), options_.args.end());
   std::vector<std::string> env_strings = child_environment(options_.env);
@@ -138,7 +145,12 @@ PtyProgram::PtyProgram(ProgramOptions options)
   if (pid_ == 0) start_child(options_, argv.data(), envp.data(), report[1]);
 
   close(report[1]);
+  if (reports_) reports_->close_program_end();
   fcntl(master_, F_SETFD, FD_CLOEXEC);
+  char slave[128];
+  struct stat st {};
+  if (ptsname_r(master_, slave, sizeof slave) == 0 && stat(slave, &st) == 0)
+    terminal_id_ = "tty:" + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   StartError error{};
   ssize_t n;
@@ -173,7 +185,7 @@ void PtyProgram::fail(std::string what) {
 }
 
 bool PtyProgram::read_available() {
-  bool got = false;
+  bool got = reports_ && reports_->read_available();
   char buf[4096];
   while (master_ >= 0 && !eof_) {
     const ssize_t n = read(master_, buf, sizeof buf);
@@ -204,8 +216,8 @@ bool PtyProgram::read_available() {
 bool PtyProgram::pump(int timeout_ms) {
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   while (master_ >= 0 && !eof_) {
-    pollfd p{master_, POLLIN, 0};
-    const int r = poll(&p, 1, ms_left(deadline));
+    pollfd p[2] = {{master_, POLLIN, 0}, {reports_ ? reports_->fd() : -1, POLLIN, 0}};
+    const int r = poll(p, 2, ms_left(deadline));
     if (r > 0) return read_available() || eof_;
     if (r == 0 || errno != EINTR) return false;
   }
@@ -221,6 +233,7 @@ void PtyProgram::write_all(std::string_view bytes) {
     }
     const ssize_t n = write(master_, bytes.data(), bytes.size());
     if (n > 0) {
+      typed_ += static_cast<unsigned long long>(n);
       bytes.remove_prefix(static_cast<std::size_t>(n));
     } else if (n < 0 && errno == EINTR) {
       continue;
@@ -276,7 +289,50 @@ bool PtyProgram::typed_keys_taken() const {
   return !known || unread == 0;
 }
 
+bool PtyProgram::reported(bool key) const {
+  const WaitReport* last = reports_ ? reports_->latest() : nullptr;
+  if (last == nullptr || last->key != key) return false;
+  const LineTally mine = last->on(terminal_id_);
+  return mine.received >= typed_ && output_.size() >= mine.sent;
+}
+
+std::string PtyProgram::report_state() const {
+  if (!reports_ || reports_->count() == 0) return "no wait reported yet";
+  return "the last report: \"" + reports_->last_line() + "\" (this terminal " + terminal_id_ + ": " +
+         std::to_string(typed_) + " bytes typed, " + std::to_string(output_.size()) + " received)";
+}
+
+bool PtyProgram::wait_report(bool key, int timeout_ms) {
+  failure_.clear();
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    read_available();
+    if (eof_ || master_ < 0) return true;
+    if (reported(key)) {
+      const auto settled = Clock::now() + std::chrono::milliseconds(options_.reply_settle_ms);
+      while (Clock::now() < settled && master_ >= 0 && !eof_) pump(ms_left(settled));
+      return true;
+    }
+    if (Clock::now() >= deadline) {
+      fail(std::string("the program did not come back to ") + (key ? "wait for a key" : "a pause") + " within " +
+           std::to_string(timeout_ms) + " ms; " + report_state());
+      return false;
+    }
+    pump(ms_left(deadline));
+  }
+}
+
+bool PtyProgram::wait_pause(int timeout_ms) {
+  if (!reports_) {
+    failure_.clear();
+    fail("wait_pause needs a program that reports its waits (report_waits)");
+    return false;
+  }
+  return wait_report(false, timeout_ms);
+}
+
 bool PtyProgram::wait_reply(int timeout_ms) {
+  if (reports_) return wait_report(true, timeout_ms);
   failure_.clear();
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::milliseconds(timeout_ms);

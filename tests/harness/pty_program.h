@@ -3,11 +3,13 @@
 // are bounded; a wait that times out says what the screen showed.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "tests/harness/screen.h"
+#include "tests/harness/wait_reports.h"
 
 namespace harness {
 
@@ -24,6 +26,14 @@ struct ProgramOptions {
   // Answer the program's terminal queries (ESC[6n cursor position, ESC[c) as a
   // caller's terminal does.
   bool answer_queries = true;
+  // The program reports its waits for input on a pipe the harness gives it
+  // (XYBOR_KEYWAIT_FD, tests/harness/wait_reports.h), as the test build of
+  // the game does: wait_reply() then waits for its report.
+  bool report_waits = false;
+  // Milliseconds more after each reported reply, for what the program's
+  // answer sets off outside it: a file system shared by two hosts shows
+  // one host's writes on the other only after a while.
+  int reply_settle_ms = 0;
 };
 
 // The program runs in its own session with the pseudo-terminal as its
@@ -47,14 +57,23 @@ class PtyProgram {
   // Waits until nothing arrives for quiet_ms (at once when the program has
   // closed its terminal); false when it never settles.
   bool wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
-  // Waits until the program has taken the keys typed last and waits for the
-  // next one: the command loop clears the keyboard buffer before it reads a
-  // key, so a key typed while it still works on the last is lost. On a busy
-  // machine the program can pause longer than any quiet window mid-answer;
-  // where the program's state can be read (/proc/PID/syscall, the kit's key
-  // wait is the only poll that blocks on the line) this waits for the key
-  // wait itself, elsewhere for output after the keys and a quiet pause.
-  bool wait_reply(int timeout_ms = 5000);
+  // Waits until the program has taken every key typed and waits for the
+  // next one, with all it printed meanwhile read: the command loop clears
+  // the keyboard buffer before it reads a key, so a key typed while it still
+  // works on the last is lost. A program that reports its waits
+  // (report_waits) has come back when its last report is a wait for a key
+  // that has read every byte typed and sent no more than has arrived; true
+  // at once when the terminal is closed. For any other program, where its
+  // state can be read (/proc/PID/syscall, the kit's key wait is the only
+  // poll that blocks on the line) this waits for the key wait itself,
+  // elsewhere for output after the keys and a quiet pause.
+  bool wait_reply(int timeout_ms = kReplyTimeoutMs);
+  // A reporting program's wait has begun that is a pause (od_kernel), not a
+  // wait for a key, with every byte typed read and every byte sent arrived.
+  bool wait_pause(int timeout_ms = kReplyTimeoutMs);
+  // Long enough for the slowest answer on a loaded machine: only a failure
+  // waits it out.
+  static constexpr int kReplyTimeoutMs = 30000;
   // Waits for the program to end; its exit code, or -1 on timeout, 128+N on signal N.
   int wait_exit(int timeout_ms = 5000);
   bool running();
@@ -66,9 +85,18 @@ class PtyProgram {
   const std::string& output() const;  // every byte received so far
   const std::string& last_failure() const;  // of the last wait or type()
   int pid() const;
+  // The reports of a program that gives them (nullptr otherwise), for a
+  // caller on another line of the same program (a DOOR32 socket).
+  WaitReports* wait_reports() { return reports_.get(); }
+  // Keeps reading the program's terminal and its reports for up to
+  // timeout_ms, returning early when something arrived.
+  void pump_for(int timeout_ms) { pump(timeout_ms); }
 
  private:
-  bool pump(int timeout_ms);  // true when output arrived
+  bool pump(int timeout_ms);  // true when output or a report arrived
+  bool wait_report(bool key, int timeout_ms);
+  bool reported(bool key) const;  // the last report is such a wait, caught up
+  std::string report_state() const;  // for a failure
   enum class KeyWait { waiting, busy, unknown };
   KeyWait key_wait() const;
   bool typed_keys_taken() const;  // no typed byte left unread on the program's side
@@ -85,6 +113,9 @@ class PtyProgram {
   bool eof_ = false;  // every slave descriptor closed: nothing more can arrive
   std::string output_;
   std::size_t typed_at_ = 0;  // output_.size() when type() last wrote
+  unsigned long long typed_ = 0;  // every byte written to the terminal
+  std::unique_ptr<WaitReports> reports_;
+  std::string terminal_id_;  // the program's side, as its reports name it
   std::string failure_;
   Screen screen_;
 };

@@ -85,10 +85,9 @@ class HostsGame : public ::testing::Test {
   PtyProgram& door(const std::string& host, const std::string& dropdir, int node) {
     PtyProgram& game = start(host, game_fixture::door_play(dir, dropdir, node));
     EXPECT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    // A file server across a network answers slower than a local disk: a
-    // pause of the login the quiet window took for the map is passed here.
+    // A login pause still up when the map was looked for is passed here.
     for (int i = 0; i < 5 && !game.screen().contains("Battles Remaining"); ++i) {
-      game.wait_quiet(300, 5000);
+      game.wait_reply();
       if (game_fixture::login_pause(game.screen())) game.type(" ");
     }
     EXPECT_TRUE(game.wait_for("Battles Remaining", 10000)) << game.last_failure();

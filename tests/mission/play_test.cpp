@@ -57,7 +57,7 @@ bool agent_on_cell(PtyProgram& game, int row, int col) {
 bool onto_map(PtyProgram& game, char key) {
   if (!game_fixture::known_agent(game)) return false;
   game.type(std::string(1, key));
-  return game.wait_for(key == '&' ? "Mission Life:" : "HEADQUARTERS BRIEFING") && game.wait_quiet();
+  return game.wait_for(key == '&' ? "Mission Life:" : "HEADQUARTERS BRIEFING") && game.wait_reply();
 }
 
 std::optional<game_fixture::Agent> after_quit(PtyProgram& game, const GameDir& dir) {
@@ -116,12 +116,12 @@ TEST(MissionPlay, AMissionLostOnTheThirdHit) {
   game.type("6");
   ASSERT_TRUE(game.wait_for("Mission Life:      2/3")) << game.last_failure();
   EXPECT_TRUE(game.screen().contains("You are hit")) << game.screen().dump();
-  game.wait_quiet(400);
+  game.wait_reply();
   EXPECT_TRUE(agent_on_cell(game, 5, 2));
   EXPECT_EQ(game.screen().cell(8, 6).ch, U'≈');
   game.type("6");
   ASSERT_TRUE(game.wait_for("Mission Life:      1/3")) << game.last_failure();
-  game.wait_quiet(400);
+  game.wait_reply();
   game.type("6");
   ASSERT_TRUE(game.wait_for("MISSION FAILED")) << game.last_failure();
   game.type(" ");
@@ -225,7 +225,7 @@ TEST(MissionPlay, TheBonusWordInOrderPaysItsBonus) {
   ASSERT_TRUE(game.wait_for("SECRET CODE ZAPPERS!")) << game.last_failure();
   EXPECT_TRUE(game.screen().contains("500")) << game.screen().dump();
   game.type(" ");
-  game.wait_quiet();
+  game.wait_reply();
   const std::u32string word32 = U"ZAPPERS";
   for (int col = 69; col <= 75; ++col) {
     EXPECT_EQ(game.screen().cell(15, col).ch, word32[col - 69]) << col;
@@ -382,9 +382,9 @@ TEST(MissionPlay, TheOfferComesAtTheTenthStepWithThirteenBattlesLeft) {
     EXPECT_FALSE(game.screen().contains("Headquarters calls")) << game.screen().dump();
     game.type("6");
     ASSERT_TRUE(game.wait_for("Headquarters calls")) << game.last_failure();
-    game.wait_quiet();
+    game.wait_reply();
     game.type(std::string(1, a.key));
-    game.wait_quiet();
+    game.wait_reply();
     EXPECT_EQ(game.screen().contains("HEADQUARTERS BRIEFING"), a.onto_mission) << game.screen().dump();
     EXPECT_FALSE(game.screen().contains("Headquarters calls")) << game.screen().dump();
     auto agent = after_quit(game, dir);

@@ -51,7 +51,7 @@ bool open_roll(PtyProgram& reader) {
   reader.type("8");
   if (!reader.wait_for("FIELD OFFICE")) return false;
   reader.type("C");
-  return reader.wait_quiet();
+  return reader.wait_reply();
 }
 
 TEST(DestroyersRoll, ACaptureInTheLairIsOnAnotherNodesRoll) {
@@ -73,16 +73,16 @@ TEST(DestroyersRoll, ACaptureInTheLairIsOnAnotherNodesRoll) {
   ASSERT_TRUE(game_fixture::known_agent(captor)) << captor.last_failure();
   captor.type("&");
   ASSERT_TRUE(captor.wait_for("Mission Life:")) << captor.last_failure();
-  captor.wait_quiet();
+  captor.wait_reply();
   EXPECT_EQ(captor.screen().cell(5, 2).ch, U'☻');
   captor.type("6");
-  captor.wait_quiet();
+  captor.wait_reply();
   captor.type("6");
   ASSERT_TRUE(captor.wait_for("YOU CAPTURED DR. XYBOR!")) << captor.last_failure();
   // The capture's pause, then the promotions its experience brings.
   for (int key = 0; key < 20 && !captor.screen().contains("Map/Danger:"); ++key) {
     captor.type(" ");
-    captor.wait_quiet();
+    captor.wait_reply();
   }
   ASSERT_TRUE(captor.wait_for("Map/Danger:")) << captor.last_failure();
 
@@ -136,7 +136,7 @@ TEST(DestroyersRoll, EmptyThenSixteenToAPage) {
   EXPECT_EQ(listed, 16) << reader.screen().dump();
   EXPECT_TRUE(reader.screen().contains("Continue?")) << reader.screen().dump();
   reader.type("Y");
-  reader.wait_quiet();
+  reader.wait_reply();
   EXPECT_NE(reader.screen().row_text(5).find("Old Hand"), std::string::npos) << reader.screen().dump();
   EXPECT_EQ(reader.screen().row_text(6).find("Old Hand"), std::string::npos);
   EXPECT_TRUE(reader.screen().contains("Any Key...")) << reader.screen().dump();

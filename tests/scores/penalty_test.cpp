@@ -36,7 +36,7 @@ TEST_P(Demote, DocksByRankButNeverBelowZero) {
   options.path = XYBOR_SCORES_PROBE;
   PtyProgram probe(options);
   ASSERT_TRUE(probe.wait_for("Any Key...")) << probe.last_failure();
-  ASSERT_TRUE(probe.wait_quiet());
+  ASSERT_TRUE(probe.wait_reply());
   const harness::Screen& s = probe.screen();
   EXPECT_TRUE(s.contains("ZAPPED!")) << s.dump();
   EXPECT_EQ(s.row_text(18).rfind("  ZAPPED!", 0), 0u) << "row 18 from column 3\n" << s.dump();

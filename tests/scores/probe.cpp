@@ -7,6 +7,7 @@
 //   scores_probe NAME demote      the penalty for being zapped
 #include <cstring>
 
+#include "app/wait_report.h"
 #include "core/code.h"
 #include "core/player.h"
 #include "core/startup.h"
@@ -18,6 +19,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
+  report_waits_from_environment();
   colornames();
   std::strncpy(od_control.user_name, argv[1], sizeof od_control.user_name - 1);
   od_control.force_local = true;

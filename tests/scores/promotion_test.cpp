@@ -38,7 +38,7 @@ TEST_P(RankIncrease, PromotesAsFarAsTheExperienceAllows) {
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   int seen = 0;
   for (int step = 0; step < 20; ++step) {
-    ASSERT_TRUE(game.wait_quiet(150, 3000));
+    ASSERT_TRUE(game.wait_reply());
     const harness::Screen& s = game.screen();
     if (s.contains("PROMOTION!")) {
       // Each rank gained pauses with its own message.
@@ -53,7 +53,7 @@ TEST_P(RankIncrease, PromotesAsFarAsTheExperienceAllows) {
   ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
   EXPECT_EQ(seen, p.promotions);
   // After the last pause the message is gone and the menu line is back.
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().row_text(19), "") << game.screen().dump();
   EXPECT_NE(game.screen().row_text(23).find("[Q]uit"), std::string::npos) << game.screen().dump();
   game.type("Q");

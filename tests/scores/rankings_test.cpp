@@ -46,10 +46,10 @@ TEST(Rankings, SixteenAgentsFillOnePage) {
   populate(dir, 15);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("S");
   ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(listed(game).size(), 16u) << game.screen().dump();
   EXPECT_TRUE(game.screen().contains("Any Key...")) << game.screen().dump();
   EXPECT_FALSE(game.screen().contains("Continue?"));
@@ -62,17 +62,17 @@ TEST(Rankings, SeventeenAgentsTakeTwoPages) {
   populate(dir, 16);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("s");
   ASSERT_TRUE(game.wait_for("Continue?")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   std::set<std::string> seen = listed(game);
   EXPECT_EQ(seen.size(), 16u) << game.screen().dump();
   // The most experienced first: the caller (25500) heads the list.
   EXPECT_EQ(cells(game.screen(), 5, 12, 5), "Rita ") << game.screen().dump();
   game.type("Y");
   ASSERT_TRUE(game.wait_for("Any Key...")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const auto second = listed(game);
   EXPECT_EQ(second, std::set<std::string>{other_alias(0)}) << "the least experienced last\n"
                                                            << game.screen().dump();
@@ -81,7 +81,7 @@ TEST(Rankings, SeventeenAgentsTakeTwoPages) {
   EXPECT_TRUE(seen.count("Rita"));
   game.type(" ");
   ASSERT_TRUE(game.wait_for("Gleckles:")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());  // keys typed while the map is drawn are dropped
+  ASSERT_TRUE(game.wait_reply());  // keys typed while the map is drawn are dropped
 
   // Answered N, the listing ends after the first page.
   game.type("S");
@@ -103,10 +103,10 @@ TEST(Rankings, DeletedAgentsAreNeverListed) {
   ASSERT_TRUE(world::mark_deleted(dir, "Caller 3"));
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("S");
   ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // 16 live agents of 19 records: one page.
   const auto names = listed(game);
   EXPECT_EQ(names.size(), 16u) << game.screen().dump();
@@ -126,10 +126,10 @@ TEST(Rankings, RowsShowNodeSexAndTheCallersOwnRow) {
   game_fixture::add_agent(dir, "Una Known", "Una", {{"p_flag3", "0"}, {"p_exper", "200"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("S");
   ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   auto row_of = [&](const std::string& alias) {
     for (int row = 5; row <= 20; ++row)
@@ -173,10 +173,10 @@ TEST(Rankings, BoardCallersShowTheirBoardsTag) {
     game_fixture::add_agent(dir, "Bob@home.example", "Bobby", {{"p_exper", "200"}});  // no tag
     PtyProgram game(game_fixture::local_play(dir, kCaller));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     game.type("S");
     ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     const harness::Screen& s = game.screen();
     auto agent_cells = [&](const std::string& alias) {
       for (int row = 5; row <= 20; ++row)
@@ -217,10 +217,10 @@ TEST(Radar, ShowsWhereEveryAgentIs) {
                             {{"p_flag1a", a.module}, {"p_zone", a.zone}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("{");
   ASSERT_TRUE(game.wait_for("ZONE RADAR TRACKER")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   for (const Where& a : agents) {
     int row = 0;
@@ -247,10 +247,10 @@ TEST(Rankings, TheChiefTestersListShowsNamesAndTheDayOfLastPlay) {
                           {{"p_month", "9"}, {"p_day", "3"}, {"p_exper", "700"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("}");
   ASSERT_TRUE(game.wait_for("AGENT RANKS")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   int row = 0;
   for (int r = 5; r <= 20 && row == 0; ++r)

@@ -45,7 +45,7 @@ TEST(StatusBox, EveryValueAtItsPlace) {
                            {"p_day", "21"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
 
   struct Shown {

@@ -29,19 +29,19 @@ bool into_store(PtyProgram& game) {
   if (!game_fixture::known_agent(game) || !game.wait_for("CENTER LOBBY")) return false;
   for (const char* key : {"4", "4", "4", "4", "8", "8", "8", "4", "4"}) {
     game.type(key);
-    if (!game.wait_quiet()) return false;
+    if (!game.wait_reply()) return false;
   }
   return game.wait_for("SUPPLY DEPOT");
 }
 
 bool open_department(PtyProgram& game, const char* letter) {
   game.type(letter);
-  return game.wait_for("S U P P L Y   D E P O T") && game.wait_quiet();
+  return game.wait_for("S U P P L Y   D E P O T") && game.wait_reply();
 }
 
 bool answer(PtyProgram& game, const std::string& keys) {
   game.type(keys);
-  return game.wait_quiet();
+  return game.wait_reply();
 }
 
 std::string read_text(const std::string& path) {
@@ -154,7 +154,7 @@ TEST(Store, ZappersPageSlotRuleAndResale) {
   ASSERT_TRUE(answer(game, "B")) << game.last_failure();
   game.type("51\r");
   ASSERT_TRUE(game.wait_for("Twin Zapper")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_NE(s.row_text(16).find("1            Twin Zapper  Value: 2"), std::string::npos) << s.dump();
   EXPECT_NE(s.row_text(15).find("Gleckles: 450"), std::string::npos) << s.dump();
   // Selling an empty slot.
@@ -223,7 +223,7 @@ TEST(Store, GearKeyShowsTheEquipmentAndKeysOnTheMap) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   game.type("N");
   ASSERT_TRUE(game.wait_for("KEYS:")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   EXPECT_NE(s.row_text(17).find("Gleckles:"), std::string::npos) << s.dump();
   EXPECT_NE(s.row_text(18).find("1           Spark Zapper  Value: 1"), std::string::npos) << s.dump();
@@ -246,11 +246,11 @@ TEST(Store, LoginRefundsAShieldAndRenumbersEveryAgent) {
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   // Past the opening screens to the refund.
   for (int screen = 0; screen < 6 && !game.screen().contains("no longer sells shields"); ++screen) {
-    ASSERT_TRUE(game.wait_quiet(120, 3000)) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     if (game.screen().contains("Any Key") && !game.screen().contains("no longer sells")) game.type(" ");
   }
   ASSERT_TRUE(game.wait_for("no longer sells shields")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().row_text(12), "Paid into bank: 400") << game.screen().dump();
   game.type(" ");
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();

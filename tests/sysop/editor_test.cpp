@@ -24,7 +24,7 @@ std::unique_ptr<PtyProgram> open_editor(const GameDir& dir) {
 // The editor drops keys typed ahead of its prompt: a command is typed once
 // the screen has settled.
 void command(PtyProgram& editor, const std::string& key) {
-  editor.wait_quiet(200, 3000);
+  editor.wait_reply();
   editor.type(key);
 }
 
@@ -34,7 +34,7 @@ void pick(PtyProgram& editor, const std::string& alias, const std::string& name)
   ASSERT_TRUE(editor.wait_for("Which agent")) << editor.last_failure();
   editor.type(alias + "\r");
   ASSERT_TRUE(editor.wait_for(alias + " Name: " + name)) << editor.last_failure();
-  editor.wait_quiet(200, 3000);
+  editor.wait_reply();
 }
 
 void quit(PtyProgram& editor) {
@@ -44,10 +44,10 @@ void quit(PtyProgram& editor) {
 
 // Passes an "Any Key..." pause when one shows.
 void pass_pause(PtyProgram& editor) {
-  editor.wait_quiet(150, 3000);
+  editor.wait_reply();
   if (editor.screen().contains("Any Key")) {
     editor.type(" ");
-    editor.wait_quiet(150, 3000);
+    editor.wait_reply();
   }
 }
 
@@ -204,7 +204,7 @@ TEST(Editor, ChangesNeedAChosenAgent) {
     command(*editor, key);
     ASSERT_TRUE(editor->wait_for("No agent is chosen")) << editor->last_failure();
     editor->type(" ");
-    editor->wait_quiet();
+    editor->wait_reply();
   }
   quit(*editor);
   auto agent = game_fixture::read_agent(dir, "Anna Berg");
@@ -242,7 +242,7 @@ TEST(Editor, PicksAnAgentByRecordNumber) {
     editor->type(std::string(c.typed) + "\r");
     ASSERT_TRUE(editor->wait_for(c.shows)) << editor->last_failure();
     editor->type(" ");
-    editor->wait_quiet();
+    editor->wait_reply();
     EXPECT_TRUE(editor->screen().contains("Zapper Name: Anna Berg")) << editor->screen().dump();
   }
   command(*editor, "N");
@@ -285,7 +285,7 @@ TEST(Editor, DeleteAsksAndMarksTheRecord) {
   ASSERT_TRUE(editor->wait_for("delete this agent for good")) << editor->last_failure();
   EXPECT_TRUE(editor->screen().contains("Cedric Name: Cedric Holt")) << editor->screen().dump();
   editor->type("N");
-  editor->wait_quiet();
+  editor->wait_reply();
   EXPECT_FALSE(editor->screen().contains("delete this agent")) << editor->screen().dump();
   EXPECT_TRUE(game_fixture::read_agent(dir, "Cedric Holt"));
   // Any other key deletes it.
@@ -294,7 +294,7 @@ TEST(Editor, DeleteAsksAndMarksTheRecord) {
   editor->type("Y");
   // Back to the top in name order, where the deleted record now sorts first.
   ASSERT_TRUE(editor->wait_for(kMenu)) << editor->last_failure();
-  editor->wait_quiet();
+  editor->wait_reply();
   quit(*editor);
   EXPECT_FALSE(game_fixture::read_agent(dir, "Cedric Holt"));
   auto records = game_fixture::read_agents(dir);
@@ -324,7 +324,7 @@ TEST(Editor, ResetEmptiesTheGameAndLeavesItPlayable) {
   command(*editor, "R");
   ASSERT_TRUE(editor->wait_for("Reset the game?")) << editor->last_failure();
   editor->type("N");
-  editor->wait_quiet();
+  editor->wait_reply();
   EXPECT_EQ(game_fixture::record_count(dir, "players"), 2);
   command(*editor, "R");
   ASSERT_TRUE(editor->wait_for("Reset the game?")) << editor->last_failure();
@@ -382,7 +382,7 @@ TEST(Editor, LeavesAnAgentInPlayAndTheGameAloneWhileANodePlays) {
     ASSERT_TRUE(editor->wait_for("That agent is in play on a node")) << editor->last_failure();
     EXPECT_TRUE(editor->screen().contains("Node: 2")) << editor->screen().dump();
     editor->type(" ");
-    editor->wait_quiet();
+    editor->wait_reply();
   }
   command(*editor, "R");
   ASSERT_TRUE(editor->wait_for("Reset the game?")) << editor->last_failure();
@@ -390,7 +390,7 @@ TEST(Editor, LeavesAnAgentInPlayAndTheGameAloneWhileANodePlays) {
   ASSERT_TRUE(editor->wait_for("The game was not reset")) << editor->last_failure();
   EXPECT_TRUE(editor->screen().contains("PLAYERS")) << editor->screen().dump();
   editor->type(" ");
-  editor->wait_quiet();
+  editor->wait_reply();
   EXPECT_EQ(game_fixture::record_count(dir, "players"), 2);
 
   // Node 3 holds no call: Cedric can be moved.
@@ -398,7 +398,7 @@ TEST(Editor, LeavesAnAgentInPlayAndTheGameAloneWhileANodePlays) {
   command(*editor, "M");
   ASSERT_TRUE(editor->wait_for("is now moved.")) << editor->last_failure();
   editor->type(" ");
-  editor->wait_quiet();
+  editor->wait_reply();
 
   // Once Anna's call has ended her agent can be changed again.
   game.type("Q");
@@ -434,7 +434,7 @@ TEST(Editor, RankingsRadarAndGameModeReturnToTheMenu) {
   for (const listing_case& l : listings) {
     SCOPED_TRACE(l.key);
     command(*editor, l.key);
-    editor->wait_quiet();
+    editor->wait_reply();
     ASSERT_TRUE(editor->wait_for("Any Key")) << editor->last_failure();
     EXPECT_TRUE(editor->screen().contains(l.shows)) << editor->screen().dump();
     EXPECT_FALSE(editor->screen().contains(kMenu)) << editor->screen().dump();

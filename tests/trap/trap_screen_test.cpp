@@ -45,7 +45,7 @@ TEST(TrapGame, TheEighteenthStepSpringsItAndTheScorePaysTheBonus) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   for (int step = 1; step < 18; ++step) {
     game.type("5");
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     ASSERT_EQ(game.screen().row_text(14).find("TRAP"), std::string::npos) << "step " << step;
   }
   game.type("5");
@@ -92,7 +92,7 @@ TEST(TrapGame, TheChiefTestersKeyKeepsTheBetterScoreTheModuleAndNoTrapsBelowNone
     game.type(" ");
     // Back in the center, redrawn after the record was written.
     ASSERT_TRUE(game.wait_for("[Letter] Room")) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
   }
   // The record is flushed after each game.
   auto agent = game_fixture::read_agent(dir, "Tia Trap");
@@ -110,7 +110,7 @@ TEST(TrapGame, OthersCannotUseTheChiefTestersKey) {
   PtyProgram game(game_fixture::local_play(dir, "Tia Trap", dice()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   game.type("@");
-  ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+  ASSERT_TRUE(game.wait_reply()) << game.last_failure();
   EXPECT_EQ(game.screen().text().find("TRAP"), std::string::npos) << game.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);

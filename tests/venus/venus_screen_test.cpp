@@ -132,7 +132,7 @@ TEST(Venus, TheFifthStepWithNineBattlesLeftBringsHerOnceADayAndNineteenPointsAre
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   for (int step = 1; step < 5; ++step) {
     game.type("5");
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
     ASSERT_EQ(game.screen().text().find("I am Venus"), std::string::npos) << "step " << step;
   }
   game.type("5");
@@ -145,7 +145,7 @@ TEST(Venus, TheFifthStepWithNineBattlesLeftBringsHerOnceADayAndNineteenPointsAre
   // Once a day: the count goes on and she does not come again.
   for (int step = 0; step < 5; ++step) {
     game.type("5");
-    ASSERT_TRUE(game.wait_quiet()) << game.last_failure();
+    ASSERT_TRUE(game.wait_reply()) << game.last_failure();
   }
   EXPECT_EQ(game.screen().text().find("I am Venus"), std::string::npos) << game.screen().dump();
   game.type("Q");

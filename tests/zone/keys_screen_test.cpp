@@ -89,11 +89,11 @@ TEST_P(KeyDoor, TouchShowsItsTextsOrOpens) {
 
   PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().cell(9, 53).ch, U'\\');
   EXPECT_EQ(game.screen().cell(9, 53).fg, c.door_colour) << game.screen().dump_colours();
   game.type("6");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   if (c.first == 0) {
     // Through the door: the agent arrives beside the door of the zone right of it.
     EXPECT_TRUE(game.screen().contains(world::danger_line(c.zone + 10, 0).substr(0, 20)));
@@ -105,7 +105,7 @@ TEST_P(KeyDoor, TouchShowsItsTextsOrOpens) {
         << game.screen().dump();
     EXPECT_TRUE(game.screen().contains("Any Key")) << game.screen().dump();
     game.type(" ");
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     for (int row = 17; row <= 20; ++row) EXPECT_EQ(game.screen().row_text(row), "") << row;
     EXPECT_TRUE(game_fixture::agent_at(game, 9, 52)) << game.screen().dump();
   }
@@ -174,7 +174,7 @@ TEST_P(KeyRing, ItemsHiddenInItsZoneLeadToTheVaultAndItsKey) {
 
   PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   std::vector<Item> items = hidden_items(game);
   // Eleven, unless one lies under the agent's own glyph.
   ASSERT_GE(items.size(), 10u) << game.screen().dump();
@@ -237,7 +237,7 @@ TEST_P(KeyRing, ItemsHiddenInItsZoneLeadToTheVaultAndItsKey) {
     ASSERT_TRUE(world::write_zone(dir, zone, world::open_zone()));
     PtyProgram again(game_fixture::local_play(dir, kCaller, quiet()));
     ASSERT_TRUE(game_fixture::known_agent(again)) << again.last_failure();
-    ASSERT_TRUE(again.wait_quiet());
+    ASSERT_TRUE(again.wait_reply());
     EXPECT_TRUE(hidden_items(again).empty()) << "zone " << zone << "\n" << again.screen().dump();
     again.type("Q");
     EXPECT_EQ(again.wait_exit(), 10);
@@ -260,7 +260,7 @@ TEST(KeyItems, NoBattlesLeftHidesNothingAndTheAgentWalksOver) {
   ASSERT_TRUE(game_fixture::set_agent(dir, kCaller, {{"p_battle", "0"}}));
   PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_TRUE(hidden_items(game).empty()) << game.screen().dump();
   game.type("Q");
   EXPECT_EQ(game.wait_exit(), 10);
@@ -287,9 +287,9 @@ TEST_P(ChiefTesterVault, ExclamationMarkOpensTheVault) {
   place_agent(dir, 5, 9, 27, c.keyquest);
   PtyProgram game(game_fixture::local_play(dir, kCaller, quiet()));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("!");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   if (!c.chief_tester) {
     // Nothing at all, not even a step.
     EXPECT_TRUE(game_fixture::agent_at(game, 9, 27)) << game.screen().dump();

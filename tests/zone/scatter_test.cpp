@@ -58,7 +58,7 @@ TEST_P(ZoneScatter, TheDaysQuotaLiesInRunsOnFreeCells) {
   play.random = value_for(c.drawn);
   PtyProgram game(game_fixture::local_play(dir, kCaller, play));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   std::set<Cell> shown;
   for (int row = 1; row <= 16; ++row)

@@ -69,7 +69,7 @@ PtyProgram play(const GameDir& dir, const std::string& dice, const std::string& 
 bool until_the_stranger_shows(PtyProgram& game, int steps) {
   for (int i = 0; i < steps; ++i) {
     game.type("5");
-    if (!game.wait_quiet()) return false;
+    if (!game.wait_reply()) return false;
     if (game.screen().contains("starts to follow you")) return true;
   }
   return false;
@@ -87,7 +87,7 @@ TEST(RoamingStranger, ShowsUpOnAFreeCellLeftOfColumn53AndWandersOneFreeCellAStep
   place_agent(dir, 12, 30);
   PtyProgram game = play(dir, "74,159,245");
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   ASSERT_TRUE(until_the_stranger_shows(game, 3)) << game.last_failure();
   const harness::Screen& s = game.screen();
   int count = 0;
@@ -97,7 +97,7 @@ TEST(RoamingStranger, ShowsUpOnAFreeCellLeftOfColumn53AndWandersOneFreeCellAStep
   EXPECT_EQ(at.col, 22) << s.dump();
   EXPECT_NE(s.row_text(18).find("A stranger in a stained lab coat"), std::string::npos) << s.dump();
   game.type(" ");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // Its lines go with the key; the menu line stands on row 23.
   for (int row = 17; row <= 22; ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row << "\n" << s.dump();
   EXPECT_NE(s.row_text(23).find("one pack"), std::string::npos) << s.dump();
@@ -105,7 +105,7 @@ TEST(RoamingStranger, ShowsUpOnAFreeCellLeftOfColumn53AndWandersOneFreeCellAStep
   bool moved = false;
   for (int step = 0; step < 8; ++step) {
     game.type("5");
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     const Spot next = stranger(s, &count);
     ASSERT_EQ(count, 1) << "step " << step << "\n" << s.dump_colours();
     // One cell along a row or a column, or none when every try met a wall
@@ -146,7 +146,7 @@ TEST(RoamingStranger, TheCellItLeavesInAnotherZoneShowsThatZonesLayout) {
   place_agent(dir, 9, 52);
   PtyProgram game = play(dir, "74,105");
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   ASSERT_TRUE(until_the_stranger_shows(game, 3)) << game.last_failure();
   const harness::Screen& s = game.screen();
   int count = 0;
@@ -154,14 +154,14 @@ TEST(RoamingStranger, TheCellItLeavesInAnotherZoneShowsThatZonesLayout) {
   ASSERT_EQ(at.row, 2) << s.dump();
   ASSERT_EQ(at.col, 22) << s.dump();
   game.type(" ");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("6");
   ASSERT_TRUE(game.wait_for(world::danger_line(kZone + 10, 16))) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(s.cell(2, 22).ch, U'█') << s.dump();
   for (int step = 0; step < 3 && !stranger(s, &count).found(); ++step) {
     game.type("5");
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
   }
   const Spot next = stranger(s, &count);
   ASSERT_TRUE(next.found()) << s.dump();
@@ -182,17 +182,17 @@ TEST(RoamingStranger, ItsCatchOffersTheLabOnceADay) {
   {
     PtyProgram game = play(dir, "74");
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     ASSERT_TRUE(until_the_stranger_shows(game, 1)) << game.last_failure();
     game.type(" ");
     ASSERT_TRUE(game.wait_for("Step into the roaming lab?")) << game.last_failure();
     game.type("N");
     ASSERT_TRUE(game.wait_for("tips his hat")) << game.last_failure();
     game.type("Y");
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     for (int step = 0; step < 5; ++step) {
       game.type("5");
-      ASSERT_TRUE(game.wait_quiet());
+      ASSERT_TRUE(game.wait_reply());
       EXPECT_FALSE(game.screen().contains("starts to follow you")) << game.screen().dump();
       EXPECT_FALSE(game.screen().contains("roaming lab")) << game.screen().dump();
     }
@@ -205,7 +205,7 @@ TEST(RoamingStranger, ItsCatchOffersTheLabOnceADay) {
   {
     PtyProgram game = play(dir, "74");
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_FALSE(until_the_stranger_shows(game, 3)) << game.screen().dump();
     game.type("Q");
     EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();
@@ -213,7 +213,7 @@ TEST(RoamingStranger, ItsCatchOffersTheLabOnceADay) {
   {
     PtyProgram game = play(dir, "74", "19951022");
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_TRUE(until_the_stranger_shows(game, 3)) << game.screen().dump();
     game.hang_up();
     EXPECT_EQ(game.wait_exit(), 10) << game.last_failure();

@@ -38,7 +38,7 @@ TEST(LayoutTables, AMissingTableEndsTheProgramNamingIt) {
     std::filesystem::remove(dir.file(c.file));
     harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
     for (int i = 0; i < 6 && game.running(); ++i) {
-      game.wait_quiet(120, 2000);
+      game.wait_reply();
       if (game_fixture::login_pause(game.screen())) game.type(" ");
     }
     const int code = game.wait_exit();
@@ -76,7 +76,7 @@ TEST(LayoutTables, AZoneTableWithoutTheAgentsColumnEndsTheProgram) {
                            {"p_gleckles", "777"}});
   harness::PtyProgram game(game_fixture::local_play(dir, "Tess Tables"));
   for (int i = 0; i < 6 && game.running(); ++i) {
-    game.wait_quiet(120, 2000);
+    game.wait_reply();
     if (game_fixture::login_pause(game.screen())) game.type(" ");
   }
   const int code = game.wait_exit();

@@ -76,10 +76,10 @@ TEST_P(ZoneDoor, LeadsToTheNeighbourOnItsArrivalCell) {
 
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type(w.key);
   ASSERT_TRUE(game.wait_for(world::danger_line(w.next, w.level))) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_TRUE(agent_at(game, w.arrive_row, w.arrive_col)) << game.screen().dump();
 
   const auto agent = quit_and_read(game, dir);
@@ -120,9 +120,9 @@ TEST_P(ZoneEdge, DoorOutOfTheWorldLeavesTheAgentWhereItStood) {
 
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type(w.key);
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_TRUE(agent_at(game, w.row, w.col)) << game.screen().dump();
   EXPECT_EQ(game.screen().cell(w.door_row, w.door_col).ch, U'/') << game.screen().dump();
 
@@ -154,15 +154,15 @@ TEST(ZoneMap, WaysIntoTheCenter) {
     place_agent(dir, 8, way.row, way.col - 1);
     PtyProgram game(game_fixture::local_play(dir, kCaller));
     ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     game.type("6");
     ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     // Entering the center puts the agent above the exit, row 15, column 13.
     EXPECT_TRUE(agent_at(game, 15, 13)) << game.screen().dump();
     game.type("2");  // out through the exit: back on the zone map where it left
     ASSERT_TRUE(game.wait_for(world::danger_line(8, 26))) << game.last_failure();
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_TRUE(agent_at(game, way.row, way.col - 1)) << game.screen().dump();
     const auto agent = quit_and_read(game, dir);
     EXPECT_EQ(agent.num("p_flag1a"), 2);
@@ -179,19 +179,19 @@ TEST(ZoneMap, ComingBackFromTheCenterReloadsTheZone) {
   place_agent(dir, 8, 5, 14, {{"p_gleckles", "0"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   for (const char* key : {"6", "6", "6", "6", "6"}) {
     game.type(key);
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
   }
   EXPECT_TRUE(agent_at(game, 5, 19)) << game.screen().dump();
   EXPECT_EQ(game.screen().cell(5, 15).ch, U' ') << "picked up\n" << game.screen().dump();
   game.type("6");
   ASSERT_TRUE(game.wait_for("CENTER LOBBY")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("2");
   ASSERT_TRUE(game.wait_for(world::danger_line(8, 26))) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // The layout's own diamond is back; it was paid only once.
   EXPECT_EQ(game.screen().cell(5, 15).ch, U'♦') << game.screen().dump();
   const auto agent = quit_and_read(game, dir);
@@ -220,15 +220,15 @@ TEST_P(ZoneDiamond, PaysByTheZonesLevelAndUsesUpTheQuota) {
               {{"p_gleckles", "1000"}, {"p_battle", d.battles}, {"p_quota", "30"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().cell(9, 11).ch, U'♦');
   EXPECT_EQ(game.screen().cell(9, 11).fg, 14);
   game.type("6");
   ASSERT_TRUE(game.wait_for(std::to_string(1000 + d.pays))) << game.last_failure();
   ASSERT_TRUE(game.wait_for("Gleckle Quota:      29")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("4");  // the diamond is gone from the cell left behind
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().cell(9, 11).ch, U' ') << game.screen().dump();
   const auto agent = quit_and_read(game, dir);
   EXPECT_EQ(agent.num("p_gleckles"), 1000 + d.pays);
@@ -253,12 +253,12 @@ TEST(ZoneMap, DiamondInAZoneWithoutALevelPaysTheLevelInForce) {
   place_agent(dir, 61, 14, 35, {{"p_gleckles", "0"}, {"p_quota", "0"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("2");
   ASSERT_TRUE(game.wait_for(world::danger_line(62, 9))) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("2");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const auto agent = quit_and_read(game, dir);
   EXPECT_EQ(agent.num("p_gleckles"), 33);
   EXPECT_EQ(agent.num("p_quota"), 0);  // an empty quota stays empty
@@ -274,19 +274,19 @@ TEST(ZoneMap, WallsAndLockedDroidDoorsHoldTheAgentBack) {
   place_agent(dir, 20, 9, 10);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   for (const char* key : {"6", "6", "6", "8"}) {
     game.type(key);
-    ASSERT_TRUE(game.wait_quiet());
+    ASSERT_TRUE(game.wait_reply());
     EXPECT_TRUE(agent_at(game, 9, 10)) << "after " << key << "\n" << game.screen().dump();
   }
   EXPECT_EQ(game.screen().cell(9, 11).ch, U'▒');
   // The locked door says which key it wants and waits for a key.
   EXPECT_TRUE(game.screen().contains("BROWN DROID DOOR")) << game.screen().dump();
   game.type(" ");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("2");  // a free cell is still walkable
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_TRUE(agent_at(game, 10, 10)) << game.screen().dump();
   const auto agent = quit_and_read(game, dir);
   EXPECT_EQ(agent.num("p_position"), world::zone_cell(10, 10));
@@ -312,7 +312,7 @@ TEST(ZoneMap, GlyphsAreDrawnInTheirColours) {
   place_agent(dir, 30, 12, 40);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   col = 5;
   for (const Glyph& g : glyphs) {
     const auto cell = game.screen().cell(5, col++);
@@ -332,12 +332,12 @@ TEST(ZoneMap, DoctorXyborsDoorAsksFirst) {
   place_agent(dir, 42, 9, 10);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("6");
   ASSERT_TRUE(game.wait_for("DR. XYBOR'S DOOR!")) << game.last_failure();
   ASSERT_TRUE(game.wait_for("(N)o")) << game.last_failure();
   game.type("N");  // declined: the agent stands on the door
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_FALSE(game.screen().contains("DR. XYBOR'S DOOR!")) << game.screen().dump();
   EXPECT_TRUE(agent_at(game, 9, 11)) << game.screen().dump();
   const auto agent = quit_and_read(game, dir);
@@ -354,11 +354,11 @@ TEST(ZoneMap, DoctorXyborsDoorAcceptedEntersHisBattle) {
   place_agent(dir, 42, 9, 10);
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("6");
   ASSERT_TRUE(game.wait_for("(N)o")) << game.last_failure();
   game.type("Y");
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   // The change of module is stored at once, with the door cell as the
   // place the agent left the map from.
   auto during = game_fixture::read_agent(dir, kCaller);
@@ -384,13 +384,13 @@ TEST(ZoneMap, DoctorXyborsDoorAfterHisCapture) {
   place_agent(dir, 42, 9, 10, {{"p_flag2", "1"}});
   PtyProgram game(game_fixture::local_play(dir, kCaller));
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   game.type("6");
   ASSERT_TRUE(game.wait_for("hangs open on empty rooms")) << game.last_failure();
   EXPECT_FALSE(game.screen().contains("Map/Danger:")) << game.screen().dump();
   game.type(" ");
   ASSERT_TRUE(game.wait_for(world::danger_line(42, 52))) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_TRUE(agent_at(game, 9, 11)) << game.screen().dump();
 }
 

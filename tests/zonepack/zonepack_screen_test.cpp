@@ -44,7 +44,7 @@ bool wait_stored(const GameDir& dir, const std::string& field, long value) {
 bool play(PtyProgram& game, const std::vector<step>& steps) {
   for (const step& s : steps) {
     game.type(s.keys);
-    if (*s.shown == '\0' ? !game.wait_quiet() : !game.wait_for(s.shown)) return false;
+    if (*s.shown == '\0' ? !game.wait_reply() : !game.wait_for(s.shown)) return false;
   }
   return true;
 }
@@ -58,7 +58,7 @@ TEST(ZonePack, WithEveryCountAtZeroShowsThePackAndNoMenu) {
   ASSERT_TRUE(game_fixture::known_agent(game)) << game.last_failure();
   game.type("Z");
   ASSERT_TRUE(game.wait_for("Transmitter:")) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   const harness::Screen& s = game.screen();
   EXPECT_EQ(s.row_text(18), "(1) Map Views:    0          (4) Radar:         0") << s.dump();
   EXPECT_EQ(s.row_text(19), "(2) Teleports:    0          (5) Invisibility:  0") << s.dump();
@@ -195,7 +195,7 @@ TEST_P(Teleport, GoesWhereTheZoneSaysOrNowhere) {
   if (std::string(c.shown) == "will not lock on") {
     ASSERT_TRUE(play(game, {{" ", ""}}));
   }
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_EQ(game.screen().text().find("Teleport to which"), std::string::npos) << game.screen().dump();
   // Every change of module flushes the record; a refused teleport changes nothing.
   EXPECT_TRUE(wait_stored(dir, "p_invent4", c.teleports));
@@ -227,7 +227,7 @@ TEST(Teleport, IntoAZoneTheKeysDoNotOpenLandsInTheNearestOpenOne) {
   char drawn[32];
   std::snprintf(drawn, sizeof drawn, "Map/Danger:     %3ld/", zone);
   ASSERT_TRUE(game.wait_for(drawn)) << game.last_failure();
-  ASSERT_TRUE(game.wait_quiet());
+  ASSERT_TRUE(game.wait_reply());
   EXPECT_NE(zone, 42);
   EXPECT_EQ(agent->num("p_flag1a"), 2);
   EXPECT_EQ(agent->num("p_invent4"), 0);
