@@ -6,7 +6,7 @@
 // mostly the line's) and the file operations of one idle poll.
 //
 // The phone table holds 300 records, all already passed by the agent, and
-// two other nodes are on line.
+// two other nodes are on line in another zone.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -96,8 +96,10 @@ struct Node {
                              {"p_flag2a", "0"},
                              {"p_flag4", "0"},
                              {"p_missflag", "0"}});
-    game_fixture::add_agent(dir, "Other One", "Other1", {{"p_node", "1"}});
-    game_fixture::add_agent(dir, "Other Two", "Other2", {{"p_node", "2"}});
+    // The other two play elsewhere: on the caller's square they would meet
+    // it, and a meeting waits for a key.
+    game_fixture::add_agent(dir, "Other One", "Other1", {{"p_node", "1"}, {"p_zone", "50"}});
+    game_fixture::add_agent(dir, "Other Two", "Other2", {{"p_node", "2"}, {"p_zone", "50"}});
     game_fixture::add_records(dir, "phone", 300,
                               {{"c_from", "Other1"}, {"c_to", "ALL"}, {"c_phone", "a line of the day"},
                                {"c_numlines", "3"}});
