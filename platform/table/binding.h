@@ -58,6 +58,14 @@ struct DATA4 {
     bool whole = false;
   };
   std::unordered_map<uint32_t, AheadRecord> read_ahead;
+  // d4hold: a change of a record kept aside while the table moves, written
+  // by the next d4flush; recno 0 when none is held.
+  struct HeldChange {
+    uint32_t recno = 0;
+    std::vector<uint8_t> bytes;
+    xtable::MemoTexts memos;
+  };
+  HeldChange held;
 };
 
 struct CODE4_ENGINE {

@@ -64,6 +64,16 @@ void tag_prev(DATA4* d, Cursor* c) {
 
 void blank_record(DATA4* d) { std::fill(d->rec.begin(), d->rec.end(), uint8_t(' ')); }
 
+// The table has come to the record whose change it holds (d4hold): the
+// current record is that change again, to be written as any other.
+void take_held(DATA4* d) {
+  if (d->held.recno == 0 || d->held.recno != d->recno) return;
+  d->rec.swap(d->held.bytes);
+  d->memos.swap(d->held.memos);
+  d->changed = true;
+  d->held = {};
+}
+
 // Positions after the last record: blank buffer, recno = count + 1.
 void to_eof(DATA4* d) {
   d->recno = d->table->count() + 1;
@@ -97,6 +107,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
   d->changed = false;
   d->memos.clear();
   d->ahead_count = 0;
+  take_held(d);
   return true;
 }
 
@@ -123,6 +134,7 @@ bool load_next_ahead(DATA4* d) {
   d->eof = d->bof = false;
   d->changed = false;
   d->memos.clear();
+  take_held(d);
   return true;
 }
 
@@ -175,6 +187,35 @@ int flush_record(DATA4* d, ReadAround* around = nullptr) {
   // What this program wrote is whole.
   auto taken = d->taken_whole.find(d->recno);
   if (taken != d->taken_whole.end()) taken->second = d->rec;
+  // A change held of this record is in what was written.
+  if (d->held.recno == d->recno) d->held = {};
+  return 0;
+}
+
+// Writes the change held aside (d4hold), wherever the table stands. 0,
+// r4locked (nothing written, the change still held) or an error (the
+// change dropped, reported), as flush_record.
+int flush_held(DATA4* d) {
+  DATA4::HeldChange& h = d->held;
+  if (h.recno == 0) return 0;
+  if (h.recno == d->recno && !d->eof && !d->appending) {
+    // Still on the record: the current buffer holds the change.
+    d->changed = true;
+    d->memos.merge(h.memos);  // texts assigned since the hold stand
+    h = {};
+    return flush_record(d);
+  }
+  try {
+    if (!d->table->write_record(h.recno, h.bytes.data(), h.memos))
+      return refused(d, "record " + std::to_string(h.recno));
+  } catch (const Fault& f) {
+    h = {};
+    return fault(d, f);
+  }
+  d->read_ahead.erase(h.recno);
+  auto taken = d->taken_whole.find(h.recno);
+  if (taken != d->taken_whole.end()) taken->second = h.bytes;
+  h = {};
   return 0;
 }
 
@@ -366,7 +407,11 @@ DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields, const T
 
 int d4close(DATA4* d) {
   if (!d) return e4parm;
-  int rc = guarded(d, [&] { return before_move(d); });
+  int rc = guarded(d, [&] {
+    const int moved = before_move(d);
+    const int held = flush_held(d);
+    return moved != 0 ? moved : held;
+  });
   auto& open = d->code->engine->open;
   open.erase(std::remove(open.begin(), open.end(), d), open.end());
   delete d;
@@ -826,6 +871,7 @@ void d4recall(DATA4* d) {
 int d4pack(DATA4* d) {
   int rc = guarded(d, [&] {
     if (int r = before_move(d)) return r;
+    if (int r = flush_held(d)) return r;
     if (!d->table->pack()) return refused(d, "the table");
     return 0;
   });
@@ -837,6 +883,7 @@ int d4pack(DATA4* d) {
 int d4reindex(DATA4* d) {
   return guarded(d, [&] {
     if (int r = before_move(d)) return r;
+    if (int r = flush_held(d)) return r;
     if (!d->table->reindex()) return refused(d, "the index");
     d->cursor_synced = false;
     return 0;
@@ -846,7 +893,29 @@ int d4reindex(DATA4* d) {
 // --- flushing and sharing ------------------------------------------------------------------------
 
 int d4flush(DATA4* d) {
-  return guarded(d, [&] { return flush_record(d); });
+  return guarded(d, [&] {
+    if (int rc = flush_record(d)) return rc;
+    return flush_held(d);
+  });
+}
+
+int d4hold(DATA4* d) {
+  return guarded(d, [&] {
+    if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
+    if (d->memos.empty() && same_as_read(d)) {
+      d->changed = false;
+      return 0;
+    }
+    if (d->held.recno != 0 && d->held.recno != d->recno) {
+      if (int rc = flush_held(d)) return rc;
+    }
+    d->held.recno = d->recno;
+    d->held.bytes = d->rec;
+    d->held.memos = std::move(d->memos);
+    d->memos.clear();
+    d->changed = false;
+    return 0;
+  });
 }
 
 int d4flush_data(DATA4* d) { return d4flush(d); }
@@ -953,6 +1022,7 @@ int d4go_whole(DATA4* d, long recno) {
     d->memos.clear();
     d->ahead_count = 0;
     d->cursor_synced = false;
+    take_held(d);
     return 0;
   });
 }
