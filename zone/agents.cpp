@@ -250,8 +250,10 @@ void walk_zone(refresh& r, const std::vector<long>& records) {
 }
 
 // The walk through every record, in record order.
-void walk_all(refresh& r, long count) {
+void walk_all(refresh& r, long count, long own) {
   for (long recno = 1; recno <= count; ++recno) {
+    // The caller's own record, whose change may be held, is not read here.
+    if (recno == own) continue;
     const size_t entry = static_cast<size_t>(recno - 1);
     const bool seen_here = where[entry] != 0;
     const int rc = seen_here ? read_whole(recno) : d4go(players, recno);
@@ -298,19 +300,25 @@ int printothers(int mode) {
   if (mode == OTHERS_STEP) dontrepeat = 0;
 
   const long own = d4recno(players);
+  const bool on_own = own > 0 && !d4eof(players) && current_is_caller();
   d4tag_select(players, nullptr);
   // The records the last walk went through, which this one will mostly go
   // through again.
   static std::vector<long> records;
+  if (mode == OTHERS_STEP) {
+    // A step's change of the caller's record is stored once its screen has
+    // gone out (zone_stepped): the walk reads past it.
+    d4hold(players);
+  }
   if (p_zonetag != nullptr) {
-    // The caller's own changes go out first, with the run's lock waits:
-    // written with the one read of the records the last walk went
-    // through, the caller's own among them (read again at the end), while
-    // the index's counter is read for the zone's records.
+    // One read of the records the last walk went through, the caller's own
+    // among them (read again at the end), while the index's counter is
+    // read for the zone's records. A redraw's change of the caller's record
+    // goes out with that read, under its lock.
     records.push_back(own);
     d4read_ahead(players, records.data(), static_cast<long>(records.size()));
   }
-  d4flush(players);
+  if (mode != OTHERS_STEP) d4flush(players);
   if (p_zonetag != nullptr && records_to_walk(r.own_zone, own, records)) {
     if (!records.empty()) make_room(static_cast<size_t>(records.back()));
     walk_zone(r, records);
@@ -319,7 +327,7 @@ int printothers(int mode) {
     // Agents appended during the walk are met by the next one.
     const long count = d4reccount(players);
     if (count > 0) make_room(static_cast<size_t>(count));
-    walk_all(r, count);
+    walk_all(r, count, on_own ? own : 0);
   }
 
   // Back on the caller's own record, where it stood; by name when the table
@@ -330,7 +338,21 @@ int printothers(int mode) {
   return r.any_on_line ? 1 : 0;
 }
 
+namespace {
+
+// The store of the step's change of the caller's record, run by the door
+// kit once the step's screen has gone out, before the next key; its
+// failure is that of any write of the record.
+void store_step() {
+  od_control.after_output = nullptr;
+  d4flush_data(players);
+}
+
+}  // namespace
+
 void zone_stepped() {
   assign_position();
-  if (printothers(OTHERS_STEP)) d4flush_data(players);
+  // Armed before the walk: a meeting's key wait stores the step first.
+  od_control.after_output = store_step;
+  printothers(OTHERS_STEP);
 }

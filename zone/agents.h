@@ -39,7 +39,8 @@ void fillwhere();
 // meeting when the caller stands on another agent's square). 1 when an
 // agent it looked at (one of this zone) is on line, else 0.
 int printothers(int mode);
-// The zone map's end of an allowed step: stores the position, shows the
-// other agents, and writes the agent record at once when another agent is on
-// line so that the other nodes see the move.
+// The zone map's end of an allowed step: sets the position, shows the
+// other agents, and stores the agent record once the step's screen has gone
+// out and before the next key is taken (a meeting's prompt stores it before
+// it waits), so that the other nodes see the move.
 void zone_stepped();

@@ -5,14 +5,15 @@
 // two (the volume's over the local one's). The two walkers step in turns,
 // so that both meet the machine as it is at that moment.
 //
-// Beside it, the floor the volume sets: the file calls a step cannot do
-// without, one after the other, on a file system other hosts share (its
-// record's lock, one read of the zone's records with its own old bytes
-// under that lock, the write, the unlock; each a round trip to the file
-// server, the index's change counter being read alongside), made alone on
-// a scratch file of the volume and of the local directory, and that figure
-// over the local step's. Needs root and GlusterFS, as the host tests
-// do; says so and does nothing elsewhere.
+// Beside it, the floor the volume sets: the file calls of a step on a file
+// system other hosts share, each a round trip to the file server, made
+// alone on a scratch file of the volume and of the local directory. Before
+// the screen: one read of the zone's records (the index's change counter
+// being read alongside). After it, while the caller reads the screen: the
+// store of the caller's record (its lock, the read of its old bytes, the
+// write, the unlock). The first over the local step is the floor. Needs
+// root and GlusterFS, as the host tests do; says so and does nothing
+// elsewhere.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -69,10 +70,13 @@ long step(PtyProgram& g, bool back) {
   return t;
 }
 
+// Which of a step's file calls are timed.
+enum class Calls { before_screen, store };
+
 // The file calls of a step on a shared file system, `rounds` times, on a
 // scratch file in dir: microseconds of each round, empty when the files
 // cannot be made.
-std::vector<long> file_calls(const std::string& dir, int rounds) {
+std::vector<long> file_calls(const std::string& dir, Calls which, int rounds) {
   const std::string records = dir + "/bench-records.tmp";
   int fd = ::open(records.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
   std::vector<long> us;
@@ -85,12 +89,16 @@ std::vector<long> file_calls(const std::string& dir, int rounds) {
     bool ok = true;
     for (int i = 0; i < rounds && ok; ++i) {
       const long start = bench::now_us();
-      fl.l_type = F_WRLCK;
-      ok = ::fcntl(fd, F_SETLKW, &fl) == 0;
-      ok = ok && ::pread(fd, buf.data(), 6 * 361, 1601) == 6 * 361;
-      ok = ok && ::pwrite(fd, buf.data(), 361, 1601) == 361;
-      fl.l_type = F_UNLCK;
-      ok = ok && ::fcntl(fd, F_SETLK, &fl) == 0;
+      if (which == Calls::before_screen) {
+        ok = ::pread(fd, buf.data(), 6 * 361, 1601) == 6 * 361;
+      } else {
+        fl.l_type = F_WRLCK;
+        ok = ::fcntl(fd, F_SETLKW, &fl) == 0;
+        ok = ok && ::pread(fd, buf.data(), 361, 1601) == 361;
+        ok = ok && ::pwrite(fd, buf.data(), 361, 1601) == 361;
+        fl.l_type = F_UNLCK;
+        ok = ok && ::fcntl(fd, F_SETLK, &fl) == 0;
+      }
       us.push_back(bench::now_us() - start);
     }
     if (!ok) us.clear();
@@ -100,9 +108,10 @@ std::vector<long> file_calls(const std::string& dir, int rounds) {
   return us;
 }
 
-// bench_hosts calls DIR: the file calls' figures in DIR, "p50 p99" in ms.
-int calls_only(const char* dir) {
-  std::vector<long> us = file_calls(dir, kSteps);
+// bench_hosts calls before|store DIR: those file calls' figures in DIR,
+// "p50 p99" in ms.
+int calls_only(const std::string& which, const char* dir) {
+  std::vector<long> us = file_calls(dir, which == "store" ? Calls::store : Calls::before_screen, kSteps);
   if (us.empty()) {
     std::fprintf(stderr, "%s: the scratch files cannot be used: %s\n", dir, std::strerror(errno));
     return 1;
@@ -115,7 +124,7 @@ int calls_only(const char* dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "calls") return calls_only(argv[2]);
+  if (argc == 4 && std::string(argv[1]) == "calls") return calls_only(argv[2], argv[3]);
   hosts::Bed bed(1);
   if (!bed.up()) {
     std::printf("bench_hosts: not run: %s\n", (bed.skipped().empty() ? bed.failure() : bed.skipped()).c_str());
@@ -171,21 +180,30 @@ int main(int argc, char** argv) {
   std::printf("  ratio volume/local: p50 %.2f  p99 %.2f (goal: p99 at most 3)\n", r.p50 / l.p50, r.p99 / l.p99);
 
   // The floor: the step's file calls alone, on the volume and locally.
-  std::vector<long> here = file_calls(dir.path(), kSteps);
   char self[4096] = {};
   const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string out;
-  Figures v{};
-  if (here.empty() || n <= 0 || bed.run("h1", {self, "calls", shared}, &out) != 0 ||
-      std::sscanf(out.c_str(), "%lf %lf", &v.p50, &v.p99) != 2) {
-    std::fprintf(stderr, "the file calls could not be timed: %s\n", out.c_str());
-    return 1;
+  struct Part {
+    const char* name;
+    Calls which;
+    const char* arg;
+    Figures here, there;
+  } parts[] = {{"before the screen (one read of the zone's records)", Calls::before_screen, "before", {}, {}},
+               {"after the screen (record lock, read of its old bytes, write, unlock)", Calls::store, "store", {}, {}}};
+  std::printf("a step's file calls one after the other, alone (ms):\n");
+  for (Part& p : parts) {
+    std::vector<long> here = file_calls(dir.path(), p.which, kSteps);
+    std::string out;
+    if (here.empty() || n <= 0 || bed.run("h1", {self, "calls", p.arg, shared}, &out) != 0 ||
+        std::sscanf(out.c_str(), "%lf %lf", &p.there.p50, &p.there.p99) != 2) {
+      std::fprintf(stderr, "the file calls could not be timed: %s\n", out.c_str());
+      return 1;
+    }
+    p.here = figures(here);
+    std::printf("  %s:\n", p.name);
+    std::printf("    local directory   p50 %7.3f  p99 %7.3f\n", p.here.p50, p.here.p99);
+    std::printf("    GlusterFS volume  p50 %7.3f  p99 %7.3f\n", p.there.p50, p.there.p99);
   }
-  const Figures c = figures(here);
-  std::printf("a step's file calls one after the other, alone (record lock, read of the zone's records, write, unlock) (ms):\n");
-  std::printf("  local directory   p50 %7.3f  p99 %7.3f\n", c.p50, c.p99);
-  std::printf("  GlusterFS volume  p50 %7.3f  p99 %7.3f\n", v.p50, v.p99);
-  std::printf("  floor: the volume's calls alone over the local step: p50 %.2f  p99 %.2f\n", v.p50 / l.p50,
-              v.p99 / l.p99);
+  std::printf("  floor: the volume's calls before the screen over the local step: p50 %.2f  p99 %.2f\n",
+              parts[0].there.p50 / l.p50, parts[0].there.p99 / l.p99);
   return 0;
 }

@@ -12,6 +12,7 @@ int od_get_key(bool wait) {
   od::ensure_started();
   od::Kit& k = kit();
   od::flush();  // the caller sees everything before the kit waits for a key
+  if (od_control.after_output) od_control.after_output();
   while (true) {
     od::kernel_pass(0);
     if (!k.keys.empty()) {

@@ -207,6 +207,7 @@ void od_start() { od::ensure_started(); }
 void od_kernel() {
   od::ensure_started();
   od::flush();
+  if (od_control.after_output) od_control.after_output();
   od::kernel_pass(0);
   od::report_wait(OD_WAIT_PAUSE);
 }

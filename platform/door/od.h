@@ -44,6 +44,10 @@ struct od_control_block {
   const char* status_banner = nullptr;  // 79-character title of the local status line
   od_hook before_exit = nullptr;  // run exactly once before the door ends
   od_hook chat_hook = nullptr;    // replaces the kit's chat when set
+  // Run once what was drawn has gone out, each time the kit is about to
+  // take a key (od_get_key) or to pause (od_kernel): work that may follow
+  // the screen but must be done before the next key is acted on.
+  od_hook after_output = nullptr;
   char colour_names[12][33] = {};
   char colour_delimiter = '`';
   char colour_char = '@';

@@ -76,6 +76,14 @@ struct DATA4 {
   // A long walk over a table open exclusively: the blocks after its own,
   // read meanwhile. Last: it goes before the table whose file it reads.
   std::unique_ptr<xtable::ReadAhead> blocks_ahead;
+  // d4hold: a change of a record kept aside while the table moves, written
+  // by the next d4flush; recno 0 when none is held.
+  struct HeldChange {
+    uint32_t recno = 0;
+    std::vector<uint8_t> bytes;
+    xtable::MemoTexts memos;
+  };
+  HeldChange held;
 };
 
 struct CODE4_ENGINE {

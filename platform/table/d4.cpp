@@ -88,6 +88,17 @@ void blank_record(DATA4* d) {
 // The walk that read ahead is over, or the file may change where it reads.
 void end_blocks_ahead(DATA4* d) { d->blocks_ahead.reset(); }
 
+// The table has come to the record whose change it holds (d4hold): the
+// current record is that change again, to be written as any other.
+void take_held(DATA4* d) {
+  if (d->held.recno == 0 || d->held.recno != d->recno) return;
+  d->rec_at = nullptr;
+  d->rec.swap(d->held.bytes);
+  d->memos.swap(d->held.memos);
+  d->changed = true;
+  d->held = {};
+}
+
 // Positions after the last record: blank buffer, recno = count + 1.
 void to_eof(DATA4* d) {
   end_blocks_ahead(d);
@@ -124,6 +135,7 @@ bool load(DATA4* d, uint32_t recno, bool give_up = false) {
   d->changed = false;
   d->memos.clear();
   d->ahead_count = 0;
+  take_held(d);
   return true;
 }
 
@@ -164,6 +176,7 @@ bool load_next_ahead(DATA4* d) {
   d->eof = d->bof = false;
   d->changed = false;
   if (!d->memos.empty()) d->memos.clear();
+  take_held(d);
   return true;
 }
 
@@ -171,7 +184,9 @@ bool load_next_ahead(DATA4* d) {
 // left unchanged: the record is read where it is in the block (rec_at);
 // nothing here can fail.
 inline bool next_in_block(DATA4* d) {
-  if (d->changed || d->appending || d->eof || !d->loaded_ahead || d->selected || !d->memos.empty()) return false;
+  if (d->changed || d->appending || d->eof || !d->loaded_ahead || d->selected || !d->memos.empty() ||
+      d->held.recno != 0)
+    return false;
   const uint32_t to = d->recno + 1;
   if (d->recno < d->ahead_first || to >= d->ahead_first + d->ahead_count) return false;
   d->rec_at = d->ahead.data() + size_t(to - d->ahead_first) * d->rec.size();
@@ -240,6 +255,35 @@ int flush_record(DATA4* d, ReadAround* around = nullptr) {
   // What this program wrote is whole.
   auto taken = d->taken_whole.find(d->recno);
   if (taken != d->taken_whole.end()) taken->second = d->rec;
+  // A change held of this record is in what was written.
+  if (d->held.recno == d->recno) d->held = {};
+  return 0;
+}
+
+// Writes the change held aside (d4hold), wherever the table stands. 0,
+// r4locked (nothing written, the change still held) or an error (the
+// change dropped, reported), as flush_record.
+int flush_held(DATA4* d) {
+  DATA4::HeldChange& h = d->held;
+  if (h.recno == 0) return 0;
+  if (h.recno == d->recno && !d->eof && !d->appending) {
+    // Still on the record: the current buffer holds the change.
+    d->changed = true;
+    d->memos.merge(h.memos);  // texts assigned since the hold stand
+    h = {};
+    return flush_record(d);
+  }
+  try {
+    if (!d->table->write_record(h.recno, h.bytes.data(), h.memos))
+      return refused(d, "record " + std::to_string(h.recno));
+  } catch (const Fault& f) {
+    h = {};
+    return fault(d, f);
+  }
+  d->read_ahead.erase(h.recno);
+  auto taken = d->taken_whole.find(h.recno);
+  if (taken != d->taken_whole.end()) taken->second = h.bytes;
+  h = {};
   return 0;
 }
 
@@ -454,9 +498,10 @@ DATA4* d4create(CODE4* code, const char* name, const FIELD4INFO* fields, const T
 int d4close(DATA4* d) {
   if (!d) return e4parm;
   int rc = guarded(d, [&] {
-    int r = before_move(d);
+    const int moved = before_move(d);
+    const int held = flush_held(d);
     d->table->settle_writes();
-    return r;
+    return moved != 0 ? moved : held;
   });
   auto& open = d->code->engine->open;
   open.erase(std::remove(open.begin(), open.end(), d), open.end());
@@ -931,6 +976,7 @@ int d4pack(DATA4* d) {
   int rc = guarded(d, [&] {
     if (int r = before_move(d)) return r;
     end_blocks_ahead(d);
+    if (int r = flush_held(d)) return r;
     if (!d->table->pack()) return refused(d, "the table");
     return 0;
   });
@@ -942,6 +988,7 @@ int d4pack(DATA4* d) {
 int d4reindex(DATA4* d) {
   return guarded(d, [&] {
     if (int r = before_move(d)) return r;
+    if (int r = flush_held(d)) return r;
     if (!d->table->reindex()) return refused(d, "the index");
     d->cursor_synced = false;
     return 0;
@@ -953,7 +1000,27 @@ int d4reindex(DATA4* d) {
 int d4flush(DATA4* d) {
   return guarded(d, [&] {
     if (int rc = flush_record(d)) return rc;
+    if (int rc = flush_held(d)) return rc;
     d->table->settle_writes();
+    return 0;
+  });
+}
+
+int d4hold(DATA4* d) {
+  return guarded(d, [&] {
+    if (!d->changed || d->appending || d->eof || d->recno == 0) return 0;
+    if (d->memos.empty() && same_as_read(d)) {
+      d->changed = false;
+      return 0;
+    }
+    if (d->held.recno != 0 && d->held.recno != d->recno) {
+      if (int rc = flush_held(d)) return rc;
+    }
+    d->held.recno = d->recno;
+    d->held.bytes = d->rec;
+    d->held.memos = std::move(d->memos);
+    d->memos.clear();
+    d->changed = false;
     return 0;
   });
 }
@@ -1064,6 +1131,7 @@ int d4go_whole(DATA4* d, long recno) {
     d->memos.clear();
     d->ahead_count = 0;
     d->cursor_synced = false;
+    take_held(d);
     return 0;
   });
 }

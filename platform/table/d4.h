@@ -166,8 +166,20 @@ void d4recall(DATA4* data);
 int d4pack(DATA4* data);
 int d4reindex(DATA4* data);
 
+// Writes the current record's change, and a change held by d4hold.
 int d4flush(DATA4* data);
 int d4flush_data(DATA4* data);
+// Keeps the current record's change aside rather than writing it: the
+// table may then move and read other records without writing it, and it
+// is written by the next d4flush (d4flush_data, d4close, d4pack,
+// d4reindex), wherever the table stands then, with that write's locks and
+// errors; a failed write drops it as a failed d4flush does, a lock that
+// stays refused keeps it held. Until then the record is, for this program,
+// the record as changed: a move back to it (any move) makes the change
+// current again, to be written as any change of the current record. One
+// record's change is held at a time: holding another writes the first. 0,
+// or the error of that write.
+int d4hold(DATA4* data);
 // Holds the table's append lock (the one every append takes) until
 // d4unlock: appends of other programs wait meanwhile, so this program's
 // appends lie together, and a d4reccount taken under it counts only whole

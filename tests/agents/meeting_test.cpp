@@ -64,6 +64,9 @@ TEST_P(MeetingPrompt, ComesAtEveryStepOnTheSquareAndAnyKeyPassesIt) {
   EXPECT_EQ(game.screen().cell(22, 15).fg, 9) << "the alias is light blue";
   // The prompt waits with the other agent drawn on the square.
   EXPECT_EQ(game.screen().cell(8, 11).ch, U'☺') << game.screen().dump();
+  // Ann's step is stored before the prompt waits: the other nodes see her
+  // on the square meanwhile.
+  EXPECT_EQ(game_fixture::read_agent(dir, kCaller)->num("p_position"), world::zone_cell(8, 11));
 
   ASSERT_TRUE(step(game, "x")) << game.last_failure();
   EXPECT_EQ(row(game, 22), "") << game.screen().dump();

@@ -64,6 +64,15 @@ const Change changes[] = {
        d4delete(d);
        return d4flush(d) == 0 && d4pack(d) == 0;
      }},
+    {"a change held while the table moves, then flushed",
+     [](DATA4* d) {
+       d4tag_select(d, d4tag(d, "NAME"));
+       if (d4seek(d, "A3") != 0) return false;
+       f4assign_long(d4field(d, "SCORE"), 900);
+       f4memo_assign(d4field(d, "NOTE"), "a longer note than the one before it");
+       if (d4hold(d) != 0 || d4seek(d, "A7") != 0) return false;
+       return d4flush(d) == 0;
+     }},
 };
 
 // How many writes, syncs and renames the change asks for when none fails.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -281,6 +282,91 @@ TEST_F(ZoneRead, AChangeThatGivesTheSameBytesBackWritesNothing) {
   ASSERT_EQ(d4go(d, 1), 0);
   ASSERT_EQ(d4go(d, 2), 0);
   EXPECT_EQ(f4int(cell), 778);
+}
+
+TEST_F(ZoneRead, AHeldChangeWaitsForTheNextFlushWhereverTheTableStands) {
+  int fd = ::open(dir.file("AGENTS.DBF").c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  uint8_t header[12];
+  ASSERT_EQ(::pread(fd, header, 12, 0), 12);
+  const off_t first = header[8] | header[9] << 8, len = header[10] | header[11] << 8;
+  auto cell_on_file = [&](long recno) {
+    char six[7] = {};
+    EXPECT_EQ(::pread(fd, six, 6, first + (recno - 1) * len + 1 + 12 + 6), 6);
+    return std::atoi(six);
+  };
+  const long around[] = {3, 4, 5};
+
+  // Held, the table reads on: nothing is written until the flush, made on
+  // another record.
+  ASSERT_EQ(d4go_whole(d, 4), 0);
+  f4assign_int(cell, 444);
+  ASSERT_EQ(d4hold(d), 0);
+  ASSERT_EQ(d4read_ahead(d, around, 3), 0);
+  ASSERT_EQ(d4go_whole(d, 3), 0);
+  ASSERT_EQ(d4go(d, 5), 0);
+  EXPECT_EQ(cell_on_file(4), 103);
+  ASSERT_EQ(d4flush(d), 0);
+  EXPECT_EQ(cell_on_file(4), 444);
+  EXPECT_EQ(d4recno(d), 5);
+  ASSERT_EQ(d4go_whole(d, 4), 0);
+  EXPECT_EQ(f4int(cell), 444);
+
+  // Back on the record by any move, the program sees its change, which the
+  // next move writes as any change of the current record.
+  f4assign_int(cell, 445);
+  ASSERT_EQ(d4hold(d), 0);
+  ASSERT_EQ(d4go(d, 1), 0);
+  d4tag_select(d, d4tag(d, "NAME"));
+  ASSERT_EQ(d4seek(d, "DAN"), 0);
+  EXPECT_EQ(f4int(cell), 445);
+  EXPECT_EQ(cell_on_file(4), 444);
+  ASSERT_EQ(d4go(d, 2), 0);
+  EXPECT_EQ(cell_on_file(4), 445);
+  d4tag_select(d, nullptr);
+
+  // A held change of a key reaches the index with the flush.
+  ASSERT_EQ(d4go(d, 4), 0);
+  f4assign_int(zone, 9);
+  ASSERT_EQ(d4hold(d), 0);
+  ASSERT_EQ(d4go(d, 1), 0);
+  EXPECT_EQ(recnos(9), std::vector<long>{});
+  ASSERT_EQ(d4flush(d), 0);
+  EXPECT_EQ(recnos(9), std::vector<long>{4});
+
+  // Holding another record's change writes the first.
+  ASSERT_EQ(d4go(d, 2), 0);
+  f4assign_int(cell, 222);
+  ASSERT_EQ(d4hold(d), 0);
+  ASSERT_EQ(d4go(d, 6), 0);
+  f4assign_int(cell, 666);
+  ASSERT_EQ(d4hold(d), 0);
+  EXPECT_EQ(cell_on_file(2), 222);
+  EXPECT_EQ(cell_on_file(6), 105);
+
+  // A lock that stays refused keeps the change held for a later flush.
+  {
+    HeldByte writer(dir.file("AGENTS.DBF"), 0x7FFFFFFE - 6);
+    ASSERT_TRUE(writer.held());
+    code.lock_attempts = 1;
+    EXPECT_EQ(d4flush(d), r4locked);
+    code.lock_attempts = WAIT4EVER;
+    e4set(&code, 0);
+  }
+  EXPECT_EQ(cell_on_file(6), 105);
+  ASSERT_EQ(d4go(d, 1), 0);
+  ASSERT_EQ(d4flush(d), 0);
+  EXPECT_EQ(cell_on_file(6), 666);
+
+  // The close writes a change still held.
+  ASSERT_EQ(d4go(d, 3), 0);
+  f4assign_int(cell, 333);
+  ASSERT_EQ(d4hold(d), 0);
+  ASSERT_EQ(d4go(d, 1), 0);
+  ASSERT_EQ(d4close(d), 0);
+  d = nullptr;
+  EXPECT_EQ(cell_on_file(3), 333);
+  ::close(fd);
 }
 
 }  // namespace
