@@ -45,7 +45,15 @@ bool Server::open_control(std::string& error) {
   // over and taken; with it, another server of this host owns the name and
   // this one goes without.
   std::string lock = control_path_ + ".LCK";
-  int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  // A network file system can answer EEXIST to an open that creates while
+  // another host creates the same file: the file is there, so it is opened
+  // again.
+  int held = -1;
+  for (int tries = 0; tries < 5; ++tries) {
+    held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (held >= 0 || errno != EEXIST) break;
+    usleep(10000);
+  }
   flock whole{};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
