@@ -311,19 +311,10 @@ TEST(RLoginServer, DebiansClientLandsInTheGameAsNameAtTag) {
     // No login of the server's: straight to the game's new agent.
     ASSERT_TRUE(client.wait_for("Any Key", 15000)) << client.last_failure() << s.log();
     EXPECT_FALSE(client.screen().contains("Name:"));
+    const size_t from = client.output().size();
     client.type(" ");
-    for (int step = 0; step < 14 && !client.screen().contains("Gleckles:"); ++step) {
-      client.wait_quiet(150, 3000);
-      const harness::Screen& sc = client.screen();
-      if (sc.contains("smiley") && !sc.contains("alias"))
-        client.type("Y");
-      else if (sc.contains("alias") && !sc.contains("Zapper"))
-        client.type("Zapper\r");
-      else if (sc.contains("ale or"))
-        client.type("M");
-      else if (game_fixture::login_pause(sc))
-        client.type(" ");
-    }
+    EXPECT_TRUE(game_fixture::walk_to_map(game_fixture::login_line(client), from, "Zapper", 'M'))
+        << client.last_failure();
     ASSERT_TRUE(client.wait_for("Gleckles:", 5000)) << client.last_failure();
     // The window's size came through the window-change message.
     EXPECT_TRUE(s.server->wait_output("Window: 80 x 24")) << s.log();
@@ -364,8 +355,7 @@ TEST(RLoginServer, TheSameCallerAgainGetsTheSameAgentAndTwoBoardsTwo) {
     ASSERT_TRUE(anna->wait_for("Gleckles:", 5000)) << anna->failure();
     // The sysop's list of calls names the call's transport.
     harness::PtyProgram who(game_fixture::program(s.dir, {"who"}));
-    EXPECT_EQ(who.wait_exit(10000), 0);
-    who.wait_quiet(50, 500);
+    EXPECT_EQ(who.wait_exit(10000), 0);  // with all it wrote read
     EXPECT_NE(who.output().find("Anna@BBB     Zapper       127.0.0.4       RLogin"), std::string::npos) << who.output();
     anna->hang_up();
   }

@@ -383,6 +383,15 @@ bool NetCaller::wait_for(std::string_view utf8, int timeout_ms) {
   return true;
 }
 
+bool NetCaller::wait_screen(const std::function<bool(const harness::Screen&)>& done, int timeout_ms) {
+  long end = now_ms() + timeout_ms;
+  while (!done(screen_)) {
+    if (now_ms() > end || fd_ < 0 || closed_) return done(screen_);
+    pump(20);
+  }
+  return true;
+}
+
 void NetCaller::wait_quiet(int quiet_ms, int timeout_ms) {
   long end = now_ms() + timeout_ms;
   size_t seen = data_.size();

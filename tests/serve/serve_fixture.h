@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,6 +85,10 @@ class NetCaller {
   // shows afterwards is only what arrives from then on.
   void wipe_screen();
   bool wait_for(std::string_view utf8, int timeout_ms = 5000);
+  // The screen as `done` has it (a screen drawn whole, say); the timeout
+  // is one only a failure reaches.
+  bool wait_screen(const std::function<bool(const harness::Screen&)>& done, int timeout_ms = 30000);
+  // Nothing arrives for quiet_ms: for a wait where nothing is to come.
   void wait_quiet(int quiet_ms = 150, int timeout_ms = 5000);
   // The server closed the connection.
   bool wait_closed(int timeout_ms = 5000);

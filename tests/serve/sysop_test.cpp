@@ -23,8 +23,7 @@ struct Outcome {
 // `xybor ARGS...` in the game directory, on a terminal of its own.
 Outcome run(const GameDir& dir, std::vector<std::string> args) {
   harness::PtyProgram p(game_fixture::program(dir, std::move(args)));
-  int code = p.wait_exit(10000);
-  p.wait_quiet(50, 500);
+  int code = p.wait_exit(10000);  // with all it wrote read
   return {code, p.output()};
 }
 
@@ -67,7 +66,7 @@ TEST_F(SysopView, WhoListsBothCallsAndTheSocketIsTheOwnersOnly) {
 }
 
 TEST_F(SysopView, SayShowsTheLineToEveryCaller) {
-  anna->wait_quiet();
+  ASSERT_TRUE(anna->wait_for("[Q]uit")) << anna->failure();  // the menu line, drawn last
   const std::string map = anna->screen().text();
   Outcome say = run(dir, {"say", "Back", "in", "five", "minutes"});
   ASSERT_EQ(say.code, 0) << say.output;
@@ -76,7 +75,7 @@ TEST_F(SysopView, SayShowsTheLineToEveryCaller) {
   EXPECT_TRUE(bo->wait_for("Sysop: Back in five minutes")) << bo->failure();
   EXPECT_TRUE(server->wait_output("The sysop said to 2 callers: Back in five minutes"));
   // After a while the game draws its screen whole again: the line is gone.
-  for (int i = 0; i < 100 && anna->screen().text() != map; ++i) anna->wait_quiet(200, 400);
+  anna->wait_screen([&](const harness::Screen& s) { return s.text() == map; }, 60000);
   EXPECT_EQ(anna->screen().text(), map) << anna->failure();
 }
 
@@ -109,8 +108,9 @@ TEST_F(SysopView, ChatOpensTheSplitScreenWithOneCaller) {
 TEST_F(SysopView, KickEndsTheCallThroughTheGamesHangUp) {
   auto before = game_fixture::read_agent(dir, "Anna");
   ASSERT_TRUE(before);
+  const size_t drawn = anna->received().size();
   anna->type("6");
-  anna->wait_quiet(300);
+  ASSERT_TRUE(anna->wait_bytes(drawn)) << anna->failure();  // the step is drawn
   Outcome kick = run(dir, {"kick", "1"});
   ASSERT_EQ(kick.code, 0) << kick.output;
   EXPECT_TRUE(anna->wait_for("The sysop has ended this call")) << anna->failure();

@@ -113,8 +113,10 @@ TEST(Telnet, DebiansTelnetClientLogsInAndWalks) {
   EXPECT_EQ(client.output().find("hunter22"), std::string::npos);
   EXPECT_NE(client.output().find("********"), std::string::npos);
   ASSERT_TRUE(game_fixture::new_agent(client, "Bobo")) << client.last_failure();
+  const size_t drawn = client.output().size();
   client.type("6");
-  EXPECT_TRUE(client.wait_quiet()) << client.last_failure();
+  for (int i = 0; i < 1500 && client.output().size() == drawn && client.running(); ++i) client.pump_for(20);
+  EXPECT_GT(client.output().size(), drawn) << client.last_failure();  // the step is drawn
   client.type("Q");
   EXPECT_TRUE(client.wait_for("Thank you for playing", 10000)) << client.last_failure();
   EXPECT_EQ(server.stop(), 0);

@@ -83,7 +83,7 @@ std::string reference_map() {
   Server server(dir, {"WebPort Off", "SSHPort Off"});
   NetCaller bo(server.port("telnet"));
   if (!serve_fixture::open_account(bo, "Anna", "secret99") || !serve_fixture::new_agent(bo, "Zapper")) return "";
-  bo.wait_quiet();
+  if (!bo.wait_for("[Q]uit")) return "";  // the menu line, drawn last
   return bo.screen().text();
 }
 
@@ -140,13 +140,13 @@ TEST_P(WindowSize, SmallWindowIsToldAndWaitedFor) {
   ASSERT_TRUE(anna->wait_for("Any Key", 10000)) << anna->failure();
   EXPECT_FALSE(anna->screen().contains("This game needs")) << anna->failure();
   ASSERT_TRUE(serve_fixture::new_agent(*anna, "Zapper")) << anna->failure();
-  anna->wait_quiet();
+  ASSERT_TRUE(anna->wait_for("[Q]uit")) << anna->failure();
   std::string map = anna->screen().text();
   EXPECT_EQ(map, reference_map());
   // A later change of size (larger still) draws the whole screen again.
   anna->wipe_screen();
   anna->window(100, 30);
-  anna->wait_quiet(300);
+  anna->wait_screen([&](const harness::Screen& s) { return s.text() == map; });
   EXPECT_EQ(anna->screen().text(), map) << anna->failure();
 }
 
