@@ -1,11 +1,11 @@
 #include "platform/table/read_ahead.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/table/quiet_thread.h"
 
 namespace xtable {
 
@@ -43,17 +43,7 @@ ReadAhead::ReadAhead(const File& file, uint64_t first, uint64_t end, size_t bloc
       end_(end),
       block_(block_bytes),
       blocks_(end > first && block_bytes > 0 ? size_t((end - first + block_bytes - 1) / block_bytes) : 0) {
-  // The thread takes no signal: the program's handlers run on its own.
-  struct Masked {
-    sigset_t was;
-    Masked() {
-      sigset_t all;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &was);
-    }
-    ~Masked() { pthread_sigmask(SIG_SETMASK, &was, nullptr); }
-  } masked;
-  thread_ = std::thread([this] { run(); });
+  thread_ = quiet_thread([this] { run(); });
 }
 
 ReadAhead::~ReadAhead() {

@@ -1,11 +1,9 @@
 #include "platform/table/record_writer.h"
 
-#include <pthread.h>
-#include <signal.h>
-
 #include <cstring>
 
 #include "platform/table/d4.h"
+#include "platform/table/quiet_thread.h"
 #include "platform/table/unreachable.h"
 
 namespace xtable {
@@ -16,19 +14,9 @@ namespace {
 constexpr size_t kBatchBytes = 64 * 1024;
 }  // namespace
 
-// The thread takes no signal: the program's handlers run on its own
-// threads, as they would without this one.
+// The thread takes no signal (quiet_thread).
 RecordWriter::RecordWriter(File& file) : file_(file) {
-  struct Masked {
-    sigset_t was;
-    Masked() {
-      sigset_t all;
-      sigfillset(&all);
-      pthread_sigmask(SIG_BLOCK, &all, &was);
-    }
-    ~Masked() { pthread_sigmask(SIG_SETMASK, &was, nullptr); }
-  } masked;
-  thread_ = std::thread([this] { run(); });
+  thread_ = quiet_thread([this] { run(); });
 }
 
 RecordWriter::~RecordWriter() {
