@@ -28,11 +28,28 @@ int describe(int fd, char* out, std::size_t size) {
                        static_cast<unsigned long long>(st.st_ino));
 }
 
+// The name of each line's descriptor, asked once: a call's descriptors stay
+// where they lead, and a report comes at every key wait.
+struct Described {
+  int fd = -2;
+  char text[64] = {};
+};
+Described described[3];
+
+const char* name_of(Described& d, int fd) {
+  if (d.fd != fd) {
+    describe(fd, d.text, sizeof d.text);
+    d.fd = fd;
+  }
+  return d.text;
+}
+
 void report_wait(const od_wait_report& report) {
   char line[512];
   int n = std::snprintf(line, sizeof line, "%s", report.kind == OD_WAIT_KEY ? "key" : "pause");
+  int which = 0;
   for (const od_line_tally* t : {&report.remote, &report.console, &report.errors}) {
-    n += describe(t->out_fd, line + n, sizeof line - static_cast<std::size_t>(n));
+    n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "%s", name_of(described[which++], t->out_fd));
     n += std::snprintf(line + n, sizeof line - static_cast<std::size_t>(n), "=%llu/%llu", t->sent, t->received);
   }
   line[n++] = '\n';
